@@ -1,0 +1,9 @@
+#!/usr/bin/env bash
+# Builds the tests with AddressSanitizer, UndefinedBehaviorSanitizer and -Werror, and runs them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DROADGUNNER_SANITIZE=ON -DROADGUNNER_WERROR=ON -DROADGUNNER_BENCH=OFF >/dev/null
+cmake --build build/test -j "$(nproc)"
+export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+ctest --test-dir build/test --output-on-failure -j "$(nproc)"
