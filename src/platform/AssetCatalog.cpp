@@ -1,0 +1,199 @@
+#include "AssetCatalog.h"
+
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "LoadError.h"
+#include "SceneParser.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+uint32_t LittleEndian32(const unsigned char* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+}
+
+// Length of a RIFF/WAVE file in seconds, 0 when it cannot tell.
+float WaveLength(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  unsigned char head[12];
+  if (!in.read(reinterpret_cast<char*>(head), 12)) return 0.0f;
+  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return 0.0f;
+  uint32_t byteRate = 0;
+  unsigned char chunk[8];
+  while (in.read(reinterpret_cast<char*>(chunk), 8)) {
+    uint32_t size = LittleEndian32(chunk + 4);
+    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
+      unsigned char fmt[16];
+      if (!in.read(reinterpret_cast<char*>(fmt), 16)) return 0.0f;
+      byteRate = LittleEndian32(fmt + 8);
+      in.seekg(size - 16 + (size & 1), std::ios::cur);
+    } else if (std::memcmp(chunk, "data", 4) == 0) {
+      return byteRate ? static_cast<float>(size) / static_cast<float>(byteRate) : 0.0f;
+    } else {
+      in.seekg(size + (size & 1), std::ios::cur);
+    }
+  }
+  return 0.0f;
+}
+
+}  // namespace
+
+AssetCatalog::AssetCatalog(fs::path root, const ScriptRegistry& registry)
+    : root_(std::move(root)), registry_(registry) {
+  IndexFolder();
+}
+
+AssetCatalog::AssetCatalog(const ScriptRegistry& registry) : registry_(registry), permissive_(true) {}
+
+std::string AssetCatalog::ReadFile(const fs::path& path) const {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) throw LoadError(path.string() + ": cannot be read");
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void AssetCatalog::IndexFolder() {
+  fs::path build = root_ / "scenes" / "build.json";
+  if (!fs::exists(build)) throw LoadError(root_.string() + ": not an assets folder (no scenes/build.json)");
+  try {
+    auto j = nlohmann::json::parse(ReadFile(build));
+    for (const auto& f : j.at("scenes")) buildList_.push_back(f.get<std::string>());
+  } catch (const nlohmann::json::exception& e) {
+    throw LoadError(build.string() + ": " + e.what());
+  }
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(root_ / "sprites", ec)) {
+    auto ext = e.path().extension();
+    if (ext == ".svg" || ext == ".png") sprites_[e.path().stem().string()] = e.path();
+  }
+  for (const auto& e : fs::directory_iterator(root_ / "sounds", ec)) {
+    auto ext = e.path().extension();
+    if (ext == ".wav") sounds_[e.path().stem().string()] = {e.path(), WaveLength(e.path())};
+    else if (ext == ".ogg") sounds_[e.path().stem().string()] = {e.path(), 0.0f};
+  }
+  fs::path layers = root_ / "layers.json";
+  if (fs::exists(layers)) {
+    try {
+      auto j = nlohmann::json::parse(ReadFile(layers));
+      layers_ = j.at("layers").get<std::vector<std::string>>();
+      if (layers_.empty() || layers_.size() > 32) throw LoadError(layers.string() + ": 1 to 32 layers");
+      for (const auto& pair : j.value("ignore", nlohmann::json::array())) {
+        int a = LayerNumber(pair.at(0).get<std::string>());
+        int b = LayerNumber(pair.at(1).get<std::string>());
+        if (a < 0 || b < 0) throw LoadError(layers.string() + ": ignore names an unknown layer");
+        ignoredPairs_.push_back({a, b});
+      }
+    } catch (const nlohmann::json::exception& e) {
+      throw LoadError(layers.string() + ": " + e.what());
+    }
+  }
+}
+
+std::shared_ptr<const ObjectTree> AssetCatalog::LoadScene(const std::string& file) {
+  fs::path path = root_ / "scenes" / file;
+  return ParseScene(ReadFile(path), "scenes/" + file);
+}
+
+std::shared_ptr<const ObjectTree> AssetCatalog::ParseScene(const std::string& text,
+                                                           const std::string& fileName) {
+  SceneParser parser(*this, fileName);
+  auto tree = parser.ParseScene(text);
+  tree->Name = fs::path(fileName).stem().string();
+  return tree;
+}
+
+std::shared_ptr<const ObjectTree> AssetCatalog::ParseTemplate(const std::string& text,
+                                                              const std::string& fileName) {
+  SceneParser parser(*this, fileName);
+  auto tree = parser.ParseTemplate(text);
+  tree->Name = fs::path(fileName).stem().string();
+  return tree;
+}
+
+Template AssetCatalog::LoadTemplate(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (auto it = templates_.find(name); it != templates_.end()) return Template(it->second);
+  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.')
+    throw LoadError("bad template name \"" + name + "\"");
+  if (permissive_) throw LoadError("no template \"" + name + "\"");
+  if (loadingTemplates_.count(name)) throw LoadError("template \"" + name + "\" contains itself");
+  loadingTemplates_.insert(name);
+  try {
+    auto tree = ParseTemplate(ReadFile(root_ / "templates" / (name + ".json")), "templates/" + name + ".json");
+    loadingTemplates_.erase(name);
+    templates_[name] = tree;
+    return Template(tree);
+  } catch (...) {
+    loadingTemplates_.erase(name);
+    throw;
+  }
+}
+
+bool AssetCatalog::HasSprite(const std::string& name) const {
+  return permissive_ || sprites_.count(name) > 0;
+}
+
+Sound AssetCatalog::FindSound(const std::string& name) const {
+  if (auto it = sounds_.find(name); it != sounds_.end()) return Sound{name, it->second.second};
+  if (permissive_) return Sound{name, 0.0f};
+  throw LoadError("no sound \"" + name + "\"");
+}
+
+std::shared_ptr<Material> AssetCatalog::FindMaterial(const std::string& name) {
+  std::lock_guard lock(mutex_);
+  if (auto it = materials_.find(name); it != materials_.end()) return it->second;
+  auto m = std::make_shared<Material>();
+  m->Name = name;
+  if (!permissive_) {
+    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.')
+      throw LoadError("bad material name \"" + name + "\"");
+    fs::path file = root_ / "materials" / (name + ".json");
+    if (!fs::exists(file)) throw LoadError("no material \"" + name + "\"");
+    try {
+      auto j = nlohmann::json::parse(ReadFile(file));
+      std::string texture = j.at("texture").get<std::string>();
+      if (!HasSprite(texture)) throw LoadError(file.string() + ": no sprite \"" + texture + "\"");
+      m->Texture = Sprite{texture};
+      if (j.contains("tiling")) m->Tiling = {j["tiling"].at(0).get<float>(), j["tiling"].at(1).get<float>()};
+    } catch (const nlohmann::json::exception& e) {
+      throw LoadError(file.string() + ": " + e.what());
+    }
+  }
+  materials_[name] = m;
+  return m;
+}
+
+fs::path AssetCatalog::SpriteFile(const std::string& name) const {
+  auto it = sprites_.find(name);
+  return it == sprites_.end() ? fs::path() : it->second;
+}
+
+fs::path AssetCatalog::SoundFile(const std::string& name) const {
+  auto it = sounds_.find(name);
+  return it == sounds_.end() ? fs::path() : it->second.first;
+}
+
+int AssetCatalog::LayerNumber(const std::string& name) const {
+  for (size_t i = 0; i < layers_.size(); ++i)
+    if (layers_[i] == name) return static_cast<int>(i);
+  return -1;
+}
+
+fs::path AssetCatalog::Locate(const fs::path& override, const fs::path& executable) {
+  if (!override.empty()) return override;
+  auto isAssets = [](const fs::path& p) { return fs::exists(p / "scenes" / "build.json"); };
+  std::error_code ec;
+  fs::path exeDir = fs::weakly_canonical(executable, ec).parent_path();
+  for (const fs::path& candidate :
+       {exeDir / "assets", exeDir.parent_path() / "share" / "roadgunner" / "assets",
+        fs::path(ROADGUNNER_BUILD_ASSETS), fs::path(ROADGUNNER_INSTALL_ASSETS)}) {
+    if (isAssets(candidate)) return candidate;
+  }
+  return fs::path(ROADGUNNER_BUILD_ASSETS);
+}

@@ -1,0 +1,23 @@
+#include "Clock.h"
+
+#include <chrono>
+
+namespace {
+
+constexpr int64_t kUnixEpochTicks = 621'355'968'000'000'000;
+
+int64_t SystemUtcTicks() {
+  using Ticks = std::chrono::duration<int64_t, std::ratio<1, TimeSpan::TicksPerSecond>>;
+  const auto sinceUnixEpoch = std::chrono::system_clock::now().time_since_epoch();
+  return std::chrono::floor<Ticks>(sinceUnixEpoch).count() + kUnixEpochTicks;
+}
+
+}  // namespace
+
+DateTime Clock::Now() const { return DateTime::FromUtcTicks(UtcNowTicks()); }
+
+int64_t Clock::UtcNowTicks() const { return fixedUtcTicks_ ? *fixedUtcTicks_ : SystemUtcTicks(); }
+
+void Clock::SetUtcNow(int64_t utcTicks) { fixedUtcTicks_ = utcTicks; }
+
+void Clock::Advance(TimeSpan span) { fixedUtcTicks_ = UtcNowTicks() + span.Ticks; }

@@ -1,0 +1,100 @@
+#include "CommandLine.h"
+
+#include <charconv>
+#include <cmath>
+
+namespace {
+
+template <class T>
+bool ParseNumber(const std::string& text, T& out) {
+  const char* end = text.data() + text.size();
+  auto [ptr, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out) {
+  CommandLine c;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto value = [&](std::string& v) -> std::optional<std::string> {
+      if (i + 1 >= args.size()) return a + " needs a value";
+      v = args[++i];
+      return std::nullopt;
+    };
+    std::string v;
+    if (a == "--headless") {
+      c.Headless = true;
+    } else if (a == "--fullscreen") {
+      c.Fullscreen = true;
+    } else if (a == "--help" || a == "-h") {
+      c.Help = true;
+    } else if (a == "--version") {
+      c.Version = true;
+    } else if (a == "--frames") {
+      if (auto e = value(v)) return e;
+      int64_t n = 0;
+      if (!ParseNumber(v, n) || n < 0) return "--frames needs a whole number of frames, got \"" + v + "\"";
+      c.Frames = n;
+    } else if (a == "--seconds" || a == "--at") {
+      if (auto e = value(v)) return e;
+      double s = 0;
+      if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0)
+        return a + " needs a number of seconds, got \"" + v + "\"";
+      (a == "--seconds" ? c.Seconds : c.ScreenshotAt) = s;
+    } else if (a == "--fps") {
+      if (auto e = value(v)) return e;
+      int n = 0;
+      if (!ParseNumber(v, n) || n < 1 || n > 1000) return "--fps needs 1 to 1000, got \"" + v + "\"";
+      c.Fps = n;
+    } else if (a == "--seed") {
+      if (auto e = value(v)) return e;
+      uint32_t n = 0;
+      if (!ParseNumber(v, n)) return "--seed needs a whole number from 0 to 4294967295, got \"" + v + "\"";
+      c.Seed = n;
+    } else if (a == "--window") {
+      if (auto e = value(v)) return e;
+      size_t x = v.find('x');
+      int w = 0, h = 0;
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
+          w < 90 || h < 160 || w > 16384 || h > 16384)
+        return "--window needs WIDTHxHEIGHT, such as 540x960, got \"" + v + "\"";
+      c.WindowWidth = w;
+      c.WindowHeight = h;
+    } else if (a == "--data-dir" || a == "--log-file" || a == "--trace" || a == "--assets" ||
+               a == "--screenshot") {
+      if (auto e = value(v)) return e;
+      if (v.empty()) return a + " needs a path";
+      std::filesystem::path p(v);
+      if (a == "--data-dir") c.DataDir = p;
+      else if (a == "--log-file") c.LogFile = p;
+      else if (a == "--trace") c.TraceFile = p;
+      else if (a == "--assets") c.Assets = p;
+      else c.Screenshot = p;
+    } else {
+      return "unknown flag \"" + a + "\"";
+    }
+  }
+  if (c.Screenshot.empty() != !c.ScreenshotAt.has_value())
+    return "--screenshot FILE and --at SECONDS go together";
+  out = c;
+  return std::nullopt;
+}
+
+std::string CommandLine::Usage() {
+  return "usage: roadgunner [flags]\n"
+         "  --headless            no window and no audio device; fixed frame time\n"
+         "  --fps N               frames a second of a headless run (default 60)\n"
+         "  --frames N            stop after N frames\n"
+         "  --seconds S           stop after S seconds\n"
+         "  --seed N              seed of the random numbers (default 1)\n"
+         "  --data-dir DIR        where the profile lives (default ~/.local/share/roadgunner)\n"
+         "  --log-file FILE       the log (default DATA-DIR/roadgunner.log)\n"
+         "  --trace FILE          write what happens as JSON lines\n"
+         "  --assets DIR          the assets folder (found by itself otherwise)\n"
+         "  --window WxH          window size (default 540x960)\n"
+         "  --fullscreen          start in desktop fullscreen\n"
+         "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG\n"
+         "  --help, --version\n";
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+/// The flags of `roadgunner`. Parse fails with a one-line message for anything it does not know.
+struct CommandLine {
+  bool Headless = false;
+  std::optional<int64_t> Frames;
+  std::optional<double> Seconds;
+  int Fps = 60;
+  std::filesystem::path DataDir;
+  uint32_t Seed = 1;
+  std::filesystem::path LogFile;
+  std::filesystem::path TraceFile;
+  std::filesystem::path Assets;
+  bool Help = false;
+  bool Version = false;
+  // The window's.
+  bool Fullscreen = false;
+  int WindowWidth = 540;
+  int WindowHeight = 960;
+  std::filesystem::path Screenshot;
+  std::optional<double> ScreenshotAt;
+
+  /// Parses argv; on failure returns the message (without usage) and leaves defaults elsewhere.
+  static std::optional<std::string> Parse(const std::vector<std::string>& args, CommandLine& out);
+  static std::string Usage();
+};

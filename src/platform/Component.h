@@ -1,0 +1,30 @@
+#pragma once
+
+#include <memory>
+
+class SceneObject;
+
+/// Something attached to a scene object. Components are created with their object and go with it.
+class Component {
+ public:
+  virtual ~Component() = default;
+
+  SceneObject& Object() const { return *owner_; }
+  bool Enabled = true;
+
+  /// A copy for a new instance of a template or scene; scripts are made from their class instead.
+  virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+
+ private:
+  friend class SceneObject;
+  SceneObject* owner_ = nullptr;
+};
+
+/// Clone() for a copyable component type.
+template <class Derived>
+class CopyableComponent : public Component {
+ public:
+  std::unique_ptr<Component> Clone() const override {
+    return std::make_unique<Derived>(static_cast<const Derived&>(*this));
+  }
+};

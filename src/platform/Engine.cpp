@@ -1,0 +1,230 @@
+#include "Engine.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AssetCatalog.h"
+#include "AudioSource.h"
+#include "Body2D.h"
+#include "Collider2D.h"
+#include "FrontEnd.h"
+#include "Graphic.h"
+#include "ProfileStore.h"
+#include "SceneScript.h"
+
+namespace {
+// Past this many catch-up steps in one frame the rest is dropped, so a stall never snowballs.
+constexpr int kMaxFixedStepsPerFrame = 8;
+
+const char* TypeName(ProfileStore::ValueType t) {
+  switch (t) {
+    case ProfileStore::ValueType::Int:
+      return "int";
+    case ProfileStore::ValueType::Float:
+      return "float";
+    default:
+      return "string";
+  }
+}
+}  // namespace
+
+Engine::Engine(AssetCatalog& assets, ProfileStore& profile, Clock& clock, Settings settings)
+    : assets_(assets),
+      profile_(profile),
+      clock_(clock),
+      random_(settings.Seed),
+      world_(*this),
+      scenes_(*this, assets) {
+  scenes_.SetDeterministic(settings.DeterministicLoads);
+  for (auto [a, b] : assets.IgnoredLayerPairs())
+    triggers_.SetLayersCollide(static_cast<uint32_t>(a), static_cast<uint32_t>(b), false);
+  profile_.SetWriteObserver([this](const std::string& key, ProfileStore::ValueType type,
+                                   const std::variant<int32_t, float, std::string>& value) {
+    if (!trace_.Enabled()) return;
+    Trace::Fields f{{"key", key}, {"type", TypeName(type)}};
+    std::visit([&](const auto& v) { f["value"] = v; }, value);
+    trace_.Emit("profile", f);
+  });
+}
+
+Engine::~Engine() { profile_.SetWriteObserver(nullptr); }
+
+void Engine::SetTimeScale(float scale) {
+  scale = std::max(0.0f, scale);
+  if (scale == time_.TimeScale) return;
+  time_.TimeScale = scale;
+  if (trace_.Enabled()) trace_.Emit("time_scale", {{"value", scale}});
+}
+
+void Engine::Frame(float unscaledDeltaSeconds) {
+  float dt = std::max(0.0f, unscaledDeltaSeconds);
+  time_.FrameCount += 1;
+  time_.UnscaledDeltaTime = dt;
+  time_.UnscaledTime += dt;
+  time_.DeltaTime = dt * time_.TimeScale;
+  gameTime_ += static_cast<double>(time_.DeltaTime);
+  time_.GameTime = gameTime_;
+  trace_.SetFrame(time_.FrameCount, time_.UnscaledTime);
+
+  scenes_.ApplyPending();
+  RunStarts();
+  ui_.Update(world_, input_);
+
+  accumulator_ += static_cast<double>(time_.DeltaTime);
+  int steps = 0;
+  const double fixed = time_.FixedDeltaTime;
+  while (accumulator_ + 1e-9 >= fixed && steps < kMaxFixedStepsPerFrame) {
+    accumulator_ -= fixed;
+    ++steps;
+    RunFixedStep();
+  }
+  if (steps == kMaxFixedStepsPerFrame) accumulator_ = std::min(accumulator_, fixed);
+
+  const auto& scripts = world_.Scripts();
+  for (size_t i = 0, n = scripts.size(); i < n; ++i) {
+    SceneScript* s = world_.Scripts()[i];
+    if (!s->started_ || !s->Enabled) continue;
+    SceneObject& o = s->Object();
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    s->OnFrame();
+  }
+
+  routines_.Update(time_);
+  tweens_.Update(time_);
+  for (AudioSource* a : world_.AudioSources())
+    if (!a->Object().IsDestroyed()) a->Advance(dt);
+  if (frontEnd_) frontEnd_->Present(*this);
+
+  world_.ExpireDelayed(time_.GameTime);
+  FreeDestroyedNow();
+  profile_.Flush();
+  input_.EndFrame();
+}
+
+void Engine::RunStarts() {
+  auto& pending = world_.PendingStarts();
+  // Scripts created by an OnStarted are started in the same pass.
+  for (size_t i = 0; i < pending.size(); ++i) {
+    World::PendingStart p = pending[i];
+    SceneObject* o = p.Object.Get();
+    if (!o) {
+      pending[i].Script = nullptr;
+      continue;
+    }
+    if (!o->ActiveInHierarchy() || !p.Script->Enabled) continue;
+    world_.PendingStarts()[i].Script = nullptr;
+    world_.MarkStarted(*p.Script);
+    p.Script->OnStarted();
+  }
+  std::erase_if(world_.PendingStarts(), [](const World::PendingStart& p) { return !p.Script; });
+}
+
+void Engine::RunFixedStep() {
+  Time frame = time_;
+  fixedTime_ += time_.FixedDeltaTime;
+  time_.DeltaTime = time_.FixedDeltaTime;
+  time_.GameTime = fixedTime_;
+  const auto& scripts = world_.Scripts();
+  for (size_t i = 0, n = scripts.size(); i < n; ++i) {
+    SceneScript* s = world_.Scripts()[i];
+    if (!s->started_ || !s->Enabled) continue;
+    SceneObject& o = s->Object();
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    s->OnFixedStep();
+  }
+  StepBodies(time_.FixedDeltaTime);
+  StepTriggers();
+  time_.DeltaTime = frame.DeltaTime;
+  time_.GameTime = frame.GameTime;
+}
+
+void Engine::StepBodies(float dt) {
+  for (Body2D* b : world_.Bodies()) {
+    SceneObject& o = b->Object();
+    if (!b->Enabled || o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    Transform& t = o.GetTransform();
+    if (b->Velocity.x != 0.0f || b->Velocity.y != 0.0f)
+      t.Translate(Vector3{b->Velocity.x * dt, b->Velocity.y * dt, 0.0f});
+    if (b->AngularVelocity != 0.0f) t.LocalRotation += b->AngularVelocity * dt;
+  }
+}
+
+void Engine::StepTriggers() {
+  proxies_.clear();
+  proxyOwners_.clear();
+  const auto& colliders = world_.Colliders();
+  for (size_t i = 0; i < colliders.size(); ++i) {
+    Collider2D* c = colliders[i];
+    SceneObject& o = c->Object();
+    if (!c->Enabled || o.IsDestroyed() || !o.AllScriptsStarted() || !o.ActiveInHierarchy()) continue;
+    const Transform& t = o.GetTransform();
+    Vector3 scale = t.LossyScale();
+    float rot = t.Rotation();
+    Vector3 centre = t.TransformPoint(Vector3{c->Offset, 0.0f});
+    TriggerProxy p{};
+    // Serial order is creation order, so ids grow along the list and dispatch is replayable.
+    p.Id = o.Serial();
+    p.Layer = static_cast<uint32_t>(o.Layer);
+    p.Center = centre.XY();
+    p.Rotation = rot;
+    if (c->Shape == Collider2D::ShapeKind::Box) {
+      p.Shape = TriggerProxy::ShapeKind::Box;
+      p.HalfExtents = {std::abs(c->Size.x * scale.x) * 0.5f, std::abs(c->Size.y * scale.y) * 0.5f};
+    } else {
+      p.Shape = TriggerProxy::ShapeKind::Circle;
+      p.Radius = c->Radius * std::max(std::abs(scale.x), std::abs(scale.y));
+    }
+    proxies_.push_back(p);
+    proxyOwners_.push_back(o.Ref());
+  }
+  const auto& began = triggers_.Step(proxies_);
+  if (began.empty()) return;
+  auto owner = [&](uint64_t id) -> ObjectRef {
+    auto it = std::lower_bound(proxies_.begin(), proxies_.end(), id,
+                               [](const TriggerProxy& p, uint64_t v) { return p.Id < v; });
+    return proxyOwners_[static_cast<size_t>(it - proxies_.begin())];
+  };
+  auto deliver = [](const ObjectRef& to, const ObjectRef& from) {
+    SceneObject* target = to.Get();
+    if (!target || !target->ActiveInHierarchy()) return;
+    for (auto* s : target->GetComponents<SceneScript>()) {
+      // Checked again before each call: an earlier handler may have destroyed either side.
+      SceneObject* other = from.Get();
+      if (!other || !to.Get() || !target->ActiveInHierarchy()) return;
+      if (s->Enabled && s->Started()) s->OnContact(*other);
+    }
+  };
+  std::vector<std::pair<uint64_t, uint64_t>> pairs(began.begin(), began.end());
+  for (auto [a, b] : pairs) {
+    ObjectRef ra = owner(a), rb = owner(b);
+    deliver(ra, rb);
+    deliver(rb, ra);
+  }
+}
+
+SceneObject* Engine::Instantiate(const Template& tmpl, Vector3 position, float rotation) {
+  if (tmpl.Empty()) {
+    log_.Error("Instantiate: the template is not set");
+    return nullptr;
+  }
+  int scene = scenes_.ActiveScene().Id;
+  World::Placement at{position, rotation};
+  return world_.Instantiate(*tmpl.Tree(), scene < 0 ? SceneManager::PersistentSceneId : scene, -1,
+                            &at);
+}
+
+void Engine::StartRoutine(Routine routine, ObjectRef owner) {
+  routines_.Start(std::move(routine), owner, time_);
+}
+
+void Engine::FadeAlpha(Graphic& graphic, float target, float duration, bool ignoreTimeScale) {
+  tweens_.FadeAlpha(ComponentRef<Graphic>(graphic.Object().Ref(), &graphic), target, duration,
+                    ignoreTimeScale);
+}
+
+void Engine::FreeDestroyedNow() {
+  routines_.DropOrphans();
+  world_.FreeDestroyed();
+}
+
+void Engine::Shutdown() { profile_.Flush(); }

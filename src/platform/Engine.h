@@ -1,0 +1,113 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "App.h"
+#include "Input.h"
+#include "Log.h"
+#include "Random.h"
+#include "RoutineRunner.h"
+#include "SceneManager.h"
+#include "Template.h"
+#include "Time.h"
+#include "Trace.h"
+#include "TriggerSystem.h"
+#include "TweenRunner.h"
+#include "UiEvents.h"
+#include "World.h"
+
+class AssetCatalog;
+class Clock;
+class FrontEnd;
+class Graphic;
+class ProfileStore;
+
+/// The scene engine: owns the objects and runs the frame loop. One frame, in this order:
+///  1. scene change (loads requested earlier, finished background loads, unloads);
+///  2. OnStarted of scripts that have not started (and whose objects are shown);
+///  3. UI presses;
+///  4. fixed steps for the scaled time accumulated: every OnFixedStep, the body step, then
+///     the contacts that began, dispatched to both objects;
+///  5. every OnFrame;  6. routines;  7. tweens;  8. audio clocks;  9. drawing;
+///  10. end-of-frame destruction (and delayed destructions that are due);
+///  11. the profile's flush.
+class Engine {
+ public:
+  struct Settings {
+    uint32_t Seed = 1;
+    /// Background loads finish on the next frame, waiting if need be; for replayable runs.
+    bool DeterministicLoads = true;
+  };
+
+  Engine(AssetCatalog& assets, ProfileStore& profile, Clock& clock, Settings settings);
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+  ~Engine();
+
+  /// Runs one frame of `unscaledDeltaSeconds` of real time.
+  void Frame(float unscaledDeltaSeconds);
+
+  Time& GetTime() { return time_; }
+  const Time& GetTime() const { return time_; }
+  /// 0 stops fixed steps and everything that follows scaled time; 1 is normal speed.
+  void SetTimeScale(float scale);
+  Input& GetInput() { return input_; }
+  Random& GetRandom() { return random_; }
+  Log& GetLog() { return log_; }
+  Trace& GetTrace() { return trace_; }
+  World& GetWorld() { return world_; }
+  SceneManager& GetScenes() { return scenes_; }
+  AssetCatalog& GetAssets() { return assets_; }
+  ProfileStore& GetProfile() { return profile_; }
+  Clock& GetClock() { return clock_; }
+  App& GetApp() { return app_; }
+  TriggerSystem& GetTriggers() { return triggers_; }
+  TweenRunner& GetTweens() { return tweens_; }
+  RoutineRunner& GetRoutines() { return routines_; }
+
+  void SetFrontEnd(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
+
+  /// A template's objects in the active scene at a position and rotation; OnCreated has run.
+  SceneObject* Instantiate(const Template& tmpl, Vector3 position, float rotation);
+  void StartRoutine(Routine routine, ObjectRef owner);
+  /// Fades a UI graphic's alpha (see TweenRunner).
+  void FadeAlpha(Graphic& graphic, float target, float duration, bool ignoreTimeScale);
+  /// Frees objects destroyed so far, now; the scene change uses it.
+  void FreeDestroyedNow();
+  /// Flushes what must survive the process: called once when the run ends.
+  void Shutdown();
+
+ private:
+  void RunStarts();
+  void RunFixedStep();
+  void StepBodies(float dt);
+  void StepTriggers();
+
+  AssetCatalog& assets_;
+  ProfileStore& profile_;
+  Clock& clock_;
+  Time time_;
+  double accumulator_ = 0.0;
+  double fixedTime_ = 0.0;
+  double gameTime_ = 0.0;
+  Input input_;
+  Random random_;
+  Log log_;
+  Trace trace_;
+  App app_;
+  World world_;
+  SceneManager scenes_;
+  RoutineRunner routines_;
+  TweenRunner tweens_;
+  UiEvents ui_;
+  TriggerSystem triggers_;
+  FrontEnd* frontEnd_ = nullptr;
+
+  struct ProxyOwner {
+    ObjectRef Object;
+  };
+  std::vector<TriggerProxy> proxies_;
+  std::vector<ObjectRef> proxyOwners_;
+};

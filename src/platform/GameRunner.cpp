@@ -1,0 +1,145 @@
+#include "GameRunner.h"
+
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+
+#include "AssetCatalog.h"
+#include "Clock.h"
+#include "Engine.h"
+#include "LoadError.h"
+#include "ProfileStore.h"
+#include "ScriptRegistry.h"
+#include "Window.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+// The one thing a signal handler may touch.
+std::atomic<bool> gStopRequested{false};
+void RequestStop(int) { gStopRequested = true; }
+}  // namespace
+
+GameRunner::GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory, Prepare prepare)
+    : registerScripts_(std::move(registerScripts)),
+      windowFactory_(std::move(windowFactory)),
+      prepare_(std::move(prepare)) {}
+
+fs::path GameRunner::DefaultDataDir() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "roadgunner";
+  if (const char* home = std::getenv("HOME"); home && *home)
+    return fs::path(home) / ".local" / "share" / "roadgunner";
+  return fs::current_path() / "roadgunner-data";
+}
+
+int GameRunner::Run(const std::vector<std::string>& args, const std::string& executable) {
+  CommandLine options;
+  if (auto error = CommandLine::Parse(args, options)) {
+    std::fprintf(stderr, "roadgunner: %s\n%s", error->c_str(), CommandLine::Usage().c_str());
+    return 2;
+  }
+  if (options.Help) {
+    std::fputs(CommandLine::Usage().c_str(), stdout);
+    return 0;
+  }
+  if (options.Version) {
+    std::printf("roadgunner %s\n", ROADGUNNER_VERSION);
+    return 0;
+  }
+
+  fs::path dataDir = options.DataDir.empty() ? DefaultDataDir() : options.DataDir;
+  std::error_code ec;
+  fs::create_directories(dataDir, ec);
+  if (!fs::is_directory(dataDir)) {
+    std::fprintf(stderr, "roadgunner: cannot create the data folder %s\n", dataDir.c_str());
+    return 1;
+  }
+
+  ScriptRegistry registry;
+  registerScripts_(registry);
+  std::unique_ptr<AssetCatalog> assets;
+  try {
+    assets = std::make_unique<AssetCatalog>(AssetCatalog::Locate(options.Assets, executable), registry);
+  } catch (const LoadError& e) {
+    std::fprintf(stderr, "roadgunner: %s\n", e.what());
+    return 1;
+  }
+
+  // The profile's messages wait until the log is open, and go to stderr alone once it is closed.
+  std::vector<std::string> notices;
+  Log* profileLog = nullptr;
+  std::unique_ptr<ProfileStore> profile;
+  try {
+    profile = ProfileStore::Open(dataDir / "profile.db", [&](const std::string& m) {
+      if (profileLog) profileLog->Error(m);
+      else if (notices.size() < 100) notices.push_back(m);
+      else std::fprintf(stderr, "%s\n", m.c_str());
+    });
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "roadgunner: %s\n", e.what());
+    return 1;
+  }
+  Clock clock;
+  Engine engine(*assets, *profile, clock, Engine::Settings{options.Seed, options.Headless});
+  Log& log = engine.GetLog();
+  if (!log.OpenFile(options.LogFile.empty() ? dataDir / "roadgunner.log" : options.LogFile)) return 1;
+  for (const auto& n : notices) log.Error(n);
+  notices.clear();
+  profileLog = &log;
+  if (!options.TraceFile.empty() && !engine.GetTrace().Open(options.TraceFile)) {
+    std::fprintf(stderr, "roadgunner: cannot write the trace file %s\n", options.TraceFile.c_str());
+    return 1;
+  }
+
+  std::unique_ptr<Window> window;
+  if (!options.Headless) {
+    std::string error = "this build has no window support";
+    if (windowFactory_) window = windowFactory_(options, engine, error);
+    if (!window) {
+      std::fprintf(stderr, "roadgunner: no window: %s (use --headless)\n", error.c_str());
+      return 1;
+    }
+    engine.SetFrontEnd(window.get());
+  }
+  if (prepare_) prepare_(engine, options);
+
+  std::signal(SIGINT, RequestStop);
+  std::signal(SIGTERM, RequestStop);
+  engine.GetScenes().LoadScene(0);
+
+  const Time& time = engine.GetTime();
+  auto reachedEnd = [&] {
+    if (options.Frames && time.FrameCount >= *options.Frames) return true;
+    if (options.Seconds && time.UnscaledTime + 1e-9 >= *options.Seconds) return true;
+    return engine.GetApp().QuitRequested() || gStopRequested.load();
+  };
+  if (options.Headless) {
+    const float dt = 1.0f / static_cast<float>(options.Fps);
+    while (!reachedEnd()) engine.Frame(dt);
+  } else {
+    using Clock = std::chrono::steady_clock;
+    auto last = Clock::now();
+    while (!reachedEnd()) {
+      if (!window->PollEvents(engine)) break;
+      if (window->Suspended()) {
+        // In the background: no frames, and the pause does not count as play time.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        last = Clock::now();
+        continue;
+      }
+      auto now = Clock::now();
+      // A long stall (a debugger, a dragged window) is one slow frame, not a jump.
+      float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
+      last = now;
+      engine.Frame(dt);
+      window->Pace(engine.GetApp().TargetFrameRate());
+    }
+  }
+  engine.Shutdown();
+  engine.SetFrontEnd(nullptr);
+  profileLog = nullptr;
+  return 0;
+}

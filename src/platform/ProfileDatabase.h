@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ProfileStore.h"
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+/// The SQLite file behind a ProfileStore: table profile(key, type, value), user_version 1, WAL.
+class ProfileDatabase {
+ public:
+  /// The file is not this game's profile database. It was only read, never written.
+  class DamagedError : public std::runtime_error {
+   public:
+    using std::runtime_error::runtime_error;
+  };
+  using Row = std::pair<std::string, ProfileStore::Value>;
+  /// Borrowed for the duration of a Write.
+  struct RowRef {
+    const std::string* Key;
+    const ProfileStore::Value* Data;
+  };
+
+  /// Opens or creates `file` and appends its rows to `rows`. Throws DamagedError, or
+  /// std::runtime_error naming the file when it cannot be opened or created.
+  static std::unique_ptr<ProfileDatabase> Open(const std::filesystem::path& file,
+                                               std::vector<Row>& rows);
+  ProfileDatabase(const ProfileDatabase&) = delete;
+  ProfileDatabase& operator=(const ProfileDatabase&) = delete;
+  ~ProfileDatabase();
+
+  /// Upserts the rows in one transaction. On failure nothing is written and SQLite's message is
+  /// returned.
+  std::optional<std::string> Write(const std::vector<RowRef>& rows);
+  int64_t TransactionCount() const { return transactions_; }
+
+ private:
+  struct Closer {
+    void operator()(sqlite3* db) const;
+  };
+  struct Finalizer {
+    void operator()(sqlite3_stmt* statement) const;
+  };
+  using Statement = std::unique_ptr<sqlite3_stmt, Finalizer>;
+
+  ProfileDatabase() = default;
+  /// True for a brand-new empty file.
+  bool Validate(std::vector<Row>& rows);
+  void Initialise(bool isNew);
+  Statement Prepare(const char* sql) const;
+  [[noreturn]] void Fail(int code, const std::string& what) const;
+
+  std::filesystem::path file_;
+  std::unique_ptr<sqlite3, Closer> db_;  // declared before the statements, so closed after them
+  Statement begin_;
+  Statement commit_;
+  Statement rollback_;
+  Statement upsert_;
+  int64_t transactions_ = 0;
+};

@@ -1,0 +1,192 @@
+#include "ProfileStore.h"
+
+#include <algorithm>
+#include <bit>
+#include <ctime>
+#include <stdexcept>
+#include <system_error>
+
+#include "ProfileDatabase.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+static_assert(std::variant_size_v<ProfileStore::Value> == 3);
+static_assert(
+    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ProfileStore::ValueType::Float),
+                                              ProfileStore::Value>,
+                   float>);
+
+bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+bool Same(int32_t a, int32_t b) { return a == b; }
+bool Same(const std::string& a, const std::string& b) { return a == b; }
+
+bool Taken(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
+  return fs::path(path.string() + suffix);
+}
+
+// Renames the file and its companions to an unused "<file>.corrupt-<local time>[-N]".
+fs::path MoveAside(const fs::path& file) {
+  const std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const fs::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
+  fs::path target = base;
+  const auto companionsTaken = [&] {
+    return Taken(WithSuffix(target, "-wal")) || Taken(WithSuffix(target, "-shm"));
+  };
+  for (int n = 1; Taken(target) || companionsTaken(); ++n) {
+    target = WithSuffix(base, "-" + std::to_string(n));
+  }
+  const auto move = [&](const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+      throw std::runtime_error("Cannot move damaged profile database " + from.string() + " to " +
+                               to.string() + ": " + ec.message());
+    }
+  };
+  // Companions first: a WAL left behind on its own would be replayed into the new database.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (Taken(WithSuffix(file, suffix))) move(WithSuffix(file, suffix), WithSuffix(target, suffix));
+  }
+  move(file, target);
+  return target;
+}
+
+std::string OneLine(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', ' ');
+  return text;
+}
+
+}  // namespace
+
+ProfileStore::ProfileStore() = default;
+
+ProfileStore::~ProfileStore() {
+  // A destructor must not throw; Flush reports its own failures.
+  try {
+    Flush();
+  } catch (...) {
+  }
+}
+
+std::unique_ptr<ProfileStore> ProfileStore::InMemory() {
+  return std::unique_ptr<ProfileStore>(new ProfileStore);
+}
+
+std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Reporter& report) {
+  std::unique_ptr<ProfileStore> store(new ProfileStore);
+  store->file_ = file;
+  store->report_ = report;
+  if (file.has_parent_path()) {
+    std::error_code ec;
+    fs::create_directories(file.parent_path(), ec);
+    if (ec) {
+      throw std::runtime_error("Cannot create the folder of profile database " + file.string() +
+                               ": " + ec.message());
+    }
+  }
+  std::vector<ProfileDatabase::Row> rows;
+  try {
+    store->db_ = ProfileDatabase::Open(file, rows);
+  } catch (const ProfileDatabase::DamagedError& damaged) {
+    const fs::path moved = MoveAside(file);
+    store->Report(OneLine("Profile database " + file.string() + " is damaged (" + damaged.what() +
+                          "); moved it to " + moved.string() + " and started an empty profile"));
+    rows.clear();
+    try {
+      store->db_ = ProfileDatabase::Open(file, rows);
+    } catch (const ProfileDatabase::DamagedError& again) {
+      throw std::runtime_error("Cannot create profile database " + file.string() + ": " +
+                               again.what());
+    }
+  }
+  store->entries_.reserve(rows.size());
+  for (auto& [key, value] : rows) store->entries_.emplace(std::move(key), Entry{std::move(value)});
+  return store;
+}
+
+bool ProfileStore::HasKey(const std::string& key) const { return entries_.contains(key); }
+
+template <typename T>
+const T* ProfileStore::Find(const std::string& key) const {
+  const auto it = entries_.find(key);
+  return it == entries_.end() ? nullptr : std::get_if<T>(&it->second.Data);
+}
+
+int32_t ProfileStore::GetInt(const std::string& key, int32_t defaultValue) const {
+  const auto* value = Find<int32_t>(key);
+  return value ? *value : defaultValue;
+}
+
+float ProfileStore::GetFloat(const std::string& key, float defaultValue) const {
+  const auto* value = Find<float>(key);
+  return value ? *value : defaultValue;
+}
+
+std::string ProfileStore::GetString(const std::string& key, const std::string& defaultValue) const {
+  const auto* value = Find<std::string>(key);
+  return value ? *value : defaultValue;
+}
+
+template <typename T>
+void ProfileStore::Put(const std::string& key, const T& value) {
+  auto [it, inserted] = entries_.try_emplace(key);
+  Entry& entry = it->second;
+  const T* current = std::get_if<T>(&entry.Data);
+  if (inserted || current == nullptr || !Same(*current, value)) {
+    entry.Data.template emplace<T>(value);
+    if (db_ && !entry.Dirty) {
+      entry.Dirty = true;
+      dirty_.push_back(&*it);
+    }
+  }
+  if (observer_) observer_(it->first, static_cast<ValueType>(entry.Data.index()), entry.Data);
+}
+
+void ProfileStore::SetInt(const std::string& key, int32_t value) { Put(key, value); }
+void ProfileStore::SetFloat(const std::string& key, float value) { Put(key, value); }
+void ProfileStore::SetString(const std::string& key, const std::string& value) { Put(key, value); }
+
+void ProfileStore::Flush() {
+  if (!db_ || dirty_.empty()) return;
+  std::vector<ProfileDatabase::RowRef> rows;
+  rows.reserve(dirty_.size());
+  for (const Node* node : dirty_) rows.push_back({&node->first, &node->second.Data});
+  if (const auto error = db_->Write(rows)) {
+    if (*error != lastFlushError_) {
+      lastFlushError_ = *error;
+      Report(OneLine("Could not save the profile to " + file_.string() + ": " + *error +
+                     "; will retry"));
+    }
+    return;
+  }
+  for (Node* node : dirty_) node->second.Dirty = false;
+  dirty_.clear();
+  lastFlushError_.clear();
+}
+
+int64_t ProfileStore::TransactionCount() const { return db_ ? db_->TransactionCount() : 0; }
+
+void ProfileStore::SetWriteObserver(WriteObserver observer) { observer_ = std::move(observer); }
+
+std::vector<std::string> ProfileStore::Keys() const {
+  std::vector<std::string> keys;
+  keys.reserve(entries_.size());
+  for (const auto& [key, entry] : entries_) keys.push_back(key);
+  std::sort(keys.begin(), keys.end());
+  return keys;
+}
+
+void ProfileStore::Report(const std::string& message) const {
+  if (report_) report_(message);
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+class ProfileDatabase;
+
+/// The game's persistent state: int32, float and string values under string keys. Reads come from
+/// memory; sets reach the disk at the next Flush.
+class ProfileStore {
+ public:
+  enum class ValueType { Int, Float, String };  // in the order of Value's alternatives
+  using Value = std::variant<int32_t, float, std::string>;
+  /// Sees every set, changed value or not, so that a trace can record writes.
+  using WriteObserver =
+      std::function<void(const std::string& key, ValueType type, const Value& value)>;
+  using Reporter = std::function<void(const std::string& message)>;
+
+  /// Keeps nothing on disk; Flush does nothing.
+  static std::unique_ptr<ProfileStore> InMemory();
+  /// Opens or creates the database at `file`, creating its folders. A damaged or foreign file is
+  /// renamed to "<file>.corrupt-<YYYYMMDD-HHMMSS>[-N]" with its -wal and -shm files, `report` gets
+  /// one line naming both paths, and the store starts empty in a new file. `report` also hears of
+  /// failed flushes. Throws std::runtime_error only when no database can be opened at `file`.
+  static std::unique_ptr<ProfileStore> Open(const std::filesystem::path& file,
+                                            const Reporter& report);
+
+  ProfileStore(const ProfileStore&) = delete;
+  ProfileStore& operator=(const ProfileStore&) = delete;
+  /// Flushes.
+  ~ProfileStore();
+
+  bool HasKey(const std::string& key) const;
+  /// A key holding another type gives the default, as a missing one does.
+  int32_t GetInt(const std::string& key, int32_t defaultValue = 0) const;
+  float GetFloat(const std::string& key, float defaultValue = 0.0f) const;
+  std::string GetString(const std::string& key, const std::string& defaultValue = "") const;
+
+  /// A set may change the key's type. Setting the value a key already holds writes nothing.
+  void SetInt(const std::string& key, int32_t value);
+  void SetFloat(const std::string& key, float value);
+  void SetString(const std::string& key, const std::string& value);
+
+  /// Writes the keys set since the last flush in one transaction, and nothing when there are none.
+  /// On failure they stay pending for the next Flush, and `report` hears of each distinct error
+  /// once.
+  void Flush();
+  /// Write transactions committed so far, so tests can see what a Flush costs.
+  int64_t TransactionCount() const;
+
+  void SetWriteObserver(WriteObserver observer);
+  /// Sorted.
+  std::vector<std::string> Keys() const;
+
+ private:
+  struct Entry {
+    Value Data;
+    bool Dirty = false;
+  };
+  using Node = std::pair<const std::string, Entry>;
+
+  ProfileStore();
+  template <typename T>
+  const T* Find(const std::string& key) const;
+  template <typename T>
+  void Put(const std::string& key, const T& value);
+  void Report(const std::string& message) const;
+
+  std::filesystem::path file_;
+  Reporter report_;
+  WriteObserver observer_;
+  std::unique_ptr<ProfileDatabase> db_;
+  std::unordered_map<std::string, Entry> entries_;
+  // Map nodes never move and keys are never erased, so these stay valid.
+  std::vector<Node*> dirty_;
+  std::string lastFlushError_;
+};

@@ -1,0 +1,191 @@
+#include "SceneManager.h"
+
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "AssetCatalog.h"
+#include "Engine.h"
+#include "LoadError.h"
+#include "Log.h"
+#include "Trace.h"
+#include "World.h"
+
+namespace {
+// Niceness of the loader thread for each priority: the frame loop stays ahead of it.
+int Niceness(SceneManager::LoadPriority p) {
+  switch (p) {
+    case SceneManager::LoadPriority::High:
+      return 0;
+    case SceneManager::LoadPriority::Normal:
+      return 5;
+    case SceneManager::LoadPriority::BelowNormal:
+      return 10;
+    default:
+      return 19;
+  }
+}
+}  // namespace
+
+SceneManager::SceneManager(Engine& engine, AssetCatalog& assets) : engine_(engine), assets_(assets) {}
+
+SceneManager::~SceneManager() {
+  for (auto& op : loads_)
+    if (op->worker_.joinable()) op->worker_.join();
+}
+
+int SceneManager::SceneCountInBuild() const { return static_cast<int>(assets_.BuildList().size()); }
+
+void SceneManager::LoadScene(int buildIndex, LoadMode mode) {
+  immediate_.push_back({buildIndex, mode});
+}
+
+void SceneManager::StartWorker(const std::shared_ptr<AsyncOperation>& op, const std::string& file) {
+  int nice = Niceness(priority_);
+  AssetCatalog* assets = &assets_;
+  AsyncOperation* raw = op.get();
+  op->worker_ = std::thread([raw, assets, file, nice] {
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+    raw->progress_ = 0.1f;
+    std::shared_ptr<const ObjectTree> tree;
+    std::string error;
+    try {
+      tree = assets->LoadScene(file);
+    } catch (const LoadError& e) {
+      error = e.what();
+    }
+    {
+      std::lock_guard lock(raw->mutex_);
+      raw->tree_ = tree;
+      raw->error_ = error;
+    }
+    if (tree) raw->progress_ = 0.9f;
+    raw->parsed_ = true;
+  });
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadMode mode) {
+  auto op = std::make_shared<AsyncOperation>();
+  op->buildIndex_ = buildIndex;
+  op->mode_ = static_cast<int>(mode);
+  op->startFrame_ = engine_.GetTime().FrameCount;
+  if (buildIndex < 0 || buildIndex >= SceneCountInBuild()) {
+    op->failed_ = true;
+    op->error_ = "no scene with build index " + std::to_string(buildIndex);
+    op->parsed_ = true;
+    engine_.GetLog().Error("Scene load failed: " + op->error_);
+    return op;
+  }
+  StartWorker(op, assets_.BuildList()[static_cast<size_t>(buildIndex)]);
+  loads_.push_back(op);
+  return op;
+}
+
+std::shared_ptr<AsyncOperation> SceneManager::UnloadSceneAsync(const std::string& name) {
+  auto op = std::make_shared<AsyncOperation>();
+  op->unloadName_ = name;
+  unloads_.push_back(op);
+  return op;
+}
+
+SceneManager::SceneInfo SceneManager::ActiveScene() const {
+  if (auto s = FindScene(activeId_)) return *s;
+  return {};
+}
+
+std::optional<SceneManager::SceneInfo> SceneManager::FindScene(int id) const {
+  if (id == PersistentSceneId) return SceneInfo{PersistentSceneId, -1, "KeptAcrossScenes"};
+  for (const auto& s : loaded_)
+    if (s.Id == id) return s;
+  return std::nullopt;
+}
+
+void SceneManager::KeepAcrossScenes(SceneObject& object) {
+  engine_.GetWorld().MoveToScene(object, PersistentSceneId);
+}
+
+void SceneManager::SetActive(int id) {
+  if (id == activeId_) return;
+  activeId_ = id;
+  Trace& trace = engine_.GetTrace();
+  if (trace.Enabled()) trace.Emit("scene", {{"index", ActiveBuildIndex()}});
+}
+
+void SceneManager::OpenTree(const std::shared_ptr<const ObjectTree>& tree, int buildIndex,
+                            LoadMode mode) {
+  World& world = engine_.GetWorld();
+  if (mode == LoadMode::Single) {
+    for (const auto& s : loaded_) world.DestroyScene(s.Id);
+    // Freed now, so the old scene's scripts are gone before the new ones wake.
+    engine_.FreeDestroyedNow();
+    loaded_.clear();
+  }
+  SceneInfo info{nextId_++, buildIndex, tree->Name};
+  loaded_.push_back(info);
+  if (mode == LoadMode::Single || activeId_ < 0) SetActive(info.Id);
+  world.Instantiate(*tree, info.Id);
+}
+
+void SceneManager::ApplyPending() {
+  std::vector<Immediate> immediate;
+  immediate.swap(immediate_);
+  for (const auto& req : immediate) {
+    if (req.BuildIndex < 0 || req.BuildIndex >= SceneCountInBuild()) {
+      engine_.GetLog().Error("Scene load failed: no scene with build index " +
+                             std::to_string(req.BuildIndex));
+      continue;
+    }
+    try {
+      auto tree = assets_.LoadScene(assets_.BuildList()[static_cast<size_t>(req.BuildIndex)]);
+      OpenTree(tree, req.BuildIndex, req.Mode);
+    } catch (const LoadError& e) {
+      engine_.GetLog().Error(std::string("Scene load failed: ") + e.what());
+    }
+  }
+
+  int64_t frame = engine_.GetTime().FrameCount;
+  for (size_t i = 0; i < loads_.size(); ++i) {
+    auto op = loads_[i];
+    if (op->failed_) continue;
+    if (deterministic_ && op->startFrame_ < frame && op->worker_.joinable()) op->worker_.join();
+    if (!op->parsed_) continue;
+    if (op->worker_.joinable()) op->worker_.join();
+    std::shared_ptr<const ObjectTree> tree;
+    {
+      std::lock_guard lock(op->mutex_);
+      tree = op->tree_;
+      if (!tree) {
+        op->failed_ = true;
+        engine_.GetLog().Error("Scene load failed: " + op->error_);
+        continue;
+      }
+    }
+    auto mode = static_cast<LoadMode>(op->mode_);
+    if (mode == LoadMode::Single && !op->allowActivation_) continue;
+    OpenTree(tree, op->buildIndex_, mode);
+    op->progress_ = 1.0f;
+    op->done_ = true;
+  }
+  std::erase_if(loads_, [](const auto& op) { return op->done_ || op->failed_; });
+
+  std::vector<std::shared_ptr<AsyncOperation>> unloads;
+  unloads.swap(unloads_);
+  for (auto& op : unloads) {
+    auto it = std::find_if(loaded_.begin(), loaded_.end(),
+                           [&](const SceneInfo& s) { return s.Name == op->unloadName_; });
+    if (it == loaded_.end()) {
+      engine_.GetLog().Error("Scene unload failed: no open scene \"" + op->unloadName_ + "\"");
+      op->failed_ = true;
+      continue;
+    }
+    int id = it->Id;
+    engine_.GetWorld().DestroyScene(id);
+    engine_.FreeDestroyedNow();
+    loaded_.erase(it);
+    if (id == activeId_) SetActive(loaded_.empty() ? -1 : loaded_.back().Id);
+    op->progress_ = 1.0f;
+    op->done_ = true;
+  }
+}

@@ -1,0 +1,68 @@
+#include "SceneObject.h"
+
+#include <algorithm>
+
+#include "World.h"
+
+SceneObject::SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId)
+    : world_(world), handle_(handle), serial_(serial), sceneId_(sceneId), transform_(*this) {}
+
+void SceneObject::SetTag(std::string tag) {
+  if (tag == tag_) return;
+  world_.RetagObject(*this, tag_, tag);
+  tag_ = std::move(tag);
+}
+
+bool SceneObject::ActiveInHierarchy() const {
+  for (const SceneObject* o = this; o; o = o->parent_)
+    if (!o->active_) return false;
+  return true;
+}
+
+void SceneObject::SetActive(bool active) {
+  if (active == active_) return;
+  active_ = active;
+}
+
+SceneObject* SceneObject::FindChild(std::string_view path) const {
+  const SceneObject* at = this;
+  while (!path.empty() && at) {
+    size_t slash = path.find('/');
+    std::string_view name = path.substr(0, slash);
+    const SceneObject* next = nullptr;
+    for (SceneObject* c : at->children_)
+      if (!c->destroyed_ && c->name_ == name) {
+        next = c;
+        break;
+      }
+    at = next;
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+  }
+  return const_cast<SceneObject*>(at == this ? nullptr : at);
+}
+
+void SceneObject::SetParent(SceneObject* parent) {
+  if (parent == parent_ || parent == this) return;
+  Vector3 pos = transform_.Position();
+  float rot = transform_.Rotation();
+  Vector3 scale = transform_.LossyScale();
+  world_.Reparent(*this, parent);
+  Vector3 parentScale = parent ? parent->transform_.LossyScale() : Vector3{1, 1, 1};
+  auto div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
+  transform_.LocalScale = {div(scale.x, parentScale.x), div(scale.y, parentScale.y),
+                           div(scale.z, parentScale.z)};
+  transform_.SetRotation(rot);
+  transform_.SetPosition(pos);
+}
+
+Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
+  component->owner_ = this;
+  components_.push_back(std::move(component));
+  Component& added = *components_.back();
+  world_.OnComponentAdded(*this, added);
+  return added;
+}
+
+ObjectRef SceneObject::Ref() const { return ObjectRef(&world_, handle_); }
+
+Engine& SceneObject::GetEngine() const { return world_.GetEngine(); }

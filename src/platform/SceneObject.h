@@ -1,0 +1,98 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Component.h"
+#include "ObjectRef.h"
+#include "Transform.h"
+
+class Engine;
+class SceneScript;
+class World;
+
+/// An object of a scene: a name, a tag, shown or hidden, a transform, components and children.
+/// Owned by the World; hold an ObjectRef, not a pointer, across hooks.
+class SceneObject {
+ public:
+  SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId);
+  SceneObject(const SceneObject&) = delete;
+  SceneObject& operator=(const SceneObject&) = delete;
+
+  const std::string& Name() const { return name_; }
+  void SetName(std::string name) { name_ = std::move(name); }
+  const std::string& Tag() const { return tag_; }
+  void SetTag(std::string tag);
+  bool CompareTag(std::string_view tag) const { return tag_ == tag; }
+  int Layer = 0;
+
+  /// Shown or hidden. A hidden object, and everything under it, runs no hooks and is not drawn.
+  bool ActiveSelf() const { return active_; }
+  bool ActiveInHierarchy() const;
+  void SetActive(bool active);
+
+  Transform& GetTransform() { return transform_; }
+  const Transform& GetTransform() const { return transform_; }
+
+  SceneObject* Parent() const { return parent_; }
+  const std::vector<SceneObject*>& Children() const { return children_; }
+  /// A descendant by a path of names ("Gun/Spawn0"); null when there is none.
+  SceneObject* FindChild(std::string_view path) const;
+  /// Moves this object under `parent` (null: to the top), keeping its world position,
+  /// rotation and, as far as it can, its scale.
+  void SetParent(SceneObject* parent);
+
+  template <class T>
+  T* GetComponent() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> GetComponents() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get())) out.push_back(t);
+    return out;
+  }
+  /// Attaches a component; scripts are attached through the World so that they get their hooks.
+  Component& AddComponent(std::unique_ptr<Component> component);
+  template <class T, class... Args>
+  T& AddComponent(Args&&... args) {
+    return static_cast<T&>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
+  }
+  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+
+  ObjectRef Ref() const;
+  ObjectHandle Handle() const { return handle_; }
+  /// Creation order; the engine's order for hooks and tag lookups.
+  uint64_t Serial() const { return serial_; }
+  int SceneId() const { return sceneId_; }
+  /// Destroy was called: the object reads as none and runs no more hooks, but its memory lasts
+  /// until the end of the frame so that the hook that destroyed it can finish.
+  bool IsDestroyed() const { return destroyed_; }
+  bool AllScriptsStarted() const { return unstarted_ == 0; }
+
+  World& GetWorld() const { return world_; }
+  Engine& GetEngine() const;
+
+ private:
+  friend class World;
+
+  World& world_;
+  ObjectHandle handle_;
+  uint64_t serial_;
+  int sceneId_;
+  std::string name_;
+  std::string tag_;
+  bool active_ = true;
+  bool destroyed_ = false;
+  // Scripts not yet started: the object joins the triggers only once they all have.
+  int unstarted_ = 0;
+  Transform transform_;
+  SceneObject* parent_ = nullptr;
+  std::vector<SceneObject*> children_;
+  std::vector<std::unique_ptr<Component>> components_;
+};

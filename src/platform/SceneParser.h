@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "ObjectTree.h"
+
+class AssetCatalog;
+
+/// Reads the text format of scenes and templates into an ObjectTree. Two passes: the objects
+/// first, then the script fields and bindings, so that references may point anywhere in the file.
+/// Any fault (unknown script, field or component, wrong type, dangling reference) throws
+/// LoadError naming the file and the object path.
+class SceneParser {
+ public:
+  SceneParser(AssetCatalog& catalog, std::string fileName);
+
+  std::shared_ptr<ObjectTree> ParseScene(const std::string& text);
+  /// A template file holds one top object under "object".
+  std::shared_ptr<ObjectTree> ParseTemplate(const std::string& text);
+
+ private:
+  class Context;
+  nlohmann::ordered_json ParseJson(const std::string& text) const;
+  void ParseObject(const nlohmann::ordered_json& j, int parent, const std::string& parentPath);
+  void ParseComponents(const nlohmann::ordered_json& j, ObjectDef& def);
+  void PrepareScripts();
+  [[noreturn]] void Fail(const std::string& path, const std::string& message) const;
+
+  AssetCatalog& catalog_;
+  std::string file_;
+  std::shared_ptr<ObjectTree> tree_;
+  std::vector<const nlohmann::ordered_json*> sources_;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "ScriptClass.h"
+
+/// Script classes by name, filled at start-up before anything loads; read-only afterwards, so
+/// the background loader may read it.
+class ScriptRegistry {
+ public:
+  /// T declares its fields with `static void Describe(ScriptClassBuilder<T>&)`.
+  template <class T>
+  void Register(const std::string& name) {
+    auto c = std::make_unique<ScriptClass>(name, std::type_index(typeid(T)),
+                                           [] { return std::make_unique<T>(); });
+    ScriptClassBuilder<T> builder(*c);
+    T::Describe(builder);
+    classes_[name] = std::move(c);
+  }
+  const ScriptClass* Find(const std::string& name) const;
+  size_t Count() const { return classes_.size(); }
+
+ private:
+  std::map<std::string, std::unique_ptr<ScriptClass>> classes_;
+};

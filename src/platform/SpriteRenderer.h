@@ -1,0 +1,20 @@
+#pragma once
+
+#include <memory>
+
+#include "Assets.h"
+#include "Color.h"
+#include "Component.h"
+
+/// Draws a sprite, or the material's repeating texture when it has one, centred on the object.
+class SpriteRenderer : public CopyableComponent<SpriteRenderer> {
+ public:
+  Sprite Picture;
+  Color Tint;
+  /// Size in world units at scale 1.
+  Vector2 Size{1.0f, 1.0f};
+  /// Draw order among sprites of equal depth; larger is drawn later.
+  int SortingOrder = 0;
+  /// Shared with every renderer that uses the same material; null for a plain sprite.
+  std::shared_ptr<::Material> Material;
+};

@@ -1,0 +1,359 @@
+#include "TriggerSystem.h"
+
+#include <algorithm>
+#include <bit>
+#include <cfloat>
+#include <cmath>
+#include <numeric>
+
+// Cells about twice the typical shape keep most shapes in one to four cells.
+static constexpr float kCellFactor = 2.0f;
+static constexpr size_t kExtentSamples = 63;
+static constexpr float kMinCellSize = 1.0f / 1024.0f;
+static constexpr float kMaxCellSize = 1024.0f;
+// Beyond this a shape costs more to insert than to test against every other shape.
+static constexpr int64_t kMaxCellsPerShape = 256;
+static constexpr size_t kDenseCellsPerEntry = 4;
+// Keeps cell coordinates far from int32 overflow; farther shapes share the edge cells.
+static constexpr float kCellCoordLimit = 1073741824.0f;
+// Rounding in the bounds must never hide a touching pair from the exact test.
+static constexpr float kBoundsPad = 4.0f * FLT_EPSILON;
+
+static bool CirclesOverlap(Vector2 a, float ra, Vector2 b, float rb) {
+  Vector2 d = b - a;
+  float r = ra + rb;
+  return d.Dot(d) <= r * r;
+}
+
+static bool CircleBoxOverlap(Vector2 center, float radius, Vector2 boxCenter, Vector2 axisX,
+                             Vector2 half) {
+  Vector2 d = center - boxCenter;
+  Vector2 axisY{-axisX.y, axisX.x};
+  float lx = d.Dot(axisX);
+  float ly = d.Dot(axisY);
+  float qx = lx - std::clamp(lx, -half.x, half.x);
+  float qy = ly - std::clamp(ly, -half.y, half.y);
+  return qx * qx + qy * qy <= radius * radius;
+}
+
+static bool BoxesOverlap(Vector2 ca, Vector2 ax, Vector2 ha, Vector2 cb, Vector2 bx, Vector2 hb) {
+  Vector2 ay{-ax.y, ax.x};
+  Vector2 by{-bx.y, bx.x};
+  Vector2 d = cb - ca;
+  float c00 = std::fabs(ax.Dot(bx)), c01 = std::fabs(ax.Dot(by));
+  float c10 = std::fabs(ay.Dot(bx)), c11 = std::fabs(ay.Dot(by));
+  // Written as !(a <= b) so that a NaN never reads as an overlap.
+  if (!(std::fabs(d.Dot(ax)) <= ha.x + hb.x * c00 + hb.y * c01)) return false;
+  if (!(std::fabs(d.Dot(ay)) <= ha.y + hb.x * c10 + hb.y * c11)) return false;
+  if (!(std::fabs(d.Dot(bx)) <= hb.x + ha.x * c00 + ha.y * c10)) return false;
+  return std::fabs(d.Dot(by)) <= hb.y + ha.x * c01 + ha.y * c11;
+}
+
+template <typename Shape>
+static bool ShapesOverlap(const Shape& a, const Shape& b) {
+  if (!a.IsBox && !b.IsBox) return CirclesOverlap(a.Center, a.Radius, b.Center, b.Radius);
+  if (!a.IsBox) return CircleBoxOverlap(a.Center, a.Radius, b.Center, b.AxisX, b.Half);
+  if (!b.IsBox) return CircleBoxOverlap(b.Center, b.Radius, a.Center, a.AxisX, a.Half);
+  return BoxesOverlap(a.Center, a.AxisX, a.Half, b.Center, b.AxisX, b.Half);
+}
+
+template <typename Shape>
+static void FillShape(const TriggerProxy& p, Shape& s) {
+  s.Center = p.Center;
+  s.IsBox = p.Shape == TriggerProxy::ShapeKind::Box;
+  if (s.IsBox) {
+    s.AxisX = Vector2{1.0f, 0.0f}.Rotated(p.Rotation);
+    // A mirrored scale gives negative sizes; the shape is the same.
+    s.Half = {std::fabs(p.HalfExtents.x), std::fabs(p.HalfExtents.y)};
+  } else {
+    s.Radius = std::fabs(p.Radius);
+  }
+}
+
+bool TriggerShapesOverlap(const TriggerProxy& a, const TriggerProxy& b) {
+  struct Shape {
+    Vector2 Center, AxisX, Half;
+    float Radius;
+    bool IsBox;
+  };
+  Shape sa{}, sb{};
+  FillShape(a, sa);
+  FillShape(b, sb);
+  return ShapesOverlap(sa, sb);
+}
+
+TriggerSystem::TriggerSystem() { layerMasks_.fill(~0u); }
+
+void TriggerSystem::SetLayersCollide(uint32_t a, uint32_t b, bool collide) {
+  if (a >= 32 || b >= 32) return;
+  if (collide) {
+    layerMasks_[a] |= 1u << b;
+    layerMasks_[b] |= 1u << a;
+  } else {
+    layerMasks_[a] &= ~(1u << b);
+    layerMasks_[b] &= ~(1u << a);
+  }
+}
+
+bool TriggerSystem::LayersCollide(uint32_t a, uint32_t b) const {
+  return a < 32 && b < 32 && ((layerMasks_[a] >> b) & 1u) != 0;
+}
+
+const std::vector<TriggerSystem::Pair>& TriggerSystem::Step(
+    std::span<const TriggerProxy> proxies) {
+  BuildBodies(proxies);
+  FindPairs();
+  CollectPairs();
+  previous_.swap(current_);
+  return began_;
+}
+
+void TriggerSystem::BuildBodies(std::span<const TriggerProxy> proxies) {
+  const size_t n = proxies.size();
+  // Ranks in id order let the found pairs be put in id order by a counting sort.
+  bool inIdOrder = true;
+  for (size_t i = 1; i < n && inIdOrder; ++i) inIdOrder = proxies[i - 1].Id < proxies[i].Id;
+  if (!inIdOrder) {
+    order_.resize(n);
+    std::iota(order_.begin(), order_.end(), 0u);
+    std::sort(order_.begin(), order_.end(),
+              [&](uint32_t a, uint32_t b) { return proxies[a].Id < proxies[b].Id; });
+  }
+
+  ids_.resize(n);
+  bodies_.resize(n);
+  bounds_.resize(n);
+  size_t kept = 0;
+  for (size_t r = 0; r < n; ++r) {
+    const TriggerProxy& p = proxies[inIdOrder ? r : order_[r]];
+    ids_[r] = p.Id;
+    Body& body = bodies_[r];
+    FillShape(p, body);
+    float hx = body.Radius, hy = body.Radius;
+    if (body.IsBox) {
+      float c = std::fabs(body.AxisX.x), s = std::fabs(body.AxisX.y);
+      hx = body.Half.x * c + body.Half.y * s;
+      hy = body.Half.x * s + body.Half.y * c;
+    }
+    if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
+
+    float pad = kBoundsPad * (std::max(std::fabs(p.Center.x), std::fabs(p.Center.y)) +
+                              std::max(hx, hy));
+    hx += pad;
+    hy += pad;
+    Bound& b = bounds_[kept];
+    b.MinX = p.Center.x - hx;
+    b.MinY = p.Center.y - hy;
+    b.MaxX = p.Center.x + hx;
+    b.MaxY = p.Center.y + hy;
+    b.LayerBit = 1u << p.Layer;
+    b.Mask = layerMasks_[p.Layer];
+    b.Rank = static_cast<uint32_t>(r);
+    // Unbounded or NaN bounds cannot be placed, and such shapes overlap nothing anyway.
+    kept += std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) &&
+            std::isfinite(b.MaxY);
+  }
+  bounds_.resize(kept);
+
+  // The median of an even sample ignores a few large shapes, which then span several cells.
+  extents_.clear();
+  const size_t stride = std::max<size_t>(1, kept / kExtentSamples);
+  for (size_t i = 0; i < kept; i += stride) {
+    const Bound& b = bounds_[i];
+    extents_.push_back(std::max(b.MaxX - b.MinX, b.MaxY - b.MinY));
+  }
+  float cellSize = kMinCellSize;
+  if (!extents_.empty()) {
+    auto mid = extents_.begin() + static_cast<ptrdiff_t>(extents_.size() / 2);
+    std::nth_element(extents_.begin(), mid, extents_.end());
+    cellSize = std::clamp(kCellFactor * *mid, kMinCellSize, kMaxCellSize);
+  }
+  inverseCellSize_ = 1.0f / cellSize;
+}
+
+// Floor without std::floor, which is a library call on baseline x86-64.
+static int32_t CellCoord(float v, float inverseCellSize) {
+  float t = std::clamp(v * inverseCellSize, -kCellCoordLimit, kCellCoordLimit);
+  auto i = static_cast<int32_t>(t);
+  return i - static_cast<int32_t>(t < static_cast<float>(i));
+}
+
+uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
+  uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+  const size_t mask = slots_.size() - 1;
+  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  for (;; i = (i + 1) & mask) {
+    Slot& slot = slots_[i];
+    if (slot.Stamp != stamp_) {
+      slot = {x, y, stamp_, static_cast<uint32_t>(cellCoords_.size())};
+      cellCoords_.push_back({x, y});
+      return slot.Cell;
+    }
+    if (slot.X == x && slot.Y == y) return slot.Cell;
+  }
+}
+
+void TriggerSystem::FindPairs() {
+  large_.clear();
+  cellCoords_.clear();
+  boundCellMax_.resize(bounds_.size());
+
+  size_t gridded = 0;
+  size_t totalEntries = 0;
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
+  for (const Bound& source : bounds_) {
+    Bound b = source;
+    b.CellX = CellCoord(b.MinX, inverseCellSize_);
+    b.CellY = CellCoord(b.MinY, inverseCellSize_);
+    int32_t maxX = CellCoord(b.MaxX, inverseCellSize_);
+    int32_t maxY = CellCoord(b.MaxY, inverseCellSize_);
+    int64_t cellCount = (int64_t{maxX} - b.CellX + 1) * (int64_t{maxY} - b.CellY + 1);
+    if (cellCount > kMaxCellsPerShape) {
+      large_.push_back(b);
+      continue;
+    }
+    x0 = std::min<int64_t>(x0, b.CellX);
+    y0 = std::min<int64_t>(y0, b.CellY);
+    x1 = std::max<int64_t>(x1, maxX);
+    y1 = std::max<int64_t>(y1, maxY);
+    boundCellMax_[gridded] = {maxX, maxY};
+    bounds_[gridded++] = b;
+    totalEntries += static_cast<size_t>(cellCount);
+  }
+  bounds_.resize(gridded);
+  entries_.resize(totalEntries);
+
+  // A dense grid over the occupied cells needs no hashing; far-flung shapes make it too large,
+  // and then only the occupied cells are kept, in a hash table.
+  const int64_t width = gridded > 0 ? x1 - x0 + 1 : 0, height = gridded > 0 ? y1 - y0 + 1 : 0;
+  const bool dense = width * height <= static_cast<int64_t>(kDenseCellsPerEntry * totalEntries);
+  if (!dense) {
+    // Half full at most, so probes stay short.
+    size_t wanted = std::bit_ceil(std::max<size_t>(64, 2 * totalEntries));
+    if (slots_.size() < wanted) {
+      slots_.assign(wanted, Slot{});
+      stamp_ = 0;
+    }
+    if (++stamp_ == 0) {
+      for (Slot& slot : slots_) slot.Stamp = 0;
+      stamp_ = 1;
+    }
+  }
+
+  // Counting sort of the shapes into cells: cell k ends up holding [cellStart_[k], [k + 1]).
+  size_t entry = 0;
+  for (size_t i = 0; i < bounds_.size(); ++i) {
+    const Bound& b = bounds_[i];
+    for (int32_t y = b.CellY; y <= boundCellMax_[i][1]; ++y) {
+      for (int32_t x = b.CellX; x <= boundCellMax_[i][0]; ++x) {
+        uint32_t cell = dense ? static_cast<uint32_t>((y - y0) * width + (x - x0))
+                              : FindOrAddCell(x, y);
+        entries_[entry++] = {cell, static_cast<uint32_t>(i)};
+      }
+    }
+  }
+  const size_t cellCount = dense ? static_cast<size_t>(width * height) : cellCoords_.size();
+  cellStart_.assign(cellCount + 1, 0);
+  for (auto [cell, bound] : entries_) ++cellStart_[cell];
+  uint32_t end = 0;
+  for (size_t c = 0; c < cellCount; ++c) {
+    end += cellStart_[c];
+    cellStart_[c] = end;
+  }
+  cellStart_[cellCount] = end;
+  cellItems_.resize(totalEntries);
+  for (auto [cell, bound] : entries_) cellItems_[--cellStart_[cell]] = bounds_[bound];
+
+  // Candidates are gathered without branching on the bounds test, whose outcome is a coin toss
+  // among neighbours; the exact tests then filter them in place.
+  size_t found = 0;
+  auto testCell = [&](size_t cell, int32_t cellX, int32_t cellY) {
+    const uint32_t count = cellStart_[cell + 1] - cellStart_[cell];
+    if (count < 2) return;
+    const Bound* items = cellItems_.data() + cellStart_[cell];
+    size_t most = found + size_t{count} * (count - 1) / 2;
+    if (rankPairs_.size() < most) rankPairs_.resize(2 * most);
+    std::pair<uint32_t, uint32_t>* out = rankPairs_.data();
+    for (uint32_t i = 0; i + 1 < count; ++i) {
+      const Bound a = items[i];
+      for (uint32_t j = i + 1; j < count; ++j) {
+        const Bound& b = items[j];
+        // Only the cell holding the min corner of the bounds' intersection takes the pair, so a
+        // pair sharing several cells is tested once.
+        bool candidate = ((a.Mask & b.LayerBit) != 0) & (a.MinX <= b.MaxX) & (b.MinX <= a.MaxX) &
+                         (a.MinY <= b.MaxY) & (b.MinY <= a.MaxY) &
+                         (std::max(a.CellX, b.CellX) == cellX) &
+                         (std::max(a.CellY, b.CellY) == cellY);
+        out[found] = {a.Rank, b.Rank};
+        found += candidate;
+      }
+    }
+  };
+  if (dense) {
+    for (int64_t y = 0; y < height; ++y) {
+      for (int64_t x = 0; x < width; ++x) {
+        testCell(static_cast<size_t>(y * width + x), static_cast<int32_t>(x0 + x),
+                 static_cast<int32_t>(y0 + y));
+      }
+    }
+  } else {
+    for (size_t c = 0; c < cellCount; ++c) testCell(c, cellCoords_[c][0], cellCoords_[c][1]);
+  }
+
+  for (size_t i = 0; i < large_.size(); ++i) {
+    const Bound& a = large_[i];
+    auto testAgainst = [&](const Bound& b) {
+      if ((a.Mask & b.LayerBit) != 0 && a.MinX <= b.MaxX && b.MinX <= a.MaxX &&
+          a.MinY <= b.MaxY && b.MinY <= a.MaxY) {
+        if (rankPairs_.size() <= found) rankPairs_.resize(2 * found + 64);
+        rankPairs_[found++] = {a.Rank, b.Rank};
+      }
+    };
+    for (const Bound& b : bounds_) testAgainst(b);
+    for (size_t j = i + 1; j < large_.size(); ++j) testAgainst(large_[j]);
+  }
+
+  size_t kept = 0;
+  for (size_t i = 0; i < found; ++i) {
+    auto [a, b] = rankPairs_[i];
+    if (ShapesOverlap(bodies_[a], bodies_[b])) rankPairs_[kept++] = std::minmax(a, b);
+  }
+  rankPairs_.resize(kept);
+}
+
+void TriggerSystem::CollectPairs() {
+  const size_t n = ids_.size();
+  // Counting sort by lower rank; then each bucket ends where the next one starts.
+  pairStart_.assign(n + 1, 0);
+  for (auto [low, high] : rankPairs_) ++pairStart_[low];
+  uint32_t end = 0;
+  for (size_t r = 0; r < n; ++r) {
+    end += pairStart_[r];
+    pairStart_[r] = end;
+  }
+  pairStart_[n] = end;
+  partners_.resize(rankPairs_.size());
+  for (auto [low, high] : rankPairs_) partners_[--pairStart_[low]] = high;
+
+  current_.resize(rankPairs_.size());
+  began_.clear();
+  auto previous = previous_.cbegin();
+  size_t next = 0;
+  for (size_t low = 0; low < n; ++low) {
+    uint32_t* first = partners_.data() + pairStart_[low];
+    uint32_t* last = partners_.data() + pairStart_[low + 1];
+    // Buckets hold a handful of partners.
+    for (uint32_t* it = first + 1; it < last; ++it) {
+      uint32_t value = *it;
+      uint32_t* hole = it;
+      for (; hole != first && *(hole - 1) > value; --hole) *hole = *(hole - 1);
+      *hole = value;
+    }
+    for (uint32_t* it = first; it < last; ++it) {
+      Pair pair{ids_[low], ids_[*it]};
+      current_[next++] = pair;
+      while (previous != previous_.cend() && *previous < pair) ++previous;
+      if (previous == previous_.cend() || *previous != pair) began_.push_back(pair);
+    }
+  }
+}

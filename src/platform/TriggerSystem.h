@@ -1,0 +1,97 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+#include "Vector2.h"
+
+/// World-space shape of one live, shown trigger collider, handed over each fixed step.
+struct TriggerProxy {
+  uint64_t Id = 0;     ///< Unique, stable for the collider's life; ids grow with creation order.
+  uint32_t Layer = 0;  ///< 0..31; a proxy on any other layer collides with nothing.
+  enum class ShapeKind : uint8_t { Box, Circle } Shape = ShapeKind::Box;
+  Vector2 Center;         ///< World.
+  float Rotation = 0.0f;  ///< Degrees, counter-clockwise (boxes).
+  Vector2 HalfExtents;    ///< Box, already scaled to world.
+  float Radius = 0.0f;    ///< Circle, already scaled to world.
+};
+
+/// Exact shape test, ignoring layers. Touching counts as overlapping; zero-size shapes are points.
+bool TriggerShapesOverlap(const TriggerProxy& a, const TriggerProxy& b);
+
+/// Reports which trigger pairs began to overlap in each fixed step.
+class TriggerSystem {
+ public:
+  using Pair = std::pair<uint64_t, uint64_t>;
+
+  TriggerSystem();  ///< By default every layer pair is tested.
+
+  /// Whether shapes on layers a and b are ever tested against each other (symmetric).
+  void SetLayersCollide(uint32_t a, uint32_t b, bool collide);
+  bool LayersCollide(uint32_t a, uint32_t b) const;
+
+  /// Finds the overlaps of this step and returns the pairs that began now (overlapping now, not at
+  /// the previous step), each as (lower id, higher id), sorted by (first, second) so that dispatch
+  /// order is deterministic. A pair with a member absent from `proxies` is forgotten, so it
+  /// reports again when both are back and overlapping. The result is valid until the next call.
+  const std::vector<Pair>& Step(std::span<const TriggerProxy> proxies);
+
+  /// Pairs overlapping after the last step.
+  size_t OverlappingPairCount() const { return previous_.size(); }
+
+ private:
+  // Shape of one proxy for the exact test, indexed by the proxy's rank in id order.
+  struct Body {
+    Vector2 Center;
+    Vector2 AxisX;  // the box's local x axis in world space
+    Vector2 Half;
+    float Radius = 0.0f;
+    bool IsBox = false;
+  };
+  // Broadphase record, copied into every cell its bounds cover.
+  struct Bound {
+    float MinX, MinY, MaxX, MaxY;
+    int32_t CellX, CellY;  // cell of the min corner
+    uint32_t LayerBit, Mask;
+    uint32_t Rank;
+  };
+  struct Slot {
+    int32_t X, Y;
+    uint32_t Stamp, Cell;
+  };
+
+  void BuildBodies(std::span<const TriggerProxy> proxies);
+  void FindPairs();
+  uint32_t FindOrAddCell(int32_t x, int32_t y);
+  // Puts this step's pairs in id order and finds those that began.
+  void CollectPairs();
+
+  std::array<uint32_t, 32> layerMasks_;
+
+  std::vector<uint32_t> order_;  // input indices in id order, when the input is not
+  std::vector<uint64_t> ids_;    // by rank
+  std::vector<Body> bodies_;     // by rank
+  std::vector<Bound> bounds_;    // shapes that can collide with something
+  std::vector<float> extents_;
+  float inverseCellSize_ = 1.0f;
+
+  std::vector<Bound> large_;  // too many cells to insert; tested against everything
+  std::vector<std::array<int32_t, 2>> boundCellMax_;
+  std::vector<Slot> slots_;
+  uint32_t stamp_ = 0;
+  std::vector<std::array<int32_t, 2>> cellCoords_;  // of each occupied cell, when hashed
+  std::vector<uint32_t> cellStart_;
+  std::vector<std::pair<uint32_t, uint32_t>> entries_;  // (cell, bound)
+  std::vector<Bound> cellItems_;
+
+  std::vector<std::pair<uint32_t, uint32_t>> rankPairs_;  // (lower rank, higher rank)
+  std::vector<uint32_t> pairStart_;
+  std::vector<uint32_t> partners_;
+  std::vector<Pair> current_;
+  std::vector<Pair> previous_;
+  std::vector<Pair> began_;
+};

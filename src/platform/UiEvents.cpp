@@ -1,0 +1,82 @@
+#include "UiEvents.h"
+
+#include <algorithm>
+
+#include "Button.h"
+#include "Canvas.h"
+#include "Graphic.h"
+#include "Input.h"
+#include "RectLayout.h"
+#include "SceneObject.h"
+#include "Slider.h"
+#include "World.h"
+
+namespace {
+void Collect(SceneObject* o, std::vector<SceneObject*>& out) {
+  if (o->IsDestroyed() || !o->ActiveSelf()) return;
+  out.push_back(o);
+  for (SceneObject* c : o->Children()) Collect(c, out);
+}
+
+bool Inside(SceneObject* o, Vector2 p) {
+  auto* layout = o->GetComponent<RectLayout>();
+  return layout && layout->ScreenRect().Contains(p);
+}
+}  // namespace
+
+std::vector<SceneObject*> UiEvents::DrawOrder(const World& world) {
+  std::vector<std::pair<int, SceneObject*>> canvases;
+  for (SceneObject* o : world.Objects())
+    if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled && !o->IsDestroyed() && o->ActiveInHierarchy())
+      canvases.push_back({c->SortOrder, o});
+  std::stable_sort(canvases.begin(), canvases.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<SceneObject*> out;
+  for (auto& [order, o] : canvases) Collect(o, out);
+  return out;
+}
+
+SceneObject* UiEvents::HitTest(const World& world, Vector2 screen) {
+  auto order = DrawOrder(world);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    auto* g = (*it)->GetComponent<Graphic>();
+    if (g && g->Enabled && g->RaycastTarget && Inside(*it, screen)) return *it;
+  }
+  return nullptr;
+}
+
+void UiEvents::Update(World& world, const Input& input) {
+  Vector2 p = input.PointerPosition();
+  if (input.PointerPressed()) {
+    pressed_ = {};
+    dragging_ = {};
+    for (SceneObject* o = HitTest(world, p); o; o = o->Parent()) {
+      if (auto* b = o->GetComponent<Button>(); b && b->Enabled) {
+        if (b->Interactable) {
+          pressed_ = ComponentRef<Button>(o->Ref(), b);
+          b->Pressed = true;
+        }
+        break;
+      }
+      if (auto* s = o->GetComponent<Slider>(); s && s->Enabled) {
+        if (s->Interactable) dragging_ = ComponentRef<Slider>(o->Ref(), s);
+        break;
+      }
+    }
+  }
+  if (Slider* s = dragging_.Get(); s && input.PointerHeld() && s->Interactable) {
+    if (auto* layout = s->Object().GetComponent<RectLayout>()) {
+      Rect r = layout->ScreenRect();
+      float w = r.Size().x;
+      if (w > 0.0f) s->SetNormalizedValue((p.x - r.Min.x) / w);
+    }
+  }
+  if (input.PointerReleased()) {
+    if (Button* b = pressed_.Get()) {
+      b->Pressed = false;
+      if (Inside(&b->Object(), p)) b->Click();
+    }
+    pressed_ = {};
+    dragging_ = {};
+  }
+}

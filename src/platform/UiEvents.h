@@ -1,0 +1,28 @@
+#pragma once
+
+#include <vector>
+
+#include "ComponentRef.h"
+#include "Vector2.h"
+
+class Button;
+class Input;
+class SceneObject;
+class Slider;
+class World;
+
+/// Delivers pointer presses to the topmost UI graphic under the pointer, and from it to the
+/// nearest button or slider above it. A graphic that takes presses but has no control above it
+/// (a lock cover, a pop-up's backdrop) swallows the press.
+class UiEvents {
+ public:
+  void Update(World& world, const Input& input);
+  /// The UI objects in drawing order: canvases by sort order, each in tree order.
+  static std::vector<SceneObject*> DrawOrder(const World& world);
+  /// The topmost object whose graphic takes presses at `screen`, or null.
+  static SceneObject* HitTest(const World& world, Vector2 screen);
+
+ private:
+  ComponentRef<Button> pressed_;
+  ComponentRef<Slider> dragging_;
+};

@@ -1,0 +1,268 @@
+#include "World.h"
+
+#include <algorithm>
+
+#include "AudioSource.h"
+#include "Body2D.h"
+#include "Collider2D.h"
+#include "Engine.h"
+#include "SceneScript.h"
+#include "ScriptClass.h"
+
+World::~World() {
+  // Scripts' destructors may look at other objects; free children before parents, newest first.
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) (*it)->destroyed_ = true;
+  scripts_.clear();
+  bodies_.clear();
+  colliders_.clear();
+  audio_.clear();
+  objects_.clear();
+  tagged_.clear();
+  for (auto& s : slots_) s.Object.reset();
+}
+
+SceneObject* World::Resolve(ObjectHandle handle) const {
+  if (handle.Generation == 0 || handle.Slot >= slots_.size()) return nullptr;
+  const Slot& s = slots_[handle.Slot];
+  if (s.Generation != handle.Generation || !s.Object || s.Object->destroyed_) return nullptr;
+  return s.Object.get();
+}
+
+SceneObject& World::CreateObject(std::string name, int sceneId, SceneObject* parent) {
+  uint32_t slot;
+  if (!freeSlots_.empty()) {
+    slot = freeSlots_.back();
+    freeSlots_.pop_back();
+  } else {
+    slot = static_cast<uint32_t>(slots_.size());
+    slots_.emplace_back();
+  }
+  Slot& s = slots_[slot];
+  s.Object = std::make_unique<SceneObject>(*this, ObjectHandle{slot, s.Generation}, nextSerial_++,
+                                           parent ? parent->sceneId_ : sceneId);
+  SceneObject& o = *s.Object;
+  o.name_ = std::move(name);
+  if (parent) {
+    o.parent_ = parent;
+    parent->children_.push_back(&o);
+  }
+  objects_.push_back(&o);
+  return o;
+}
+
+SceneObject* World::Instantiate(const ObjectTree& tree, int sceneId, int root,
+                               const Placement* at) {
+  std::vector<SceneObject*> made(tree.Nodes.size(), nullptr);
+  std::vector<int> order;
+  // Pre-order of the requested tops and their descendants.
+  std::vector<int> stack;
+  if (root >= 0) {
+    stack.push_back(root);
+  } else {
+    for (auto it = tree.Roots.rbegin(); it != tree.Roots.rend(); ++it) stack.push_back(*it);
+  }
+  while (!stack.empty()) {
+    int n = stack.back();
+    stack.pop_back();
+    order.push_back(n);
+    const auto& kids = tree.Nodes[static_cast<size_t>(n)].Children;
+    for (auto it = kids.rbegin(); it != kids.rend(); ++it) stack.push_back(*it);
+  }
+
+  std::vector<std::pair<SceneScript*, const ObjectDef::Script*>> scripts;
+  for (int n : order) {
+    const ObjectDef& def = tree.Nodes[static_cast<size_t>(n)];
+    SceneObject* parent = def.Parent >= 0 ? made[static_cast<size_t>(def.Parent)] : nullptr;
+    SceneObject& o = CreateObject(def.Name, sceneId, parent);
+    made[static_cast<size_t>(n)] = &o;
+    o.active_ = def.Active;
+    o.Layer = def.Layer;
+    if (!def.Tag.empty()) o.SetTag(def.Tag);
+    o.transform_.LocalPosition = def.Position;
+    o.transform_.LocalRotation = def.Rotation;
+    o.transform_.LocalScale = def.Scale;
+    if (at && n == order.front()) {
+      o.transform_.LocalPosition = at->Position;
+      o.transform_.LocalRotation = at->Rotation;
+    }
+    for (const auto& p : def.Prototypes) o.AddComponent(p->Clone());
+    for (const auto& s : def.Scripts) {
+      std::unique_ptr<SceneScript> script = s.Class->Make();
+      script->class_ = s.Class;
+      SceneScript* raw = script.get();
+      o.AddComponent(std::move(script));
+      scripts.push_back({raw, &s});
+    }
+  }
+  BindContext bind(made);
+  for (auto& [script, def] : scripts)
+    for (const auto& set : def->Setters) set(*script, bind);
+  for (int n : order)
+    for (const auto& b : tree.Nodes[static_cast<size_t>(n)].Bindings)
+      b(*made[static_cast<size_t>(n)], bind);
+  for (int n : order)
+    for (auto* a : made[static_cast<size_t>(n)]->GetComponents<AudioSource>())
+      if (a->PlayOnAwake && a->Enabled) a->Play();
+  for (auto& [script, def] : scripts)
+    if (!script->Object().destroyed_) script->OnCreated();
+  return order.empty() ? nullptr : made[static_cast<size_t>(order.front())];
+}
+
+void World::Mark(SceneObject& object) {
+  if (object.destroyed_) return;
+  object.destroyed_ = true;
+  doomed_.push_back(&object);
+  for (SceneObject* c : object.children_) Mark(*c);
+}
+
+void World::Destroy(SceneObject& object) { Mark(object); }
+
+void World::Destroy(SceneObject& object, float delaySeconds) {
+  if (delaySeconds <= 0.0f) {
+    Mark(object);
+    return;
+  }
+  delayed_.push_back({object.Ref(), engine_.GetTime().GameTime + delaySeconds});
+}
+
+void World::DestroyScene(int sceneId) {
+  for (SceneObject* o : objects_)
+    if (o->sceneId_ == sceneId && !o->parent_) Mark(*o);
+}
+
+void World::ExpireDelayed(double gameTime) {
+  std::erase_if(delayed_, [&](const Delayed& d) {
+    SceneObject* o = d.Object.Get();
+    if (!o) return true;
+    if (gameTime + 1e-7 < d.Due) return false;
+    Mark(*o);
+    return true;
+  });
+}
+
+void World::FreeDestroyed() {
+  if (doomed_.empty()) return;
+  std::vector<SceneObject*> doomed;
+  doomed.swap(doomed_);
+  auto gone = [](Component* c) { return c->Object().destroyed_; };
+  std::erase_if(scripts_, gone);
+  std::erase_if(bodies_, gone);
+  std::erase_if(colliders_, gone);
+  std::erase_if(audio_, gone);
+  std::erase_if(objects_, [](SceneObject* o) { return o->destroyed_; });
+  for (SceneObject* o : doomed) {
+    if (!o->tag_.empty()) {
+      auto& list = tagged_[o->tag_];
+      list.erase(std::remove(list.begin(), list.end(), o), list.end());
+    }
+    if (o->parent_ && !o->parent_->destroyed_) {
+      auto& kids = o->parent_->children_;
+      kids.erase(std::remove(kids.begin(), kids.end(), o), kids.end());
+    }
+  }
+  // Children first, so no destructor sees a freed parent.
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
+    ObjectHandle h = (*it)->handle_;
+    Slot& s = slots_[h.Slot];
+    s.Object.reset();
+    if (++s.Generation == 0) s.Generation = 1;
+    freeSlots_.push_back(h.Slot);
+  }
+}
+
+void World::MoveToScene(SceneObject& object, int sceneId) {
+  SceneObject* top = &object;
+  while (top->parent_) top = top->parent_;
+  std::vector<SceneObject*> stack{top};
+  while (!stack.empty()) {
+    SceneObject* o = stack.back();
+    stack.pop_back();
+    o->sceneId_ = sceneId;
+    for (SceneObject* c : o->children_) stack.push_back(c);
+  }
+}
+
+SceneObject* World::Find(std::string_view nameOrPath) const {
+  size_t slash = nameOrPath.find('/');
+  if (slash != std::string_view::npos) {
+    std::string_view top = nameOrPath.substr(0, slash);
+    for (SceneObject* o : objects_)
+      if (!o->parent_ && !o->destroyed_ && o->name_ == top) {
+        SceneObject* found = o->FindChild(nameOrPath.substr(slash + 1));
+        if (found && found->ActiveInHierarchy()) return found;
+      }
+    return nullptr;
+  }
+  for (SceneObject* o : objects_)
+    if (!o->destroyed_ && o->name_ == nameOrPath && o->ActiveInHierarchy()) return o;
+  return nullptr;
+}
+
+SceneObject* World::FindWithTag(const std::string& tag) const {
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return nullptr;
+  for (SceneObject* o : it->second)
+    if (!o->destroyed_ && o->ActiveInHierarchy()) return o;
+  return nullptr;
+}
+
+std::vector<SceneObject*> World::FindObjectsWithTag(const std::string& tag) const {
+  std::vector<SceneObject*> out;
+  auto it = tagged_.find(tag);
+  if (it == tagged_.end()) return out;
+  for (SceneObject* o : it->second)
+    if (!o->destroyed_ && o->ActiveInHierarchy()) out.push_back(o);
+  return out;
+}
+
+std::vector<SceneObject*> World::RootObjects(int sceneId) const {
+  std::vector<SceneObject*> out;
+  for (SceneObject* o : objects_)
+    if (!o->parent_ && !o->destroyed_ && o->sceneId_ == sceneId) out.push_back(o);
+  return out;
+}
+
+void World::RetagObject(SceneObject& object, const std::string& from, const std::string& to) {
+  if (!from.empty()) {
+    auto& list = tagged_[from];
+    list.erase(std::remove(list.begin(), list.end(), &object), list.end());
+  }
+  if (to.empty()) return;
+  auto& list = tagged_[to];
+  // Creation order, so that searches by tag see objects in the engine's order.
+  auto at = std::upper_bound(list.begin(), list.end(), &object,
+                             [](SceneObject* a, SceneObject* b) { return a->serial_ < b->serial_; });
+  list.insert(at, &object);
+}
+
+void World::Reparent(SceneObject& object, SceneObject* parent) {
+  if (object.parent_) {
+    auto& kids = object.parent_->children_;
+    kids.erase(std::remove(kids.begin(), kids.end(), &object), kids.end());
+  }
+  object.parent_ = parent;
+  if (parent) {
+    parent->children_.push_back(&object);
+    object.sceneId_ = parent->sceneId_;
+  }
+}
+
+void World::OnComponentAdded(SceneObject& object, Component& component) {
+  if (auto* script = dynamic_cast<SceneScript*>(&component)) {
+    scripts_.push_back(script);
+    pendingStarts_.push_back({object.Ref(), script});
+    ++object.unstarted_;
+  } else if (auto* body = dynamic_cast<Body2D*>(&component)) {
+    bodies_.push_back(body);
+  } else if (auto* collider = dynamic_cast<Collider2D*>(&component)) {
+    colliders_.push_back(collider);
+  } else if (auto* audio = dynamic_cast<AudioSource*>(&component)) {
+    audio_.push_back(audio);
+  }
+}
+
+void World::MarkStarted(SceneScript& script) {
+  if (script.started_) return;
+  script.started_ = true;
+  --script.Object().unstarted_;
+}

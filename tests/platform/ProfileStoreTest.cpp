@@ -1,0 +1,520 @@
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <regex>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "ProfileStore.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Value = ProfileStore::Value;
+using ValueType = ProfileStore::ValueType;
+
+constexpr const char* kSchema =
+    "CREATE TABLE profile(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
+    "('int','float','string')), value)";
+
+std::string ReadBytes(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+// A plain SQLite connection, as another tool or an older build would use.
+class RawDatabase {
+ public:
+  explicit RawDatabase(const fs::path& file, bool keepWal = false) {
+    if (sqlite3_open(file.c_str(), &db_) != SQLITE_OK)
+      throw std::runtime_error(sqlite3_errmsg(db_));
+    sqlite3_busy_timeout(db_, 2000);
+    if (keepWal) sqlite3_db_config(db_, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  }
+  ~RawDatabase() { sqlite3_close(db_); }
+  RawDatabase(const RawDatabase&) = delete;
+  RawDatabase& operator=(const RawDatabase&) = delete;
+
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      const std::string message = error ? error : "?";
+      sqlite3_free(error);
+      throw std::runtime_error(sql + ": " + message);
+    }
+  }
+  /// The first column of each row, as text.
+  std::vector<std::string> Column(const std::string& sql) {
+    sqlite3_stmt* statement = nullptr;
+    if (sqlite3_prepare_v2(db_, sql.c_str(), -1, &statement, nullptr) != SQLITE_OK) {
+      throw std::runtime_error(sql + ": " + sqlite3_errmsg(db_));
+    }
+    std::vector<std::string> values;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+      const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+      values.emplace_back(text ? std::string(text, sqlite3_column_bytes(statement, 0)) : "NULL");
+    }
+    sqlite3_finalize(statement);
+    return values;
+  }
+  std::string Scalar(const std::string& sql) {
+    const auto values = Column(sql);
+    return values.empty() ? "" : values.front();
+  }
+
+ private:
+  sqlite3* db_ = nullptr;
+};
+
+bool SameValue(const Value& a, const Value& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* f = std::get_if<float>(&a)) {
+    return std::bit_cast<uint32_t>(*f) == std::bit_cast<uint32_t>(std::get<float>(b));
+  }
+  return a == b;
+}
+
+std::string Describe(const Value& value) {
+  if (const auto* i = std::get_if<int32_t>(&value)) return "int " + std::to_string(*i);
+  if (const auto* f = std::get_if<float>(&value)) {
+    return "float bits " + std::to_string(std::bit_cast<uint32_t>(*f));
+  }
+  return "string '" + std::get<std::string>(value) + "'";
+}
+
+void Set(ProfileStore& store, const std::string& key, const Value& value) {
+  if (const auto* i = std::get_if<int32_t>(&value)) store.SetInt(key, *i);
+  if (const auto* f = std::get_if<float>(&value)) store.SetFloat(key, *f);
+  if (const auto* s = std::get_if<std::string>(&value)) store.SetString(key, *s);
+}
+
+Value Get(const ProfileStore& store, const std::string& key, ValueType type) {
+  switch (type) {
+    case ValueType::Int:
+      return store.GetInt(key, -77);
+    case ValueType::Float:
+      return store.GetFloat(key, -77.5f);
+    default:
+      return store.GetString(key, "default");
+  }
+}
+
+std::string LocalStamp() {
+  const std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  return stamp;
+}
+
+class ProfileStoreTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
+           ("roadgunner-profile-" + std::to_string(getpid()) + "-" + info->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "saves" / "profile.db";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  std::unique_ptr<ProfileStore> OpenStore() {
+    return ProfileStore::Open(file_, [this](const std::string& m) { reports_.push_back(m); });
+  }
+  std::vector<fs::path> MovedAside() const {
+    std::vector<fs::path> moved;
+    for (const auto& entry : fs::directory_iterator(file_.parent_path())) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind("profile.db.corrupt-", 0) == 0 && !name.ends_with("-wal") &&
+          !name.ends_with("-shm")) {
+        moved.push_back(entry.path());
+      }
+    }
+    std::sort(moved.begin(), moved.end());
+    return moved;
+  }
+
+  fs::path dir_;
+  fs::path file_;
+  std::vector<std::string> reports_;
+};
+
+const std::vector<std::pair<std::string, Value>>& SampleValues() {
+  static const std::vector<std::pair<std::string, Value>> values = {
+      {"int.min", std::numeric_limits<int32_t>::min()},
+      {"int.max", std::numeric_limits<int32_t>::max()},
+      {"int.zero", 0},
+      {"float.threeQuarters", 0.75f},
+      {"float.tenth", 0.1f},
+      {"float.negativeZero", -0.0f},
+      {"float.smallestSubnormal", std::numeric_limits<float>::denorm_min()},
+      {"float.max", std::numeric_limits<float>::max()},
+      {"float.lowest", std::numeric_limits<float>::lowest()},
+      {"float.infinity", std::numeric_limits<float>::infinity()},
+      {"string.empty", std::string()},
+      {"string.unicode", std::string("Zürich \xF0\x9F\x9A\x97")},
+      {"string.embeddedNul", std::string("a\0b", 3)},
+      {"string.long", std::string(100'000, 'x')},
+      {"key with spaces / and 'quotes'", std::string("'); DROP TABLE profile; --")},
+  };
+  return values;
+}
+
+TEST_F(ProfileStoreTest, ValuesSurviveReopenBitExact) {
+  for (const bool explicitFlush : {true, false}) {
+    SCOPED_TRACE(explicitFlush ? "Flush then close" : "close only");
+    fs::remove_all(file_.parent_path());
+    {
+      auto store = OpenStore();
+      for (const auto& [key, value] : SampleValues()) Set(*store, key, value);
+      store->SetFloat("float.nan", std::numeric_limits<float>::quiet_NaN());
+      if (explicitFlush) store->Flush();
+    }
+    auto store = OpenStore();
+    std::vector<std::string> expectedKeys{"float.nan"};
+    for (const auto& [key, value] : SampleValues()) {
+      EXPECT_TRUE(SameValue(Get(*store, key, static_cast<ValueType>(value.index())), value))
+          << key << ": " << Describe(Get(*store, key, static_cast<ValueType>(value.index())));
+      expectedKeys.push_back(key);
+    }
+    EXPECT_TRUE(std::isnan(store->GetFloat("float.nan")));
+    std::sort(expectedKeys.begin(), expectedKeys.end());
+    EXPECT_EQ(store->Keys(), expectedKeys);
+    EXPECT_TRUE(reports_.empty());
+  }
+}
+
+TEST_F(ProfileStoreTest, FileHoldsTheProfileTableWithNativeStorageTypes) {
+  {
+    auto store = OpenStore();
+    store->SetInt("coins", 120);
+    store->SetFloat("volume", 0.75f);
+    store->SetString("name", "Rook");
+    store->Flush();
+    RawDatabase raw(file_);
+    EXPECT_EQ(raw.Scalar("PRAGMA journal_mode"), "wal");
+  }
+  RawDatabase raw(file_);
+  EXPECT_EQ(raw.Column("SELECT sql FROM sqlite_master"),
+            (std::vector<std::string>{kSchema, "NULL"}));  // the table and its key index
+  EXPECT_EQ(raw.Scalar("PRAGMA user_version"), "1");
+  EXPECT_EQ(raw.Column("SELECT key || ' ' || type || ' ' || typeof(value) || ' ' || value "
+                       "FROM profile ORDER BY key"),
+            (std::vector<std::string>{"coins int integer 120", "name string text Rook",
+                                      "volume float real 0.75"}));
+}
+
+TEST_F(ProfileStoreTest, SecondStoreOnTheSameFileSeesWhatTheFirstFlushed) {
+  auto first = OpenStore();
+  first->SetInt("coins", 40);
+  first->SetString("car", "interceptor");
+  first->Flush();
+  first->SetInt("coins", 41);  // not flushed: a crash now loses only this
+
+  auto second = OpenStore();
+  EXPECT_EQ(second->GetInt("coins"), 40);
+  EXPECT_EQ(second->GetString("car"), "interceptor");
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(ProfileStoreTest, GettersOfAnotherTypeGiveTheirDefault) {
+  const Value stored[] = {int32_t{5}, 2.5f, std::string("five")};
+  for (const Value& value : stored) {
+    SCOPED_TRACE(Describe(value));
+    auto store = ProfileStore::InMemory();
+    Set(*store, "k", value);
+    EXPECT_TRUE(store->HasKey("k"));
+    for (const ValueType type : {ValueType::Int, ValueType::Float, ValueType::String}) {
+      const Value expected = static_cast<size_t>(type) == value.index()
+                                 ? value
+                                 : Get(*ProfileStore::InMemory(), "missing", type);
+      EXPECT_TRUE(SameValue(Get(*store, "k", type), expected)) << static_cast<int>(type);
+    }
+  }
+  auto empty = ProfileStore::InMemory();
+  EXPECT_FALSE(empty->HasKey("k"));
+  EXPECT_EQ(empty->GetInt("k"), 0);
+  EXPECT_EQ(empty->GetFloat("k"), 0.0f);
+  EXPECT_EQ(empty->GetString("k"), "");
+}
+
+TEST_F(ProfileStoreTest, SetChangesTheTypeInMemoryAndOnDisk) {
+  // 0.0f == -0.0f, yet the second set must still be written.
+  const Value sequence[] = {int32_t{3}, std::string("3"), 3.0f, 0.0f, -0.0f, int32_t{4}};
+  for (const Value& value : sequence) {
+    SCOPED_TRACE(Describe(value));
+    {
+      auto store = OpenStore();
+      Set(*store, "level", value);
+      EXPECT_TRUE(SameValue(Get(*store, "level", static_cast<ValueType>(value.index())), value));
+    }
+    auto reopened = OpenStore();
+    EXPECT_TRUE(SameValue(Get(*reopened, "level", static_cast<ValueType>(value.index())), value));
+    EXPECT_EQ(reopened->Keys(), std::vector<std::string>{"level"});
+  }
+  EXPECT_TRUE(reports_.empty());
+}
+
+TEST_F(ProfileStoreTest, FlushIsOneTransactionAndNothingWhenClean) {
+  auto store = OpenStore();
+  RawDatabase raw(file_);
+  const auto rowsOnDisk = [&] { return raw.Scalar("SELECT count(*) FROM profile"); };
+  store->Flush();
+  EXPECT_EQ(store->TransactionCount(), 0);
+
+  for (int i = 0; i < 10; ++i) store->SetInt("slot" + std::to_string(i), i);
+  store->SetInt("slot0", 100);  // set twice, written once with the last value
+  store->Flush();
+  EXPECT_EQ(store->TransactionCount(), 1);
+  EXPECT_EQ(rowsOnDisk(), "10");
+  EXPECT_EQ(raw.Scalar("SELECT value FROM profile WHERE key = 'slot0'"), "100");
+
+  store->Flush();
+  store->SetInt("slot3", 3);  // the value it already holds
+  store->Flush();
+  EXPECT_EQ(store->TransactionCount(), 1);
+
+  store->SetFloat("slot3", 3.0f);
+  store->Flush();
+  EXPECT_EQ(store->TransactionCount(), 2);
+  EXPECT_EQ(raw.Scalar("SELECT type FROM profile WHERE key = 'slot3'"), "float");
+
+  auto memory = ProfileStore::InMemory();
+  memory->SetInt("a", 1);
+  memory->Flush();
+  EXPECT_EQ(memory->TransactionCount(), 0);
+  EXPECT_EQ(memory->GetInt("a"), 1);
+}
+
+TEST_F(ProfileStoreTest, FailedFlushKeepsTheChangesReportsOnceAndRetries) {
+  auto store = OpenStore();
+  RawDatabase other(file_);
+  other.Exec("BEGIN IMMEDIATE");  // another writer holds the lock: every write fails as busy
+
+  store->SetInt("coins", 5);
+  store->Flush();
+  store->SetInt("coins", 6);
+  store->SetString("name", "Rook");
+  store->Flush();
+  store->Flush();
+  ASSERT_EQ(reports_.size(), 1u);
+  EXPECT_NE(reports_[0].find(file_.string()), std::string::npos) << reports_[0];
+  EXPECT_NE(reports_[0].find("locked"), std::string::npos) << reports_[0];
+  EXPECT_EQ(store->TransactionCount(), 0);
+
+  other.Exec("COMMIT");
+  store->Flush();
+  EXPECT_EQ(store->TransactionCount(), 1);
+  EXPECT_EQ(other.Column("SELECT key || '=' || value FROM profile ORDER BY key"),
+            (std::vector<std::string>{"coins=6", "name=Rook"}));
+
+  // Failing again after a success is news again.
+  other.Exec("BEGIN IMMEDIATE");
+  store->SetInt("coins", 7);
+  store->Flush();
+  EXPECT_EQ(reports_.size(), 2u);
+  other.Exec("COMMIT");
+  store.reset();
+  EXPECT_EQ(OpenStore()->GetInt("coins"), 7);
+}
+
+TEST_F(ProfileStoreTest, ObserverSeesEverySetWithItsTypeAndValue) {
+  for (const bool onDisk : {false, true}) {
+    SCOPED_TRACE(onDisk ? "file" : "memory");
+    fs::remove_all(file_.parent_path());
+    auto store = onDisk ? OpenStore() : ProfileStore::InMemory();
+    std::vector<std::tuple<std::string, ValueType, Value>> seen;
+    store->SetWriteObserver([&](const std::string& key, ValueType type, const Value& value) {
+      seen.emplace_back(key, type, value);
+    });
+    store->SetInt("coins", 1);
+    store->SetInt("coins", 1);
+    store->SetFloat("coins", 0.5f);
+    store->SetString("name", "Rook");
+    store->Flush();
+    const std::vector<std::tuple<std::string, ValueType, Value>> expected = {
+        {"coins", ValueType::Int, int32_t{1}},
+        {"coins", ValueType::Int, int32_t{1}},
+        {"coins", ValueType::Float, 0.5f},
+        {"name", ValueType::String, std::string("Rook")}};
+    EXPECT_EQ(seen, expected);
+
+    store->SetWriteObserver(nullptr);
+    store->SetInt("coins", 2);
+    EXPECT_EQ(seen.size(), expected.size());
+  }
+}
+
+struct DamageCase {
+  const char* Name;
+  std::function<void(const fs::path&)> Make;
+  bool LeavesWal;
+};
+
+void MakeProfile(const fs::path& file, const std::string& extraSql, int version = 1) {
+  RawDatabase raw(file);
+  raw.Exec(std::string(kSchema) + "; PRAGMA user_version=" + std::to_string(version) + ";" +
+           extraSql);
+}
+
+std::vector<DamageCase> DamageCases() {
+  return {
+      {"text file", [](const fs::path& f) { WriteBytes(f, "coins=120\nname=Rook\n"); }, false},
+      {"foreign database",
+       [](const fs::path& f) {
+         RawDatabase(f).Exec("CREATE TABLE scores(name, points); INSERT INTO scores VALUES('a',1)");
+       },
+       false},
+      {"foreign database with a WAL",
+       [](const fs::path& f) {
+         RawDatabase raw(f, true);
+         raw.Exec(
+             "PRAGMA journal_mode=WAL; CREATE TABLE scores(name, points);"
+             "INSERT INTO scores VALUES('a',1)");
+       },
+       true},
+      {"profile table beside another table",
+       [](const fs::path& f) { MakeProfile(f, "CREATE TABLE extra(x)"); }, false},
+      {"profile table with other columns",
+       [](const fs::path& f) {
+         RawDatabase(f).Exec(
+             "CREATE TABLE profile(key TEXT PRIMARY KEY, value);"
+             "PRAGMA user_version=1");
+       },
+       false},
+      {"newer schema version", [](const fs::path& f) { MakeProfile(f, "", 2); }, false},
+      {"int row holding text",
+       [](const fs::path& f) {
+         MakeProfile(f, "INSERT INTO profile VALUES('ok', 'int', 1), ('coins', 'int', 'lots')");
+       },
+       false},
+      {"int row out of range",
+       [](const fs::path& f) {
+         MakeProfile(f, "INSERT INTO profile VALUES('coins', 'int', 4294967296)");
+       },
+       false},
+      {"string row holding a blob",
+       [](const fs::path& f) {
+         MakeProfile(f, "INSERT INTO profile VALUES('name', 'string', x'00ff')");
+       },
+       false},
+      {"damaged page",
+       [](const fs::path& f) {
+         MakeProfile(f,
+                     "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 300)"
+                     "INSERT INTO profile SELECT 'key' || i, 'string', printf('%0200d', i) FROM n");
+         std::string bytes = ReadBytes(f);
+         ASSERT_GT(bytes.size(), 3 * 4096u);
+         for (size_t i = 2 * 4096 + 100; i < 3 * 4096; ++i) bytes[i] = static_cast<char>(0xA5);
+         WriteBytes(f, bytes);
+       },
+       false},
+  };
+}
+
+TEST_F(ProfileStoreTest, DamagedFileIsMovedAsideUnchangedAndTheStoreStartsEmpty) {
+  const std::regex movedName(R"(profile\.db\.corrupt-\d{8}-\d{6})");
+  for (const DamageCase& c : DamageCases()) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    reports_.clear();
+    c.Make(file_);
+    const fs::path wal = file_.string() + "-wal";
+    ASSERT_EQ(fs::exists(wal), c.LeavesWal);
+    const std::string original = ReadBytes(file_);
+    const std::string originalWal = c.LeavesWal ? ReadBytes(wal) : "";
+    const std::string before = LocalStamp();
+    {
+      auto store = OpenStore();
+      const std::string after = LocalStamp();
+      EXPECT_TRUE(store->Keys().empty());
+      ASSERT_EQ(reports_.size(), 1u);
+      const std::vector<fs::path> moved = MovedAside();
+      ASSERT_EQ(moved.size(), 1u);
+      const std::string name = moved[0].filename().string();
+      EXPECT_TRUE(std::regex_match(name, movedName)) << name;
+      const std::string stamp = name.substr(name.size() - 15);
+      EXPECT_TRUE(before <= stamp && stamp <= after) << stamp;
+      EXPECT_NE(reports_[0].find(file_.string()), std::string::npos) << reports_[0];
+      EXPECT_NE(reports_[0].find(moved[0].string()), std::string::npos) << reports_[0];
+      EXPECT_EQ(reports_[0].find('\n'), std::string::npos) << reports_[0];
+      EXPECT_TRUE(ReadBytes(moved[0]) == original);
+      EXPECT_EQ(fs::exists(moved[0].string() + "-wal"), c.LeavesWal);
+      if (c.LeavesWal) {
+        EXPECT_TRUE(ReadBytes(moved[0].string() + "-wal") == originalWal);
+      }
+      store->SetInt("fresh", 7);
+    }
+    auto reopened = OpenStore();
+    EXPECT_EQ(reopened->GetInt("fresh"), 7);
+    EXPECT_EQ(reopened->Keys(), std::vector<std::string>{"fresh"});
+    EXPECT_EQ(reports_.size(), 1u);
+    EXPECT_EQ(MovedAside().size(), 1u);
+  }
+}
+
+TEST_F(ProfileStoreTest, RepeatedDamageNeverOverwritesAnEarlierCopy) {
+  fs::create_directories(file_.parent_path());
+  const std::string contents[] = {"first garbage", "second garbage", "third garbage"};
+  for (const std::string& garbage : contents) {
+    WriteBytes(file_, garbage);
+    OpenStore();
+  }
+  ASSERT_EQ(reports_.size(), 3u);
+  std::vector<std::string> kept;
+  for (const fs::path& moved : MovedAside()) kept.push_back(ReadBytes(moved));
+  std::sort(kept.begin(), kept.end());
+  EXPECT_EQ(kept, (std::vector<std::string>{"first garbage", "second garbage", "third garbage"}));
+}
+
+TEST_F(ProfileStoreTest, EmptyFileIsInitialisedInPlace) {
+  fs::create_directories(file_.parent_path());
+  WriteBytes(file_, "");
+  OpenStore()->SetString("name", "Rook");
+  EXPECT_EQ(OpenStore()->GetString("name"), "Rook");
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_TRUE(MovedAside().empty());
+}
+
+TEST_F(ProfileStoreTest, OpenThrowsNamingThePathWhenNoFileCanBeMade) {
+  const fs::path blocker = dir_ / "blocker";
+  WriteBytes(blocker, "a file where a folder should be");
+  fs::create_directories(dir_ / "folder" / "profile.db");
+  const fs::path unusable[] = {blocker / "profile.db", dir_ / "folder" / "profile.db"};
+  for (const fs::path& path : unusable) {
+    SCOPED_TRACE(path.string());
+    try {
+      ProfileStore::Open(path, [this](const std::string& m) { reports_.push_back(m); });
+      ADD_FAILURE() << "no exception";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path.string()), std::string::npos) << e.what();
+    }
+  }
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_EQ(ReadBytes(blocker), "a file where a folder should be");
+  EXPECT_TRUE(fs::is_directory(dir_ / "folder" / "profile.db"));
+}
+
+}  // namespace
