@@ -27,6 +27,9 @@ class AsyncOperation {
 
  private:
   friend class SceneManager;
+  // The loader thread writes loaderProgress_; the frame loop publishes it as progress_ at the
+  // scene-change step, so the value a script reads changes only between frames.
+  std::atomic<float> loaderProgress_{0.0f};
   std::atomic<float> progress_{0.0f};
   std::atomic<bool> done_{false};
   std::atomic<bool> parsed_{false};

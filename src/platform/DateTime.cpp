@@ -121,7 +121,6 @@ DateTime DateTime::FromUtcTicks(int64_t utcTicks) {
 }
 
 int64_t DateTime::ToUtcTicks() const {
-  tzset();
   const Fields f = Split(LocalTicks);
   tm local{};
   local.tm_year = static_cast<int>(f.Year - 1900);
@@ -133,7 +132,7 @@ int64_t DateTime::ToUtcTicks() const {
   local.tm_isdst = -1;
   const int64_t localSeconds = FloorDiv(LocalTicks, kTicksPerSecond) - kUnixEpochSeconds;
   errno = 0;
-  const time_t utc = mktime(&local);
+  const time_t utc = mktime(&local);  // reads TZ afresh, as if by tzset()
   // -1 is also a real instant (1969-12-31 23:59:59 UTC); only errno tells a failure.
   const int64_t offset = utc == static_cast<time_t>(-1) && errno != 0
                              ? OffsetAtUnixSeconds(localSeconds)
@@ -142,9 +141,8 @@ int64_t DateTime::ToUtcTicks() const {
 }
 
 int64_t DateTime::ToBinary() const {
-  int64_t utc = ToUtcTicks();
-  if (utc < 0) utc += kTicksCeiling;
-  return static_cast<int64_t>((static_cast<uint64_t>(utc) & kTicksMask) | kLocalFlag);
+  // Masking a negative count (early on 0001-01-01 east of UTC) wraps it into the top of the range.
+  return static_cast<int64_t>((static_cast<uint64_t>(ToUtcTicks()) & kTicksMask) | kLocalFlag);
 }
 
 DateTime DateTime::FromBinary(int64_t binary) {

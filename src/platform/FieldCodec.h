@@ -35,9 +35,10 @@ inline float Number(const nlohmann::json& j, const PrepareContext& ctx) {
   if (!j.is_number()) ctx.Fail("expected a number, got " + std::string(j.type_name()));
   return j.get<float>();
 }
-inline const std::string& String(const nlohmann::json& j, const PrepareContext& ctx) {
+// By value: callers may hand in a converted temporary.
+inline std::string String(const nlohmann::json& j, const PrepareContext& ctx) {
   if (!j.is_string()) ctx.Fail("expected a string, got " + std::string(j.type_name()));
-  return j.get_ref<const std::string&>();
+  return j.get<std::string>();
 }
 }  // namespace field_detail
 
@@ -111,7 +112,7 @@ template <class C>
 struct FieldCodec<ComponentRef<C>> {
   static FieldMaker<ComponentRef<C>> Prepare(const nlohmann::json& j, const PrepareContext& ctx) {
     if (j.is_null()) return field_detail::Constant(ComponentRef<C>());
-    const std::string& path = field_detail::String(j, ctx);
+    const std::string path = field_detail::String(j, ctx);
     int node = ctx.ResolvePath(path);
     if (!ctx.NodeHas(node, std::type_index(typeid(C))))
       ctx.Fail("object \"" + path + "\" has no component of the type this field needs");

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Assets.h"
+#include "LoadError.h"
 #include "Template.h"
 
 /// What a field reader needs while a file is loaded: where it is (for messages), how to find the
@@ -16,7 +17,9 @@ class PrepareContext {
   virtual ~PrepareContext() = default;
 
   /// Throws LoadError with the file, the object path and the field in the message.
-  [[noreturn]] virtual void Fail(const std::string& message) const = 0;
+  [[noreturn]] void Fail(const std::string& message) const { throw LoadError(Where() + message); }
+  /// "file: object path: field: ", the start of every message.
+  virtual std::string Where() const = 0;
   /// The node a path names ("Canvas/Bar", from the file's top objects); fails when none does.
   virtual int ResolvePath(const std::string& path) const = 0;
   /// Whether the node has a component (built-in or script) of this type.

@@ -12,11 +12,13 @@ namespace fs = std::filesystem;
 
 namespace {
 
-static_assert(std::variant_size_v<ProfileStore::Value> == 3);
-static_assert(
-    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(ProfileStore::ValueType::Float),
-                                              ProfileStore::Value>,
-                   float>);
+// ValueType doubles as the index of Value's alternative.
+template <ProfileStore::ValueType type, typename T>
+constexpr bool kHolds =
+    std::is_same_v<std::variant_alternative_t<static_cast<size_t>(type), ProfileStore::Value>, T>;
+static_assert(kHolds<ProfileStore::ValueType::Int, int32_t> &&
+              kHolds<ProfileStore::ValueType::Float, float> &&
+              kHolds<ProfileStore::ValueType::String, std::string>);
 
 bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 bool Same(int32_t a, int32_t b) { return a == b; }
@@ -39,13 +41,11 @@ fs::path MoveAside(const fs::path& file) {
   char stamp[32];
   std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
   const fs::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
-  fs::path target = base;
-  const auto companionsTaken = [&] {
-    return Taken(WithSuffix(target, "-wal")) || Taken(WithSuffix(target, "-shm"));
+  const auto taken = [](const fs::path& p) {
+    return Taken(p) || Taken(WithSuffix(p, "-wal")) || Taken(WithSuffix(p, "-shm"));
   };
-  for (int n = 1; Taken(target) || companionsTaken(); ++n) {
-    target = WithSuffix(base, "-" + std::to_string(n));
-  }
+  fs::path target = base;
+  for (int n = 1; taken(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
   const auto move = [&](const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
@@ -100,8 +100,9 @@ std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Rep
     store->db_ = ProfileDatabase::Open(file, rows);
   } catch (const ProfileDatabase::DamagedError& damaged) {
     const fs::path moved = MoveAside(file);
-    store->Report(OneLine("Profile database " + file.string() + " is damaged (" + damaged.what() +
-                          "); moved it to " + moved.string() + " and started an empty profile"));
+    store->Report(OneLine("Profile database " + file.string() + " is not a usable profile (" +
+                          damaged.what() + "); moved it to " + moved.string() +
+                          " and started an empty profile"));
     rows.clear();
     try {
       store->db_ = ProfileDatabase::Open(file, rows);

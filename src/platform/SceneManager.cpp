@@ -48,7 +48,7 @@ void SceneManager::StartWorker(const std::shared_ptr<AsyncOperation>& op, const 
   AsyncOperation* raw = op.get();
   op->worker_ = std::thread([raw, assets, file, nice] {
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
-    raw->progress_ = 0.1f;
+    raw->loaderProgress_ = 0.1f;
     std::shared_ptr<const ObjectTree> tree;
     std::string error;
     try {
@@ -61,7 +61,7 @@ void SceneManager::StartWorker(const std::shared_ptr<AsyncOperation>& op, const 
       raw->tree_ = tree;
       raw->error_ = error;
     }
-    if (tree) raw->progress_ = 0.9f;
+    if (tree) raw->loaderProgress_ = 0.9f;
     raw->parsed_ = true;
   });
 }
@@ -150,8 +150,12 @@ void SceneManager::ApplyPending() {
     auto op = loads_[i];
     if (op->failed_) continue;
     if (deterministic_ && op->startFrame_ < frame && op->worker_.joinable()) op->worker_.join();
-    if (!op->parsed_) continue;
+    if (!op->parsed_) {
+      op->progress_ = op->loaderProgress_.load();
+      continue;
+    }
     if (op->worker_.joinable()) op->worker_.join();
+    op->progress_ = op->loaderProgress_.load();
     std::shared_ptr<const ObjectTree> tree;
     {
       std::lock_guard lock(op->mutex_);

@@ -26,8 +26,9 @@ class SceneParser::Context : public PrepareContext {
   Context(const SceneParser& parser, std::string path, std::string field)
       : parser_(parser), path_(std::move(path)), field_(std::move(field)) {}
 
-  [[noreturn]] void Fail(const std::string& message) const override {
-    parser_.Fail(path_, field_.empty() ? message : field_ + ": " + message);
+  std::string Where() const override {
+    return parser_.file_ + (path_.empty() ? "" : ": " + path_) + ": " +
+           (field_.empty() ? "" : field_ + ": ");
   }
   int ResolvePath(const std::string& path) const override {
     const auto& nodes = parser_.tree_->Nodes;
@@ -114,11 +115,11 @@ ObjectBinding PrepareCall(const Json& entry, const PrepareContext& ctx, const As
   if (!entry.contains("object") || !entry.contains("script") || !entry.contains("operation"))
     ctx.Fail("listener: needs \"object\", \"script\" and \"operation\"");
   int node = ctx.ResolvePath(field_detail::String(entry["object"], ctx));
-  const std::string& className = field_detail::String(entry["script"], ctx);
+  const std::string className = field_detail::String(entry["script"], ctx);
   const ScriptClass* cls = catalog.Registry().Find(className);
   if (!cls) ctx.Fail("listener: unknown script \"" + className + "\"");
   if (!ctx.NodeHas(node, cls->Type)) ctx.Fail("listener: the object has no " + className);
-  const std::string& opName = field_detail::String(entry["operation"], ctx);
+  const std::string opName = field_detail::String(entry["operation"], ctx);
   const ScriptClass::OperationInfo* op = cls->FindOperation(opName);
   if (!op) ctx.Fail("listener: " + className + " has no operation \"" + opName + "\"");
 
@@ -233,16 +234,17 @@ std::shared_ptr<ObjectTree> SceneParser::ParseTemplate(const std::string& text) 
 
 void SceneParser::ParseObject(const Json& j, int parent, const std::string& parentPath) {
   Context pre(*this, parentPath, "");
-  CheckKeys(j,
-            {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
-             "scripts", "children"},
-            pre, "object");
+  if (!j.is_object()) pre.Fail("expected an object");
   if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
     pre.Fail("every object needs a \"name\"");
   std::string name = j["name"].get<std::string>();
   if (name.find('/') != std::string::npos) pre.Fail("object names cannot hold \"/\": " + name);
   std::string path = parentPath.empty() ? name : parentPath + "/" + name;
   Context ctx(*this, path, "");
+  CheckKeys(j,
+            {"name", "tag", "layer", "active", "position", "rotation", "scale", "components",
+             "scripts", "children"},
+            ctx, "object");
 
   int index = static_cast<int>(tree_->Nodes.size());
   tree_->Nodes.emplace_back();

@@ -14,7 +14,8 @@ struct TimeSpan {
   static constexpr int64_t TicksPerHour = 60 * TicksPerMinute;
   static constexpr int64_t TicksPerDay = 24 * TicksPerHour;
 
-  /// Rounds to the nearest tick (0.3 s must be exactly 3'000'000 ticks); saturates, NaN is zero.
+  /// Rounds to the nearest tick (0.071 s is 709999.9999999999 ticks in doubles); saturates, NaN is
+  /// zero.
   static TimeSpan FromSeconds(double seconds) { return FromUnits(seconds, TicksPerSecond); }
   static TimeSpan FromMinutes(double minutes) { return FromUnits(minutes, TicksPerMinute); }
   static TimeSpan FromHours(double hours) { return FromUnits(hours, TicksPerHour); }

@@ -8,11 +8,13 @@
 
 // Cells about twice the typical shape keep most shapes in one to four cells.
 static constexpr float kCellFactor = 2.0f;
-static constexpr size_t kExtentSamples = 63;
+// An even sample gives the typical size without sorting every shape.
+static constexpr size_t kSizeSamples = 63;
 static constexpr float kMinCellSize = 1.0f / 1024.0f;
 static constexpr float kMaxCellSize = 1024.0f;
 // Beyond this a shape costs more to insert than to test against every other shape.
 static constexpr int64_t kMaxCellsPerShape = 256;
+// Scanning empty cells of a dense grid is cheaper than hashing, up to this many per entry.
 static constexpr size_t kDenseCellsPerEntry = 4;
 // Keeps cell coordinates far from int32 overflow; farther shapes share the edge cells.
 static constexpr float kCellCoordLimit = 1073741824.0f;
@@ -101,14 +103,39 @@ bool TriggerSystem::LayersCollide(uint32_t a, uint32_t b) const {
 
 const std::vector<TriggerSystem::Pair>& TriggerSystem::Step(
     std::span<const TriggerProxy> proxies) {
-  BuildBodies(proxies);
-  FindPairs();
-  CollectPairs();
+  const GridSpan span = PlaceShapes(proxies);
+  CollectPairs(FindPairs(span));
   previous_.swap(current_);
   return began_;
 }
 
-void TriggerSystem::BuildBodies(std::span<const TriggerProxy> proxies) {
+// Floor without std::floor, which is a library call on baseline x86-64.
+static int32_t CellCoord(float v, float inverseCellSize) {
+  float t = std::clamp(v * inverseCellSize, -kCellCoordLimit, kCellCoordLimit);
+  auto i = static_cast<int32_t>(t);
+  return i - static_cast<int32_t>(t < static_cast<float>(i));
+}
+
+float TriggerSystem::ChooseCellSize(std::span<const TriggerProxy> proxies) {
+  sizes_.clear();
+  const size_t stride = proxies.size() / kSizeSamples + 1;
+  for (size_t i = 0; i < proxies.size(); i += stride) {
+    const TriggerProxy& p = proxies[i];
+    if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
+    // Ignoring a box's rotation misjudges its bounds by at most a factor of 1.5.
+    float size = p.Shape == TriggerProxy::ShapeKind::Box
+                     ? 2.0f * std::max(std::fabs(p.HalfExtents.x), std::fabs(p.HalfExtents.y))
+                     : 2.0f * std::fabs(p.Radius);
+    if (std::isfinite(size)) sizes_.push_back(size);
+  }
+  if (sizes_.empty()) return kMinCellSize;
+  // The median ignores a few large shapes, which then span several cells.
+  auto mid = sizes_.begin() + static_cast<ptrdiff_t>(sizes_.size() / 2);
+  std::nth_element(sizes_.begin(), mid, sizes_.end());
+  return std::clamp(kCellFactor * *mid, kMinCellSize, kMaxCellSize);
+}
+
+TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy> proxies) {
   const size_t n = proxies.size();
   // Ranks in id order let the found pairs be put in id order by a counting sort.
   bool inIdOrder = true;
@@ -119,63 +146,64 @@ void TriggerSystem::BuildBodies(std::span<const TriggerProxy> proxies) {
     std::sort(order_.begin(), order_.end(),
               [&](uint32_t a, uint32_t b) { return proxies[a].Id < proxies[b].Id; });
   }
+  const float inverseCellSize = 1.0f / ChooseCellSize(proxies);
 
   ids_.resize(n);
   bodies_.resize(n);
   bounds_.resize(n);
-  size_t kept = 0;
+  boundCellMax_.resize(n);
+  large_.clear();
+  size_t gridded = 0;
+  size_t entries = 0;
+  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   for (size_t r = 0; r < n; ++r) {
     const TriggerProxy& p = proxies[inIdOrder ? r : order_[r]];
     ids_[r] = p.Id;
     Body& body = bodies_[r];
     FillShape(p, body);
+    if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
+
     float hx = body.Radius, hy = body.Radius;
     if (body.IsBox) {
       float c = std::fabs(body.AxisX.x), s = std::fabs(body.AxisX.y);
       hx = body.Half.x * c + body.Half.y * s;
       hy = body.Half.x * s + body.Half.y * c;
     }
-    if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
-
     float pad = kBoundsPad * (std::max(std::fabs(p.Center.x), std::fabs(p.Center.y)) +
                               std::max(hx, hy));
-    hx += pad;
-    hy += pad;
-    Bound& b = bounds_[kept];
-    b.MinX = p.Center.x - hx;
-    b.MinY = p.Center.y - hy;
-    b.MaxX = p.Center.x + hx;
-    b.MaxY = p.Center.y + hy;
+    Bound b;
+    b.MinX = p.Center.x - hx - pad;
+    b.MinY = p.Center.y - hy - pad;
+    b.MaxX = p.Center.x + hx + pad;
+    b.MaxY = p.Center.y + hy + pad;
+    // Unbounded or NaN bounds cannot be placed, and such shapes overlap nothing anyway.
+    if (!std::isfinite(b.MinX) || !std::isfinite(b.MinY) || !std::isfinite(b.MaxX) ||
+        !std::isfinite(b.MaxY)) {
+      continue;
+    }
+    b.CellX = CellCoord(b.MinX, inverseCellSize);
+    b.CellY = CellCoord(b.MinY, inverseCellSize);
     b.LayerBit = 1u << p.Layer;
     b.Mask = layerMasks_[p.Layer];
     b.Rank = static_cast<uint32_t>(r);
-    // Unbounded or NaN bounds cannot be placed, and such shapes overlap nothing anyway.
-    kept += std::isfinite(b.MinX) && std::isfinite(b.MinY) && std::isfinite(b.MaxX) &&
-            std::isfinite(b.MaxY);
+    int32_t maxX = CellCoord(b.MaxX, inverseCellSize);
+    int32_t maxY = CellCoord(b.MaxY, inverseCellSize);
+    int64_t cells = (int64_t{maxX} - b.CellX + 1) * (int64_t{maxY} - b.CellY + 1);
+    if (cells > kMaxCellsPerShape) {
+      large_.push_back(b);
+      continue;
+    }
+    x0 = std::min<int64_t>(x0, b.CellX);
+    y0 = std::min<int64_t>(y0, b.CellY);
+    x1 = std::max<int64_t>(x1, maxX);
+    y1 = std::max<int64_t>(y1, maxY);
+    bounds_[gridded] = b;
+    boundCellMax_[gridded++] = {maxX, maxY};
+    entries += static_cast<size_t>(cells);
   }
-  bounds_.resize(kept);
-
-  // The median of an even sample ignores a few large shapes, which then span several cells.
-  extents_.clear();
-  const size_t stride = std::max<size_t>(1, kept / kExtentSamples);
-  for (size_t i = 0; i < kept; i += stride) {
-    const Bound& b = bounds_[i];
-    extents_.push_back(std::max(b.MaxX - b.MinX, b.MaxY - b.MinY));
-  }
-  float cellSize = kMinCellSize;
-  if (!extents_.empty()) {
-    auto mid = extents_.begin() + static_cast<ptrdiff_t>(extents_.size() / 2);
-    std::nth_element(extents_.begin(), mid, extents_.end());
-    cellSize = std::clamp(kCellFactor * *mid, kMinCellSize, kMaxCellSize);
-  }
-  inverseCellSize_ = 1.0f / cellSize;
-}
-
-// Floor without std::floor, which is a library call on baseline x86-64.
-static int32_t CellCoord(float v, float inverseCellSize) {
-  float t = std::clamp(v * inverseCellSize, -kCellCoordLimit, kCellCoordLimit);
-  auto i = static_cast<int32_t>(t);
-  return i - static_cast<int32_t>(t < static_cast<float>(i));
+  bounds_.resize(gridded);
+  if (gridded == 0) return {};
+  return {x0, y0, x1 - x0 + 1, y1 - y0 + 1, entries};
 }
 
 uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
@@ -193,43 +221,15 @@ uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
   }
 }
 
-void TriggerSystem::FindPairs() {
-  large_.clear();
-  cellCoords_.clear();
-  boundCellMax_.resize(bounds_.size());
-
-  size_t gridded = 0;
-  size_t totalEntries = 0;
-  int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
-  for (const Bound& source : bounds_) {
-    Bound b = source;
-    b.CellX = CellCoord(b.MinX, inverseCellSize_);
-    b.CellY = CellCoord(b.MinY, inverseCellSize_);
-    int32_t maxX = CellCoord(b.MaxX, inverseCellSize_);
-    int32_t maxY = CellCoord(b.MaxY, inverseCellSize_);
-    int64_t cellCount = (int64_t{maxX} - b.CellX + 1) * (int64_t{maxY} - b.CellY + 1);
-    if (cellCount > kMaxCellsPerShape) {
-      large_.push_back(b);
-      continue;
-    }
-    x0 = std::min<int64_t>(x0, b.CellX);
-    y0 = std::min<int64_t>(y0, b.CellY);
-    x1 = std::max<int64_t>(x1, maxX);
-    y1 = std::max<int64_t>(y1, maxY);
-    boundCellMax_[gridded] = {maxX, maxY};
-    bounds_[gridded++] = b;
-    totalEntries += static_cast<size_t>(cellCount);
-  }
-  bounds_.resize(gridded);
-  entries_.resize(totalEntries);
-
+size_t TriggerSystem::FindPairs(const GridSpan& span) {
   // A dense grid over the occupied cells needs no hashing; far-flung shapes make it too large,
   // and then only the occupied cells are kept, in a hash table.
-  const int64_t width = gridded > 0 ? x1 - x0 + 1 : 0, height = gridded > 0 ? y1 - y0 + 1 : 0;
-  const bool dense = width * height <= static_cast<int64_t>(kDenseCellsPerEntry * totalEntries);
+  const bool dense = span.Width * span.Height <=
+                     static_cast<int64_t>(kDenseCellsPerEntry * span.Entries);
+  cellCoords_.clear();
   if (!dense) {
     // Half full at most, so probes stay short.
-    size_t wanted = std::bit_ceil(std::max<size_t>(64, 2 * totalEntries));
+    size_t wanted = std::bit_ceil(std::max<size_t>(64, 2 * span.Entries));
     if (slots_.size() < wanted) {
       slots_.assign(wanted, Slot{});
       stamp_ = 0;
@@ -241,35 +241,47 @@ void TriggerSystem::FindPairs() {
   }
 
   // Counting sort of the shapes into cells: cell k ends up holding [cellStart_[k], [k + 1]).
+  entries_.resize(span.Entries);
   size_t entry = 0;
   for (size_t i = 0; i < bounds_.size(); ++i) {
     const Bound& b = bounds_[i];
     for (int32_t y = b.CellY; y <= boundCellMax_[i][1]; ++y) {
       for (int32_t x = b.CellX; x <= boundCellMax_[i][0]; ++x) {
-        uint32_t cell = dense ? static_cast<uint32_t>((y - y0) * width + (x - x0))
+        uint32_t cell = dense ? static_cast<uint32_t>((y - span.Y0) * span.Width + (x - span.X0))
                               : FindOrAddCell(x, y);
         entries_[entry++] = {cell, static_cast<uint32_t>(i)};
       }
     }
   }
-  const size_t cellCount = dense ? static_cast<size_t>(width * height) : cellCoords_.size();
+  const size_t cellCount =
+      dense ? static_cast<size_t>(span.Width * span.Height) : cellCoords_.size();
   cellStart_.assign(cellCount + 1, 0);
-  for (auto [cell, bound] : entries_) ++cellStart_[cell];
+  crowded_.clear();
+  for (auto [cell, bound] : entries_) {
+    if (++cellStart_[cell] == 2) crowded_.push_back(cell);
+  }
   uint32_t end = 0;
   for (size_t c = 0; c < cellCount; ++c) {
     end += cellStart_[c];
     cellStart_[c] = end;
   }
   cellStart_[cellCount] = end;
-  cellItems_.resize(totalEntries);
+  cellItems_.resize(span.Entries);
   for (auto [cell, bound] : entries_) cellItems_[--cellStart_[cell]] = bounds_[bound];
 
   // Candidates are gathered without branching on the bounds test, whose outcome is a coin toss
   // among neighbours; the exact tests then filter them in place.
   size_t found = 0;
-  auto testCell = [&](size_t cell, int32_t cellX, int32_t cellY) {
+  for (uint32_t cell : crowded_) {
+    int32_t cellX, cellY;
+    if (dense) {
+      cellX = static_cast<int32_t>(span.X0 + cell % span.Width);
+      cellY = static_cast<int32_t>(span.Y0 + cell / span.Width);
+    } else {
+      cellX = cellCoords_[cell][0];
+      cellY = cellCoords_[cell][1];
+    }
     const uint32_t count = cellStart_[cell + 1] - cellStart_[cell];
-    if (count < 2) return;
     const Bound* items = cellItems_.data() + cellStart_[cell];
     size_t most = found + size_t{count} * (count - 1) / 2;
     if (rankPairs_.size() < most) rankPairs_.resize(2 * most);
@@ -288,16 +300,6 @@ void TriggerSystem::FindPairs() {
         found += candidate;
       }
     }
-  };
-  if (dense) {
-    for (int64_t y = 0; y < height; ++y) {
-      for (int64_t x = 0; x < width; ++x) {
-        testCell(static_cast<size_t>(y * width + x), static_cast<int32_t>(x0 + x),
-                 static_cast<int32_t>(y0 + y));
-      }
-    }
-  } else {
-    for (size_t c = 0; c < cellCount; ++c) testCell(c, cellCoords_[c][0], cellCoords_[c][1]);
   }
 
   for (size_t i = 0; i < large_.size(); ++i) {
@@ -318,24 +320,25 @@ void TriggerSystem::FindPairs() {
     auto [a, b] = rankPairs_[i];
     if (ShapesOverlap(bodies_[a], bodies_[b])) rankPairs_[kept++] = std::minmax(a, b);
   }
-  rankPairs_.resize(kept);
+  return kept;
 }
 
-void TriggerSystem::CollectPairs() {
+void TriggerSystem::CollectPairs(size_t pairCount) {
   const size_t n = ids_.size();
+  const std::span<const std::pair<uint32_t, uint32_t>> pairs(rankPairs_.data(), pairCount);
   // Counting sort by lower rank; then each bucket ends where the next one starts.
   pairStart_.assign(n + 1, 0);
-  for (auto [low, high] : rankPairs_) ++pairStart_[low];
+  for (auto [low, high] : pairs) ++pairStart_[low];
   uint32_t end = 0;
   for (size_t r = 0; r < n; ++r) {
     end += pairStart_[r];
     pairStart_[r] = end;
   }
   pairStart_[n] = end;
-  partners_.resize(rankPairs_.size());
-  for (auto [low, high] : rankPairs_) partners_[--pairStart_[low]] = high;
+  partners_.resize(pairCount);
+  for (auto [low, high] : pairs) partners_[--pairStart_[low]] = high;
 
-  current_.resize(rankPairs_.size());
+  current_.resize(pairCount);
   began_.clear();
   auto previous = previous_.cbegin();
   size_t next = 0;

@@ -64,31 +64,39 @@ class TriggerSystem {
     uint32_t Stamp, Cell;
   };
 
-  void BuildBodies(std::span<const TriggerProxy> proxies);
-  void FindPairs();
+  // The cells that the gridded shapes cover.
+  struct GridSpan {
+    int64_t X0 = 0, Y0 = 0, Width = 0, Height = 0;
+    size_t Entries = 0;  // shape-cell pairs
+  };
+
+  float ChooseCellSize(std::span<const TriggerProxy> proxies);
+  GridSpan PlaceShapes(std::span<const TriggerProxy> proxies);
   uint32_t FindOrAddCell(int32_t x, int32_t y);
+  // Leaves this step's overlapping pairs at the front of rankPairs_ and returns their count.
+  size_t FindPairs(const GridSpan& span);
   // Puts this step's pairs in id order and finds those that began.
-  void CollectPairs();
+  void CollectPairs(size_t pairCount);
 
   std::array<uint32_t, 32> layerMasks_;
 
   std::vector<uint32_t> order_;  // input indices in id order, when the input is not
   std::vector<uint64_t> ids_;    // by rank
   std::vector<Body> bodies_;     // by rank
-  std::vector<Bound> bounds_;    // shapes that can collide with something
-  std::vector<float> extents_;
-  float inverseCellSize_ = 1.0f;
-
-  std::vector<Bound> large_;  // too many cells to insert; tested against everything
+  std::vector<float> sizes_;
+  std::vector<Bound> bounds_;  // gridded shapes
   std::vector<std::array<int32_t, 2>> boundCellMax_;
+  std::vector<Bound> large_;  // too many cells to insert; tested against everything
+
   std::vector<Slot> slots_;
   uint32_t stamp_ = 0;
   std::vector<std::array<int32_t, 2>> cellCoords_;  // of each occupied cell, when hashed
   std::vector<uint32_t> cellStart_;
+  std::vector<uint32_t> crowded_;  // cells holding two shapes or more
   std::vector<std::pair<uint32_t, uint32_t>> entries_;  // (cell, bound)
   std::vector<Bound> cellItems_;
 
-  std::vector<std::pair<uint32_t, uint32_t>> rankPairs_;  // (lower rank, higher rank)
+  std::vector<std::pair<uint32_t, uint32_t>> rankPairs_;  // candidates, then (lower, higher rank)
   std::vector<uint32_t> pairStart_;
   std::vector<uint32_t> partners_;
   std::vector<Pair> current_;

@@ -35,8 +35,8 @@ class ScopedTimeZone {
  public:
   explicit ScopedTimeZone(const char* zone) {
     if (const char* old = std::getenv("TZ")) saved_ = old;
+    // No tzset() here: DateTime must notice the change by itself.
     setenv("TZ", zone, 1);
-    tzset();
   }
   ~ScopedTimeZone() {
     if (saved_) {
@@ -330,8 +330,10 @@ TEST(DateTimeTest, TimeSpanComponentsCarryTheSign) {
 }
 
 TEST(DateTimeTest, TimeSpanFromDoubleRoundsToTheNearestTick) {
+  // 0.071 * 1e7 is 709999.9999999999 in doubles.
+  EXPECT_EQ(TimeSpan::FromSeconds(0.071).Ticks, 710'000);
+  EXPECT_EQ(TimeSpan::FromSeconds(-0.071).Ticks, -710'000);
   EXPECT_EQ(TimeSpan::FromSeconds(0.3).Ticks, 3'000'000);
-  EXPECT_EQ(TimeSpan::FromSeconds(-0.3).Ticks, -3'000'000);
   EXPECT_EQ(TimeSpan::FromHours(0.1).Ticks, 3'600'000'000);
   EXPECT_EQ(TimeSpan::FromDays(1e300).Ticks, INT64_MAX);
   EXPECT_EQ(TimeSpan::FromDays(-1e300).Ticks, INT64_MIN);

@@ -86,6 +86,9 @@ TEST(TriggerSystemTest, ExactShapeTests) {
   const std::vector<ShapeCase> cases = {
       {"circles touching", Circle(1, {0, 0}, 0.25f), Circle(2, {0.5f, 0}, 0.25f), true},
       {"circles apart", Circle(1, {0, 0}, 0.25f), Circle(2, {0.51f, 0}, 0.25f), false},
+      // Rounded naively, these bounds would end just short of each other.
+      {"circles touching, bounds rounding apart", Circle(1, {0.1f, 0}, 0.34f),
+       Circle(2, {0.66f, 0}, 0.22f), true},
       {"circles diagonal overlap", Circle(1, {0, 0}, 0.5f), Circle(2, {0.6f, 0.6f}, 0.5f), true},
       {"circle at corner of upright box", Box(1, {0, 0}, {1, 1}), Circle(2, {1.2f, 1.2f}, 0.3f),
        true},
@@ -205,11 +208,12 @@ TEST(TriggerSystemTest, LargeShapesReportEachPairExactlyOnce) {
   std::vector<TriggerProxy> proxies;
   uint64_t id = 1;
   // Small shots set the cell size, so the large shapes below span many cells.
-  for (int i = 0; i < 20; ++i) {
-    for (int j = 0; j < 20; ++j) {
-      proxies.push_back(Circle(id++, {-1.5f + 0.15f * i, -1.5f + 0.15f * j}, 0.1f));
+  for (int i = 0; i < 50; ++i) {
+    for (int j = 0; j < 50; ++j) {
+      proxies.push_back(Circle(id++, {-3.7f + 0.15f * i, -3.7f + 0.15f * j}, 0.1f));
     }
   }
+  const uint64_t bossId = id;
   proxies.push_back(Box(id++, {0.2f, -0.3f}, {0.75f, 0.75f}, 30));  // boss
   proxies.push_back(Circle(id++, {-0.5f, 0.6f}, 0.8f));
   proxies.push_back(Box(id++, {0, 0}, {50, 0.2f}, 5));  // long wall, far past the field
@@ -222,7 +226,7 @@ TEST(TriggerSystemTest, LargeShapesReportEachPairExactlyOnce) {
   TriggerSystem system;
   Pairs expected = BruteForceOverlaps(proxies, system);
   const size_t bossPairs = std::count_if(expected.begin(), expected.end(),
-                                         [](auto p) { return p.second == 401; });
+                                         [&](auto p) { return p.second == bossId; });
   ASSERT_GT(bossPairs, 50u);
   EXPECT_EQ(StepWith(system, proxies), expected);
   EXPECT_EQ(system.OverlappingPairCount(), expected.size());

@@ -1,0 +1,295 @@
+// Hook order, object lifetime and handles, templates, fixed steps and routines.
+#include <gtest/gtest.h>
+
+#include "Body2D.h"
+#include "SceneObject.h"
+#include "ScriptClass.h"
+#include "TestEngine.h"
+#include "Text.h"
+
+namespace {
+
+std::vector<std::string> journal;
+
+class Recorder : public SceneScript {
+ public:
+  static void Describe(ScriptClassBuilder<Recorder>& c) {
+    c.Field("Label", &Recorder::Label)
+        .Field("Partner", &Recorder::Partner)
+        .Field("Spawn", &Recorder::Spawn)
+        .Field("Note", &Recorder::Note)
+        .Field("Count", &Recorder::Count)
+        .Field("Speeds", &Recorder::Speeds);
+  }
+  std::string Label;
+  ObjectRef Partner;
+  Template Spawn;
+  ComponentRef<Text> Note;
+  int Count = 0;
+  std::vector<float> Speeds;
+
+  void OnCreated() override {
+    journal.push_back(Label + ":Created@" + std::to_string(Object().GetTransform().Position().x));
+  }
+  void OnStarted() override { journal.push_back(Label + ":Started"); }
+  void OnFixedStep() override { journal.push_back(Label + ":Fixed"); }
+  void OnFrame() override {
+    journal.push_back(Label + ":Frame");
+    if (DestroyPartnerOnFrame) {
+      if (SceneObject* p = Partner.Get()) Destroy(*p);
+      RanAfterDestroy = true;
+      DestroyPartnerOnFrame = false;
+    }
+  }
+  bool DestroyPartnerOnFrame = false;
+  bool RanAfterDestroy = false;
+
+  Routine WaitThenMark(bool real, double seconds) {
+    journal.push_back(Label + ":RoutineStart");
+    if (real)
+      co_await WaitRealSeconds(seconds);
+    else
+      co_await WaitGameSeconds(seconds);
+    journal.push_back(Label + ":RoutineDone");
+  }
+  void Run(Routine r) { StartRoutine(std::move(r)); }
+};
+
+void Register(ScriptRegistry& r) { r.Register<Recorder>("Recorder"); }
+
+const char* kTwoRecorders = R"({
+  "objects": [
+    { "name": "A", "scripts": [ { "class": "Recorder", "fields": { "Label": "A", "Partner": "B" } } ] },
+    { "name": "B", "tag": "Enemy", "position": [2, 0],
+      "scripts": [ { "class": "Recorder", "fields": { "Label": "B" } } ],
+      "children": [ { "name": "Child", "tag": "Enemy" } ] },
+    { "name": "Hidden", "active": false,
+      "scripts": [ { "class": "Recorder", "fields": { "Label": "H" } } ] }
+  ]
+})";
+
+Recorder* ScriptOf(SceneObject* o) { return o ? o->GetComponent<Recorder>() : nullptr; }
+
+std::vector<std::string> Take() {
+  auto out = journal;
+  journal.clear();
+  return out;
+}
+
+class EngineTest : public ::testing::Test {
+ protected:
+  void SetUp() override { journal.clear(); }
+  TestEngine t{Register};
+};
+
+}  // namespace
+
+TEST_F(EngineTest, HooksRunInTheDocumentedOrder) {
+  t.Open(kTwoRecorders);
+  // OnCreated runs at once, in file order, hidden objects included.
+  EXPECT_EQ(Take(), (std::vector<std::string>{"A:Created@0.000000", "B:Created@2.000000",
+                                              "H:Created@0.000000"}));
+  // 1/50 s: starts, then exactly one fixed step, then the frame hooks; the hidden one runs none.
+  t.Frames(1, 0.02f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"A:Started", "B:Started", "A:Fixed", "B:Fixed",
+                                              "A:Frame", "B:Frame"}));
+  SceneObject* hidden = nullptr;
+  for (SceneObject* o : t.Game->GetWorld().Objects())
+    if (o->Name() == "Hidden") hidden = o;
+  ASSERT_NE(hidden, nullptr);
+  hidden->SetActive(true);
+  t.Frames(1, 0.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"H:Started", "A:Frame", "B:Frame", "H:Frame"}));
+}
+
+TEST_F(EngineTest, DestroyedObjectReadsAsNoneAtOnceAndIsFreedAtTheEndOfTheFrame) {
+  t.Open(kTwoRecorders);
+  t.Frames(1);
+  Recorder* a = ScriptOf(t.Find("A"));
+  ObjectRef b = a->Partner;
+  ObjectRef child = b->FindChild("Child")->Ref();
+  ASSERT_TRUE(b);
+  EXPECT_EQ(t.Game->GetWorld().FindObjectsWithTag("Enemy").size(), 2u);
+  a->DestroyPartnerOnFrame = true;
+  Take();
+  t.Frames(1);
+  // The hook went on after the destroy call; B ran no hook after being destroyed in A's frame.
+  EXPECT_TRUE(a->RanAfterDestroy);
+  auto j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "B:Frame"), 0);
+  EXPECT_FALSE(b);
+  EXPECT_FALSE(child) << "children go with their parent";
+  EXPECT_EQ(t.Game->GetWorld().FindObjectsWithTag("Enemy").size(), 0u);
+  EXPECT_EQ(t.Find("B"), nullptr);
+  // A reused slot does not bring the old handle back.
+  for (int i = 0; i < 4; ++i) t.Game->GetWorld().CreateObject("New", 1);
+  EXPECT_FALSE(b);
+}
+
+TEST_F(EngineTest, DestroyInsideAHookKeepsTheObjectUsableUntilTheFrameEnds) {
+  class SelfDestroyer : public SceneScript {
+   public:
+    static void Describe(ScriptClassBuilder<SelfDestroyer>&) {}
+    void OnFrame() override {
+      Destroy(Object());
+      // The rest of the hook runs on a live object that already reads as none.
+      journal.push_back("after:" + Object().Name() + (Self() ? ":alive" : ":none"));
+    }
+  };
+  TestEngine e([](ScriptRegistry& r) { r.Register<SelfDestroyer>("SelfDestroyer"); });
+  e.Open(R"({"objects":[{"name":"S","scripts":[{"class":"SelfDestroyer"}]}]})");
+  e.Frames(3);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"after:S:none"}));
+  EXPECT_EQ(e.Game->GetWorld().ObjectCount(), 0u);
+}
+
+TEST_F(EngineTest, DelayedDestroyFollowsGameTime) {
+  t.Open(kTwoRecorders);
+  SceneObject* b = t.Find("B");
+  ObjectRef ref = b->Ref();
+  t.Game->GetWorld().Destroy(*b, 1.0f);
+  t.Frames(59);
+  EXPECT_TRUE(ref);
+  t.Game->SetTimeScale(0.0f);
+  t.Frames(120);
+  EXPECT_TRUE(ref) << "a paused game keeps its timed objects";
+  t.Game->SetTimeScale(1.0f);
+  t.Frames(1);
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(EngineTest, TemplateInstanceIsPlacedBeforeItsHooksAndBindsItsOwnReferences) {
+  auto tmpl = t.Assets->ParseTemplate(R"({"object": {"name": "Shot",
+      "scripts": [{"class": "Recorder", "fields": {"Label": "T", "Partner": "Shot/Tip",
+                   "Note": "Shot/Label", "Count": 3, "Speeds": [1, 2.5]}}],
+      "children": [{"name": "Tip", "position": [0, 1]},
+                   {"name": "Label", "components": {"Text": {"text": "hi"}}}]}})",
+                                      "shot.json");
+  t.Open(R"({"objects": []})");
+  Template shot(tmpl);
+  SceneObject* a = t.Game->Instantiate(shot, {1.5f, 0, 0}, 90.0f);
+  SceneObject* b = t.Game->Instantiate(shot, {-1, 0, 0}, 0.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"T:Created@1.500000", "T:Created@-1.000000"}));
+  Recorder* ra = ScriptOf(a);
+  EXPECT_EQ(ra->Partner.Get(), a->FindChild("Tip"));
+  EXPECT_EQ(ScriptOf(b)->Partner.Get(), b->FindChild("Tip"));
+  EXPECT_EQ(ra->Note->Value, "hi");
+  EXPECT_EQ(ra->Count, 3);
+  EXPECT_EQ(ra->Speeds, (std::vector<float>{1.0f, 2.5f}));
+  // The child turned with its parent: (0, 1) rotated by 90 degrees is (-1, 0).
+  Vector3 tip = a->FindChild("Tip")->GetTransform().Position();
+  EXPECT_NEAR(tip.x, 0.5f, 1e-5);
+  EXPECT_NEAR(tip.y, 0.0f, 1e-5);
+  t.Frames(1, 0.0f);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"T:Started", "T:Started", "T:Frame", "T:Frame"}));
+}
+
+TEST_F(EngineTest, ReparentingKeepsTheWorldPlacement) {
+  t.Open(R"({"objects": [
+      {"name": "P", "position": [1, 2], "rotation": 90, "scale": [2, 2]},
+      {"name": "C", "position": [3, 2], "rotation": 45}]})");
+  SceneObject* p = t.Find("P");
+  SceneObject* c = t.Find("C");
+  c->SetParent(p);
+  Vector3 pos = c->GetTransform().Position();
+  EXPECT_NEAR(pos.x, 3.0f, 1e-5);
+  EXPECT_NEAR(pos.y, 2.0f, 1e-5);
+  EXPECT_NEAR(c->GetTransform().Rotation(), 45.0f, 1e-4);
+  EXPECT_NEAR(c->GetTransform().LossyScale().x, 1.0f, 1e-5);
+  EXPECT_EQ(t.Find("P/C"), c);
+  c->SetParent(nullptr);
+  EXPECT_NEAR(c->GetTransform().Position().x, 3.0f, 1e-5);
+}
+
+TEST_F(EngineTest, FixedStepsFollowTheTimeScale) {
+  t.Open(R"({"objects": [{"name": "Mover", "components": {"Body2D": {"velocity": [0, 1]}}}]})");
+  struct Case {
+    float Scale;
+    int Frames;
+    float ExpectedY;
+  };
+  // 50 steps a second of game time; at 0 none run, so the body does not move.
+  for (Case c : {Case{1.0f, 60, 1.0f}, Case{0.5f, 120, 1.0f}, Case{0.0f, 120, 0.0f}}) {
+    SceneObject* m = t.Find("Mover");
+    m->GetTransform().LocalPosition = {};
+    t.Game->SetTimeScale(c.Scale);
+    t.Frames(c.Frames);
+    EXPECT_NEAR(m->GetTransform().Position().y, c.ExpectedY, 1e-4) << "scale " << c.Scale;
+  }
+  auto scales = t.Game->GetTrace().Events("time_scale");
+  ASSERT_EQ(scales.size(), 2u);
+  EXPECT_EQ(scales[1]["value"], 0.0);
+}
+
+TEST_F(EngineTest, RoutinesWaitInRealOrGameTime) {
+  t.Open(kTwoRecorders);
+  t.Frames(1);
+  Recorder* a = ScriptOf(t.Find("A"));
+  Recorder* b = ScriptOf(t.Find("B"));
+  t.Game->SetTimeScale(0.0f);
+  Take();
+  a->Run(a->WaitThenMark(true, 1.0));
+  b->Run(b->WaitThenMark(false, 1.0));
+  // The routine runs at once up to its first wait.
+  EXPECT_EQ(Take(), (std::vector<std::string>{"A:RoutineStart", "B:RoutineStart"}));
+  t.Frames(59);
+  auto j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "A:RoutineDone"), 0);
+  t.Frames(1);
+  j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "A:RoutineDone"), 1) << "real time runs at scale 0";
+  t.Frames(300);
+  j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "B:RoutineDone"), 0) << "game time does not";
+  t.Game->SetTimeScale(1.0f);
+  t.Frames(60);
+  j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "B:RoutineDone"), 1);
+}
+
+TEST_F(EngineTest, RoutineEndsWithItsObject) {
+  t.Open(kTwoRecorders);
+  t.Frames(1);
+  Recorder* b = ScriptOf(t.Find("B"));
+  b->Run(b->WaitThenMark(false, 0.5));
+  t.Game->GetWorld().Destroy(*t.Find("B"));
+  t.Frames(60);
+  auto j = Take();
+  EXPECT_EQ(std::count(j.begin(), j.end(), "B:RoutineDone"), 0);
+  EXPECT_EQ(t.Game->GetRoutines().Count(), 0u);
+}
+
+TEST_F(EngineTest, KeptObjectsSurviveASceneChange) {
+  t.Open(kTwoRecorders);
+  SceneObject* a = t.Find("A");
+  t.Game->GetScenes().KeepAcrossScenes(*a);
+  ObjectRef keptRef = a->Ref();
+  ObjectRef goneRef = t.Find("B")->Ref();
+  t.Open(R"({"objects": [{"name": "Other"}]})", 2);
+  EXPECT_TRUE(keptRef);
+  EXPECT_FALSE(goneRef);
+  EXPECT_NE(t.Find("Other"), nullptr);
+  EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 2);
+}
+
+TEST(RandomTest, RangesFollowTheGameRules) {
+  Random r(42);
+  EXPECT_EQ(r.Range(5, 5), 5);
+  EXPECT_EQ(r.Range(7, 3), 7);
+  bool sawMin = false, sawMaxMinusOne = false;
+  for (int i = 0; i < 2000; ++i) {
+    int v = r.Range(0, 4);
+    ASSERT_GE(v, 0);
+    ASSERT_LT(v, 4);
+    sawMin |= v == 0;
+    sawMaxMinusOne |= v == 3;
+    float f = r.Range(0.5f, 1.5f);
+    ASSERT_GE(f, 0.5f);
+    ASSERT_LE(f, 1.5f);
+  }
+  EXPECT_TRUE(sawMin && sawMaxMinusOne);
+  Random again(42);
+  EXPECT_EQ(again.Range(5, 5), 5);  // no draw for an empty range...
+  Random fresh(42);
+  EXPECT_EQ(again.Range(0, 1000), fresh.Range(0, 1000)) << "...so the sequences stay aligned";
+}

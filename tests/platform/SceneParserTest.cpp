@@ -1,0 +1,97 @@
+// Scene and template files: what loads, and the messages for what does not.
+#include <gtest/gtest.h>
+
+#include "Image.h"
+#include "LoadError.h"
+#include "ScriptClass.h"
+#include "TestEngine.h"
+
+namespace {
+
+class Target : public SceneScript {
+ public:
+  static void Describe(ScriptClassBuilder<Target>& c) {
+    c.Field("Level", &Target::Level)
+        .Field("Bar", &Target::Bar)
+        .Field("Other", &Target::Other)
+        .Operation("Press", &Target::Press)
+        .Operation("Pick", &Target::Pick)
+        .Operation("Volume", &Target::Volume);
+  }
+  int Level = 0;
+  ComponentRef<Image> Bar;
+  ComponentRef<Target> Other;
+  void Press() {}
+  void Pick(int) {}
+  void Volume(float) {}
+};
+
+void Register(ScriptRegistry& r) { r.Register<Target>("Target"); }
+
+std::string Scene(const std::string& fields, const std::string& extra = "") {
+  return R"({"objects": [
+    {"name": "Canvas", "children": [{"name": "Bar", "components": {"Image": {"fill": "horizontal"}}}]},
+    {"name": "T", "scripts": [{"class": "Target", "fields": {)" + fields + R"(}}]})" + extra + "]}";
+}
+
+}  // namespace
+
+TEST(SceneParserTest, ReferencesResolveAcrossTheFileAndAnySpelling) {
+  TestEngine t(Register);
+  t.Open(Scene(R"("Level": 4, "Bar": "Canvas/Bar", "Other": "U")",
+               R"(, {"name": "U", "scripts": [{"class": "Target"}]})"));
+  auto* target = t.Find("T")->GetComponent<Target>();
+  EXPECT_EQ(target->Level, 4);
+  ASSERT_TRUE(target->Bar);
+  EXPECT_EQ(target->Bar->Fill, Image::FillKind::Horizontal);
+  EXPECT_EQ(target->Other.Object(), t.Find("U")) << "a field may name a script further down";
+}
+
+TEST(SceneParserTest, FaultsNameTheFileAndTheObject) {
+  TestEngine t(Register);
+  struct Case {
+    std::string Text;
+    std::string Expected;
+  };
+  const Case cases[] = {
+      {"{ not json", "test.json: not valid JSON"},
+      {R"({"objects": [{"name": "A", "scripts": [{"class": "Nope"}]}]})",
+       "test.json: A: unknown script \"Nope\""},
+      {Scene(R"("Lvl": 1)"), "test.json: T: Target.Lvl: unknown field"},
+      {Scene(R"("Level": "four")"), "test.json: T: Target.Level: expected an integer, got string"},
+      {Scene(R"("Level": 1.5)"), "test.json: T: Target.Level: expected an integer"},
+      {Scene(R"("Bar": "Canvas/Missing")"), "test.json: T: Target.Bar: no object \"Canvas/Missing\""},
+      {Scene(R"("Bar": "T")"), "test.json: T: Target.Bar: object \"T\" has no component"},
+      {R"({"objects": [{"name": "A", "components": {"Sprite": {}}}]})",
+       "test.json: A: unknown component \"Sprite\""},
+      {R"({"objects": [{"name": "P", "children": [{"name": "C", "components": {"Image": {"fill": "up"}}}]}]})",
+       "test.json: P/C: Image: fill must be"},
+      {R"({"objects": [{"name": "A", "colour": 1}]})", "test.json: A: object: unknown key \"colour\""},
+      {R"({"objects": [{"name": "B", "components": {"Button": {"onClick": [
+          {"object": "T", "script": "Target", "operation": "Pick"}]}}}]})",
+       "test.json: B: Button.onClick: no object \"T\""},
+      {Scene("", R"(, {"name": "B", "components": {"Button": {"onClick": [
+          {"object": "T", "script": "Target", "operation": "Pick"}]}}})"),
+       "test.json: B: Button.onClick: listener: Pick needs an integer argument"},
+      {Scene("", R"(, {"name": "B", "components": {"Button": {"onClick": [
+          {"object": "T", "script": "Target", "operation": "Jump"}]}}})"),
+       "test.json: B: Button.onClick: listener: Target has no operation \"Jump\""},
+  };
+  for (const auto& c : cases) {
+    try {
+      t.Assets->ParseScene(c.Text, "test.json");
+      ADD_FAILURE() << "loaded: " << c.Text;
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.Expected, 0), 0u)
+          << "message: " << e.what() << "\nexpected to start with: " << c.Expected;
+    }
+  }
+}
+
+TEST(SceneParserTest, AFailedLoadLeavesTheOpenSceneAlone) {
+  TestEngine t(Register);
+  t.Open(Scene(R"("Level": 2)"));
+  EXPECT_THROW(t.Open(Scene(R"("Level": true)")), LoadError);
+  ASSERT_NE(t.Find("T"), nullptr);
+  EXPECT_EQ(t.Find("T")->GetComponent<Target>()->Level, 2);
+}
