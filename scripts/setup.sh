@@ -5,7 +5,7 @@ packages=(
   g++ cmake make pkg-config
   libsqlite3-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev tzdata
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -101,8 +101,7 @@ bool TriggerSystem::LayersCollide(uint32_t a, uint32_t b) const {
   return a < 32 && b < 32 && ((layerMasks_[a] >> b) & 1u) != 0;
 }
 
-const std::vector<TriggerSystem::Pair>& TriggerSystem::Step(
-    std::span<const TriggerProxy> proxies) {
+const std::vector<TriggerSystem::Pair>& TriggerSystem::Step(std::span<const TriggerProxy> proxies) {
   const GridSpan span = PlaceShapes(proxies);
   CollectPairs(FindPairs(span));
   previous_.swap(current_);
@@ -122,11 +121,12 @@ float TriggerSystem::ChooseCellSize(std::span<const TriggerProxy> proxies) {
   for (size_t i = 0; i < proxies.size(); i += stride) {
     const TriggerProxy& p = proxies[i];
     if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
-    // Ignoring a box's rotation misjudges its bounds by at most a factor of 1.5.
+    // Ignoring a box's rotation misjudges its bounds by at most a factor of sqrt(2).
     float size = p.Shape == TriggerProxy::ShapeKind::Box
                      ? 2.0f * std::max(std::fabs(p.HalfExtents.x), std::fabs(p.HalfExtents.y))
                      : 2.0f * std::fabs(p.Radius);
-    if (std::isfinite(size)) sizes_.push_back(size);
+    // Points fit any cell, so they must not shrink the cells for everything else.
+    if (size > 0.0f && std::isfinite(size)) sizes_.push_back(size);
   }
   if (sizes_.empty()) return kMinCellSize;
   // The median ignores a few large shapes, which then span several cells.
@@ -169,8 +169,8 @@ TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy>
       hx = body.Half.x * c + body.Half.y * s;
       hy = body.Half.x * s + body.Half.y * c;
     }
-    float pad = kBoundsPad * (std::max(std::fabs(p.Center.x), std::fabs(p.Center.y)) +
-                              std::max(hx, hy));
+    float pad =
+        kBoundsPad * (std::max(std::fabs(p.Center.x), std::fabs(p.Center.y)) + std::max(hx, hy));
     Bound b;
     b.MinX = p.Center.x - hx - pad;
     b.MinY = p.Center.y - hy - pad;
@@ -224,8 +224,8 @@ uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
 size_t TriggerSystem::FindPairs(const GridSpan& span) {
   // A dense grid over the occupied cells needs no hashing; far-flung shapes make it too large,
   // and then only the occupied cells are kept, in a hash table.
-  const bool dense = span.Width * span.Height <=
-                     static_cast<int64_t>(kDenseCellsPerEntry * span.Entries);
+  const bool dense =
+      span.Width * span.Height <= static_cast<int64_t>(kDenseCellsPerEntry * span.Entries);
   cellCoords_.clear();
   if (!dense) {
     // Half full at most, so probes stay short.
@@ -283,10 +283,9 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
     }
     const uint32_t count = cellStart_[cell + 1] - cellStart_[cell];
     const Bound* items = cellItems_.data() + cellStart_[cell];
-    size_t most = found + size_t{count} * (count - 1) / 2;
-    if (rankPairs_.size() < most) rankPairs_.resize(2 * most);
-    std::pair<uint32_t, uint32_t>* out = rankPairs_.data();
     for (uint32_t i = 0; i + 1 < count; ++i) {
+      if (rankPairs_.size() < found + count) rankPairs_.resize(2 * (found + count));
+      std::pair<uint32_t, uint32_t>* out = rankPairs_.data();
       const Bound a = items[i];
       for (uint32_t j = i + 1; j < count; ++j) {
         const Bound& b = items[j];
@@ -305,8 +304,8 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
   for (size_t i = 0; i < large_.size(); ++i) {
     const Bound& a = large_[i];
     auto testAgainst = [&](const Bound& b) {
-      if ((a.Mask & b.LayerBit) != 0 && a.MinX <= b.MaxX && b.MinX <= a.MaxX &&
-          a.MinY <= b.MaxY && b.MinY <= a.MaxY) {
+      if ((a.Mask & b.LayerBit) != 0 && a.MinX <= b.MaxX && b.MinX <= a.MaxX && a.MinY <= b.MaxY &&
+          b.MinY <= a.MaxY) {
         if (rankPairs_.size() <= found) rankPairs_.resize(2 * found + 64);
         rankPairs_[found++] = {a.Rank, b.Rank};
       }
@@ -343,6 +342,7 @@ void TriggerSystem::CollectPairs(size_t pairCount) {
   auto previous = previous_.cbegin();
   size_t next = 0;
   for (size_t low = 0; low < n; ++low) {
+    if (pairStart_[low] == pairStart_[low + 1]) continue;
     uint32_t* first = partners_.data() + pairStart_[low];
     uint32_t* last = partners_.data() + pairStart_[low + 1];
     // Buckets hold a handful of partners.

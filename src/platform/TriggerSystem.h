@@ -92,7 +92,7 @@ class TriggerSystem {
   uint32_t stamp_ = 0;
   std::vector<std::array<int32_t, 2>> cellCoords_;  // of each occupied cell, when hashed
   std::vector<uint32_t> cellStart_;
-  std::vector<uint32_t> crowded_;  // cells holding two shapes or more
+  std::vector<uint32_t> crowded_;                       // cells holding two shapes or more
   std::vector<std::pair<uint32_t, uint32_t>> entries_;  // (cell, bound)
   std::vector<Bound> cellItems_;
 

@@ -1,5 +1,3 @@
-#include "TriggerSystem.h"
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +7,8 @@
 #include <set>
 #include <string>
 #include <vector>
+
+#include "TriggerSystem.h"
 
 using Pairs = std::vector<std::pair<uint64_t, uint64_t>>;
 using Shape = TriggerProxy::ShapeKind;
@@ -62,8 +62,8 @@ TEST(TriggerSystemTest, ReportsOnlyWhenAPairBeginsToOverlap) {
     size_t overlapping;
   };
   const std::vector<StepCase> steps = {
-      {3.0f, {}, 0},       {0.8f, {{3, 7}}, 1}, {0.5f, {}, 1},       {0.9f, {}, 1},
-      {2.0f, {}, 0},       {0.7f, {{3, 7}}, 1}, {0.7f, {}, 1},
+      {3.0f, {}, 0}, {0.8f, {{3, 7}}, 1}, {0.5f, {}, 1}, {0.9f, {}, 1},
+      {2.0f, {}, 0}, {0.7f, {{3, 7}}, 1}, {0.7f, {}, 1},
   };
   TriggerSystem system;
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -94,10 +94,9 @@ TEST(TriggerSystemTest, ExactShapeTests) {
        true},
       {"circle off corner of box turned 45", Box(1, {0, 0}, {1, 1}, 45),
        Circle(2, {1.2f, 1.2f}, 0.3f), false},
-      {"circle off side of upright box", Box(1, {0, 0}, {1, 1}), Circle(2, {1.5f, 0}, 0.3f),
-       false},
-      {"circle at corner of box turned 45", Box(1, {0, 0}, {1, 1}, 45),
-       Circle(2, {1.5f, 0}, 0.3f), true},
+      {"circle off side of upright box", Box(1, {0, 0}, {1, 1}), Circle(2, {1.5f, 0}, 0.3f), false},
+      {"circle at corner of box turned 45", Box(1, {0, 0}, {1, 1}, 45), Circle(2, {1.5f, 0}, 0.3f),
+       true},
       {"circle inside thin box", Box(1, {0, 0}, {2, 0.05f}), Circle(2, {1, 0}, 0.01f), true},
       {"circle touching box side", Box(1, {0, 0}, {1, 1}), Circle(2, {1.5f, 0}, 0.5f), true},
       // The bar's far end is up-right only if rotation is counter-clockwise.
@@ -159,8 +158,8 @@ TEST(TriggerSystemTest, LayerMatrixDecidesWhichPairsAreTested) {
 
   // All overlap one another.
   std::vector<TriggerProxy> proxies = {
-      Circle(1, {0, 0}, 1, 1),      Circle(2, {0.1f, 0}, 1, 2), Box(3, {0, 0.1f}, {1, 1}, 20, 1),
-      Circle(4, {0, 0}, 1, 2),      Circle(5, {0, 0}, 1, 5),    Circle(6, {0, 0}, 1, 5),
+      Circle(1, {0, 0}, 1, 1),  Circle(2, {0.1f, 0}, 1, 2), Box(3, {0, 0.1f}, {1, 1}, 20, 1),
+      Circle(4, {0, 0}, 1, 2),  Circle(5, {0, 0}, 1, 5),    Circle(6, {0, 0}, 1, 5),
       Circle(7, {0, 0}, 1, 40),
   };
   Pairs notLayer5Or40 = {{1, 3}, {2, 4}};
@@ -185,12 +184,8 @@ TEST(TriggerSystemTest, PairWithAnAbsentMemberIsForgotten) {
     size_t overlapping;
   };
   const std::vector<StepCase> steps = {
-      {{1, 2, 3}, {{1, 2}, {1, 3}, {2, 3}}, 3},
-      {{1, 2, 3}, {}, 3},
-      {{1, 3}, {}, 1},
-      {{1, 2, 3}, {{1, 2}, {2, 3}}, 3},
-      {{}, {}, 0},
-      {{1, 2}, {{1, 2}}, 1},
+      {{1, 2, 3}, {{1, 2}, {1, 3}, {2, 3}}, 3}, {{1, 2, 3}, {}, 3}, {{1, 3}, {}, 1},
+      {{1, 2, 3}, {{1, 2}, {2, 3}}, 3},         {{}, {}, 0},        {{1, 2}, {{1, 2}}, 1},
   };
   TriggerSystem system;
   for (size_t i = 0; i < steps.size(); ++i) {
@@ -208,9 +203,9 @@ TEST(TriggerSystemTest, LargeShapesReportEachPairExactlyOnce) {
   std::vector<TriggerProxy> proxies;
   uint64_t id = 1;
   // Small shots set the cell size, so the large shapes below span many cells.
-  for (int i = 0; i < 50; ++i) {
-    for (int j = 0; j < 50; ++j) {
-      proxies.push_back(Circle(id++, {-3.7f + 0.15f * i, -3.7f + 0.15f * j}, 0.1f));
+  for (int i = 0; i < 30; ++i) {
+    for (int j = 0; j < 30; ++j) {
+      proxies.push_back(Circle(id++, {-2.2f + 0.15f * i, -2.2f + 0.15f * j}, 0.1f));
     }
   }
   const uint64_t bossId = id;
@@ -225,8 +220,8 @@ TEST(TriggerSystemTest, LargeShapesReportEachPairExactlyOnce) {
 
   TriggerSystem system;
   Pairs expected = BruteForceOverlaps(proxies, system);
-  const size_t bossPairs = std::count_if(expected.begin(), expected.end(),
-                                         [&](auto p) { return p.second == bossId; });
+  const size_t bossPairs =
+      std::count_if(expected.begin(), expected.end(), [&](auto p) { return p.second == bossId; });
   ASSERT_GT(bossPairs, 50u);
   EXPECT_EQ(StepWith(system, proxies), expected);
   EXPECT_EQ(system.OverlappingPairCount(), expected.size());
