@@ -116,16 +116,36 @@ std::shared_ptr<const ObjectTree> AssetCatalog::ParseTemplate(const std::string&
   return tree;
 }
 
+bool AssetCatalog::SafeName(const std::string& name) {
+  // Names come from data files: they name a file in one folder and nothing else.
+  return !name.empty() && name.find_first_of("/\\") == std::string::npos && name[0] != '.';
+}
+
+void AssetCatalog::AddInlineTemplate(const std::string& name, const std::string& text) {
+  std::lock_guard lock(mutex_);
+  inlineTemplates_[name] = text;
+}
+
+std::string AssetCatalog::TemplateText(const std::string& name) const {
+  if (!SafeName(name)) throw LoadError("bad template name \"" + name + "\"");
+  {
+    std::lock_guard lock(mutex_);
+    if (auto it = inlineTemplates_.find(name); it != inlineTemplates_.end()) return it->second;
+  }
+  if (permissive_) throw LoadError("no template \"" + name + "\"");
+  fs::path file = root_ / "templates" / (name + ".json");
+  if (!fs::exists(file)) throw LoadError("no template \"" + name + "\"");
+  return ReadFile(file);
+}
+
 Template AssetCatalog::LoadTemplate(const std::string& name) {
   std::lock_guard lock(mutex_);
   if (auto it = templates_.find(name); it != templates_.end()) return Template(it->second);
-  if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.')
-    throw LoadError("bad template name \"" + name + "\"");
-  if (permissive_) throw LoadError("no template \"" + name + "\"");
+  if (!SafeName(name)) throw LoadError("bad template name \"" + name + "\"");
   if (loadingTemplates_.count(name)) throw LoadError("template \"" + name + "\" contains itself");
   loadingTemplates_.insert(name);
   try {
-    auto tree = ParseTemplate(ReadFile(root_ / "templates" / (name + ".json")), "templates/" + name + ".json");
+    auto tree = ParseTemplate(TemplateText(name), "templates/" + name + ".json");
     loadingTemplates_.erase(name);
     templates_[name] = tree;
     return Template(tree);
@@ -151,8 +171,7 @@ std::shared_ptr<Material> AssetCatalog::FindMaterial(const std::string& name) {
   auto m = std::make_shared<Material>();
   m->Name = name;
   if (!permissive_) {
-    if (name.empty() || name.find_first_of("/\\") != std::string::npos || name[0] == '.')
-      throw LoadError("bad material name \"" + name + "\"");
+    if (!SafeName(name)) throw LoadError("bad material name \"" + name + "\"");
     fs::path file = root_ / "materials" / (name + ".json");
     if (!fs::exists(file)) throw LoadError("no material \"" + name + "\"");
     try {

@@ -36,6 +36,8 @@ class AssetCatalog {
                                                   const std::string& fileName);
   /// templates/<name>.json, parsed once; throws LoadError.
   Template LoadTemplate(const std::string& name);
+  /// The text of templates/<name>.json, for a template placed inside a scene; throws LoadError.
+  std::string TemplateText(const std::string& name) const;
 
   bool HasSprite(const std::string& name) const;
   /// The sound with its length read from the file; throws LoadError for an unknown name.
@@ -56,6 +58,7 @@ class AssetCatalog {
 
  private:
   std::string ReadFile(const std::filesystem::path& path) const;
+  static bool SafeName(const std::string& name);
   void IndexFolder();
 
   std::filesystem::path root_;
@@ -67,8 +70,14 @@ class AssetCatalog {
   std::vector<std::string> layers_{"Default"};
   std::vector<std::pair<int, int>> ignoredPairs_;
 
-  std::recursive_mutex mutex_;
+  mutable std::recursive_mutex mutex_;
   std::map<std::string, std::shared_ptr<const ObjectTree>> templates_;
   std::set<std::string> loadingTemplates_;
+  // Inline templates for tests that have no assets folder.
+  std::map<std::string, std::string> inlineTemplates_;
+
+ public:
+  /// Serves `text` as templates/<name>.json (tests of inline files).
+  void AddInlineTemplate(const std::string& name, const std::string& text);
   std::map<std::string, std::shared_ptr<Material>> materials_;
 };

@@ -23,18 +23,19 @@ using Json = nlohmann::ordered_json;
 // Field readers see one object and one field at a time; messages say which.
 class SceneParser::Context : public PrepareContext {
  public:
-  Context(const SceneParser& parser, std::string path, std::string field)
-      : parser_(parser), path_(std::move(path)), field_(std::move(field)) {}
+  Context(const SceneParser& parser, std::string path, std::string field, PathScope scope = {})
+      : parser_(parser), path_(std::move(path)), field_(std::move(field)), scope_(std::move(scope)) {}
 
   std::string Where() const override {
     return parser_.file_ + (path_.empty() ? "" : ": " + path_) + ": " +
            (field_.empty() ? "" : field_ + ": ");
   }
-  int ResolvePath(const std::string& path) const override {
+  int ResolvePath(const std::string& written) const override {
+    std::string path = scope_.Map(written);
     const auto& nodes = parser_.tree_->Nodes;
     for (size_t i = 0; i < nodes.size(); ++i)
       if (nodes[i].Path == path) return static_cast<int>(i);
-    Fail("no object \"" + path + "\" in this file");
+    Fail("no object \"" + written + "\" in this file");
   }
   bool NodeHas(int node, std::type_index type) const override {
     const ObjectDef& def = parser_.tree_->Nodes[static_cast<size_t>(node)];
@@ -78,7 +79,16 @@ class SceneParser::Context : public PrepareContext {
   const SceneParser& parser_;
   std::string path_;
   std::string field_;
+  PathScope scope_;
 };
+
+std::string SceneParser::PathScope::Map(const std::string& path) const {
+  if (From.empty()) return path;
+  if (path == From) return To;
+  if (path.size() > From.size() && path.compare(0, From.size(), From) == 0 && path[From.size()] == '/')
+    return To + path.substr(From.size());
+  return path;
+}
 
 namespace {
 
@@ -215,7 +225,7 @@ std::shared_ptr<ObjectTree> SceneParser::ParseScene(const std::string& text) {
   if (!j.contains("objects") || !j["objects"].is_array()) Fail("", "a scene needs an \"objects\" array");
   tree_ = std::make_shared<ObjectTree>();
   tree_->File = file_;
-  for (const auto& o : j["objects"]) ParseObject(o, -1, "");
+  for (const auto& o : j["objects"]) ParseObject(o, -1, "", {}, 0);
   PrepareScripts();
   return tree_;
 }
@@ -227,14 +237,52 @@ std::shared_ptr<ObjectTree> SceneParser::ParseTemplate(const std::string& text) 
   if (!j.contains("object")) Fail("", "a template needs an \"object\"");
   tree_ = std::make_shared<ObjectTree>();
   tree_->File = file_;
-  ParseObject(j["object"], -1, "");
+  ParseObject(j["object"], -1, "", {}, 0);
   PrepareScripts();
   return tree_;
 }
 
-void SceneParser::ParseObject(const Json& j, int parent, const std::string& parentPath) {
+void SceneParser::ParseTemplateInstance(const Json& j, int parent, const std::string& parentPath,
+                                        int depth) {
+  Context pre(*this, parentPath, "");
+  CheckKeys(j, {"template", "name", "tag", "active", "position", "rotation", "scale"}, pre,
+            "template instance");
+  std::string name = field_detail::String(j["template"], pre);
+  if (depth > 8) pre.Fail("templates nested too deep at \"" + name + "\"");
+  std::string text;
+  try {
+    text = catalog_.TemplateText(name);
+  } catch (const LoadError& e) {
+    pre.Fail(std::string("template \"") + name + "\": " + e.what());
+  }
+  Json file;
+  try {
+    file = Json::parse(text);
+  } catch (const nlohmann::json::parse_error& e) {
+    pre.Fail("template \"" + name + "\": not valid JSON: " + e.what());
+  }
+  if (!file.is_object() || !file.contains("object") || !file["object"].is_object() ||
+      !file["object"].contains("name") || !file["object"]["name"].is_string())
+    pre.Fail("template \"" + name + "\" has no named \"object\"");
+  auto inst = std::make_unique<Json>(file["object"]);
+  std::string from = (*inst)["name"].get<std::string>();
+  for (const char* key : {"name", "tag", "active", "position", "rotation", "scale"})
+    if (j.contains(key)) (*inst)[key] = j[key];
+  std::string instName = (*inst)["name"].is_string() ? (*inst)["name"].get<std::string>() : "";
+  PathScope scope{from, parentPath.empty() ? instName : parentPath + "/" + instName};
+  const Json& ref = *inst;
+  instances_.push_back(std::move(inst));
+  ParseObject(ref, parent, parentPath, scope, depth + 1);
+}
+
+void SceneParser::ParseObject(const Json& j, int parent, const std::string& parentPath,
+                              const PathScope& scope, int depth) {
   Context pre(*this, parentPath, "");
   if (!j.is_object()) pre.Fail("expected an object");
+  if (j.contains("template")) {
+    ParseTemplateInstance(j, parent, parentPath, depth);
+    return;
+  }
   if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
     pre.Fail("every object needs a \"name\"");
   std::string name = j["name"].get<std::string>();
@@ -249,6 +297,7 @@ void SceneParser::ParseObject(const Json& j, int parent, const std::string& pare
   int index = static_cast<int>(tree_->Nodes.size());
   tree_->Nodes.emplace_back();
   sources_.push_back(&j);
+  scopes_.push_back(scope);
   {
     ObjectDef& def = tree_->Nodes.back();
     def.Name = name;
@@ -275,7 +324,7 @@ void SceneParser::ParseObject(const Json& j, int parent, const std::string& pare
 
   if (j.contains("children")) {
     if (!j["children"].is_array()) ctx.Fail("\"children\" must be an array");
-    for (const auto& c : j["children"]) ParseObject(c, index, path);
+    for (const auto& c : j["children"]) ParseObject(c, index, path, scope, depth);
   }
 }
 
@@ -415,12 +464,12 @@ void SceneParser::PrepareScripts() {
         const ScriptClass* cls = tree_->Nodes[i].Scripts[n].Class;
         const std::string& className = cls->Name;
         std::vector<FieldSetter> setters;
-        Context ctx(*this, path, className);
+        Context ctx(*this, path, className, scopes_[i]);
         if (s.contains("fields")) {
           if (!s["fields"].is_object()) ctx.Fail("\"fields\" must be an object");
           std::set<std::string> seen;
           for (auto f = s["fields"].begin(); f != s["fields"].end(); ++f) {
-            Context fctx(*this, path, className + "." + f.key());
+            Context fctx(*this, path, className + "." + f.key(), scopes_[i]);
             const ScriptClass::FieldInfo* info = cls->FindField(f.key());
             if (!info) fctx.Fail("unknown field");
             nlohmann::json plain = f.value();
@@ -437,7 +486,7 @@ void SceneParser::PrepareScripts() {
       bool isButton = std::string(kind) == "Button";
       const char* key = isButton ? "onClick" : "onValueChanged";
       if (!comps[kind].contains(key)) continue;
-      Context ctx(*this, path, std::string(kind) + "." + key);
+      Context ctx(*this, path, std::string(kind) + "." + key, scopes_[i]);
       const Json& list = comps[kind][key];
       if (!list.is_array()) ctx.Fail("expected an array of listeners");
       for (const auto& entry : list) {

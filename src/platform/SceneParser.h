@@ -24,7 +24,17 @@ class SceneParser {
  private:
   class Context;
   nlohmann::ordered_json ParseJson(const std::string& text) const;
-  void ParseObject(const nlohmann::ordered_json& j, int parent, const std::string& parentPath);
+  // A template placed in a file keeps its own references: paths that start at the template's
+  // top object are moved to where the instance sits.
+  struct PathScope {
+    std::string From;
+    std::string To;
+    std::string Map(const std::string& path) const;
+  };
+  void ParseObject(const nlohmann::ordered_json& j, int parent, const std::string& parentPath,
+                   const PathScope& scope, int depth);
+  void ParseTemplateInstance(const nlohmann::ordered_json& j, int parent,
+                             const std::string& parentPath, int depth);
   void ParseComponents(const nlohmann::ordered_json& j, ObjectDef& def);
   void PrepareScripts();
   [[noreturn]] void Fail(const std::string& path, const std::string& message) const;
@@ -33,4 +43,6 @@ class SceneParser {
   std::string file_;
   std::shared_ptr<ObjectTree> tree_;
   std::vector<const nlohmann::ordered_json*> sources_;
+  std::vector<PathScope> scopes_;
+  std::vector<std::unique_ptr<nlohmann::ordered_json>> instances_;
 };

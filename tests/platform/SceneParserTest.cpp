@@ -95,3 +95,20 @@ TEST(SceneParserTest, AFailedLoadLeavesTheOpenSceneAlone) {
   ASSERT_NE(t.Find("T"), nullptr);
   EXPECT_EQ(t.Find("T")->GetComponent<Target>()->Level, 2);
 }
+
+TEST(SceneParserTest, ATemplatePlacedInASceneKeepsItsOwnReferences) {
+  TestEngine t(Register);
+  t.Assets->AddInlineTemplate("car", R"({"object": {"name": "Car", "position": [0, -3],
+      "scripts": [{"class": "Target", "fields": {"Bar": "Car/Gauge", "Level": 1}}],
+      "children": [{"name": "Gauge", "components": {"Image": {}}}]}})");
+  t.Open(R"({"objects": [
+      {"name": "Road", "children": [{"template": "car", "name": "PlayerCar", "position": [1, 2]}]},
+      {"name": "Director", "scripts": [{"class": "Target", "fields": {"Other": "Road/PlayerCar"}}]}]})");
+  SceneObject* car = t.Find("Road/PlayerCar");
+  ASSERT_NE(car, nullptr);
+  EXPECT_EQ(car->GetTransform().Position(), (Vector3{1, 2, 0}));
+  auto* target = car->GetComponent<Target>();
+  EXPECT_EQ(target->Bar.Object(), t.Find("Road/PlayerCar/Gauge"));
+  EXPECT_EQ(t.Find("Director")->GetComponent<Target>()->Other.Object(), car);
+  EXPECT_THROW(t.Assets->ParseScene(R"({"objects": [{"template": "truck"}]})", "x.json"), LoadError);
+}
