@@ -228,6 +228,26 @@ TEST(TriggerSystemTest, LargeShapesReportEachPairExactlyOnce) {
   EXPECT_EQ(StepWith(system, proxies), Pairs{});
 }
 
+TEST(TriggerSystemTest, SparsePointsAcrossAWideWorld) {
+  // Pairs of coincident points a unit apart: hundreds of cells per point, too many to lay out.
+  std::vector<TriggerProxy> proxies;
+  Pairs expected;
+  uint64_t id = 1;
+  for (int column = 0; column < 4; ++column) {
+    for (int row = 0; row < 500; ++row) {
+      Vector2 at{100.0f * static_cast<float>(column) - 150.0f, static_cast<float>(row) - 250.0f};
+      proxies.push_back(Circle(id, at, 0));
+      proxies.push_back(Box(id + 1, at, {0, 0}, 45));
+      expected.push_back({id, id + 1});
+      id += 2;
+    }
+  }
+  TriggerSystem system;
+  EXPECT_EQ(StepWith(system, proxies), expected);
+  EXPECT_EQ(StepWith(system, proxies), Pairs{});
+  EXPECT_EQ(system.OverlappingPairCount(), expected.size());
+}
+
 TEST(TriggerSystemTest, OrderIsSortedWhateverTheInputOrder) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> pos(-1.0f, 1.0f);

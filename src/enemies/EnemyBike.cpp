@@ -1,0 +1,5 @@
+#include "enemies/EnemyBike.h"
+
+void EnemyBike::Describe(ScriptClassBuilder<EnemyBike>&) {}
+
+void EnemyBike::Damage(int) {}

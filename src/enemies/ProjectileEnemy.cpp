@@ -1,0 +1,5 @@
+#include "enemies/ProjectileEnemy.h"
+
+void ProjectileEnemy::Describe(ScriptClassBuilder<ProjectileEnemy>&) {}
+
+void ProjectileEnemy::WeaponType(int) {}

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "SdlDeleter.h"
+
+class AssetCatalog;
+class Log;
+
+/// The sprites as textures, rasterised at about the size they are shown (SVG) or as stored (PNG).
+/// Sizes are rounded up to steps, so a resize re-rasterises only when it crosses a step.
+class SdlTextures {
+ public:
+  SdlTextures(SDL_Renderer* renderer, const AssetCatalog& assets, Log& log);
+
+  /// The picture for at least `pixelWidth` x `pixelHeight`; null when the sprite has no file or
+  /// the file cannot be read (said once in the log).
+  SDL_Texture* Get(const std::string& name, float pixelWidth, float pixelHeight);
+  /// Width over height of the picture as drawn; 1 when it has none.
+  float Aspect(const std::string& name);
+  /// Ends a frame: frees the sizes that nothing has drawn for a while.
+  void EndFrame();
+  /// Frees every texture (the renderer lost them).
+  void Clear();
+  size_t Count() const { return textures_.size(); }
+
+  /// The rasterising size for `pixels` on screen: the next step of 16, 24, 32, 48, 64, 96...
+  static int Bucket(float pixels);
+
+ private:
+  struct Entry {
+    TextureHandle Texture;
+    int64_t LastUsed = 0;
+  };
+  const std::vector<char>* Source(const std::string& name);
+  SurfaceHandle Rasterise(const std::string& name, int width, int height);
+
+  SDL_Renderer* renderer_;
+  const AssetCatalog& assets_;
+  Log& log_;
+  int64_t frame_ = 0;
+  std::map<std::tuple<std::string, int, int>, Entry> textures_;
+  std::map<std::string, std::vector<char>> sources_;
+  std::map<std::string, float> aspects_;
+  std::set<std::string> failed_;
+};
