@@ -1,10 +1,48 @@
 #include "GameScripts.h"
 
 #include "ScriptRegistry.h"
+#include "battle/BackgroundScroll.h"
+#include "battle/DestroyTimer.h"
+#include "battle/ExplosionAudio.h"
+#include "battle/Level.h"
+#include "battle/PlayerCar.h"
+#include "battle/PowerUp.h"
+#include "enemies/EnemyBike.h"
+#include "enemies/ProjectileEnemy.h"
+#include "enemies/ProjectileGrowing.h"
+#include "enemies/ProjectileHoming.h"
+#include "enemies/ProjectileNormal.h"
+#include "enemies/ProjectilePenetrating.h"
+#include "enemies/ProjectileSplitting.h"
+#include "enemies/ProjectileSticky.h"
 #include "profile/Preloader.h"
+#include "services/AudioHandler.h"
+#include "services/BattleShortcut.h"
+#include "services/EffectsControl.h"
 #include "services/LoadingScreenManager.h"
+#include "services/MusicControl.h"
 
 void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<Preloader>("Preloader");
   registry.Register<LoadingScreenManager>("LoadingScreenManager");
+  registry.Register<BattleShortcut>("BattleShortcut");
+
+  registry.Register<Level>("Level");
+  registry.Register<PlayerCar>("PlayerCar");
+  registry.Register<PowerUp>("PowerUp");
+  registry.Register<BackgroundScroll>("BackgroundScroll");
+  registry.Register<DestroyTimer>("DestroyTimer");
+  registry.Register<ExplosionAudio>("ExplosionAudio");
+  registry.Register<MusicControl>("MusicControl");
+  registry.Register<EffectsControl>("EffectsControl");
+  registry.Register<AudioHandler>("AudioHandler");
+
+  registry.Register<EnemyBike>("EnemyBike");
+  registry.Register<ProjectileEnemy>("ProjectileEnemy");
+  registry.Register<ProjectileNormal>("ProjectileNormal");
+  registry.Register<ProjectilePenetrating>("ProjectilePenetrating");
+  registry.Register<ProjectileSplitting>("ProjectileSplitting");
+  registry.Register<ProjectileSticky>("ProjectileSticky");
+  registry.Register<ProjectileGrowing>("ProjectileGrowing");
+  registry.Register<ProjectileHoming>("ProjectileHoming");
 }

@@ -580,22 +580,355 @@ def boss(name, lvl):
         solid(s, ell(x + 4, 214, 6), P["grey"][1], 3)
         s.add("circle", cx=float(x + 4), cy=214.0, r=2.5, fill=INK)
     # turrets: count and size grow with level
-    spots = [(80, 124, 22, 2)]
+    spots = [(80, 130, 22, 2)]
     if lvl >= 1:
-        spots += [(54, 186, 12, 1), (106, 186, 12, 1)]
+        spots += [(52, 190, 12, 1), (108, 190, 12, 1)]
     if lvl >= 3:
-        spots += [(54, 84, 12, 2), (106, 84, 12, 2)]
+        spots += [(52, 90, 12, 2), (108, 90, 12, 2)]
     if lvl >= 5:
-        spots[0] = (80, 124, 25, 3)
+        spots[0] = (80, 130, 25, 3)
     if lvl >= 6:
-        spots += [(80, 172, 13, 2)]
+        spots += [(80, 198, 11, 2)]
     if lvl >= 8:
-        spots += [(80, 80, 11, 1)]
+        spots += [(38, 50, 8, 1), (122, 50, 8, 1)]
     if lvl == 0:
-        spots += [(50, 180, 10, 1), (110, 180, 10, 1)]
+        spots += [(50, 184, 10, 1), (110, 184, 10, 1)]
     tur_ramp = P["steel"] if lvl < 7 else P["grey"]
     for (x, y, r, b) in spots:
         turret(s, x, y, r, tur_ramp, acc, b, 1.0 + 0.3 * k)
+    save(s, name)
+
+
+# ---------------------------------------------------------------- shots (pointing up)
+def glow(s, cx, cy, rx, ry, col, op=0.6):
+    g = s.rad([(0, col, op), (0.55, col, op * 0.45), (1, col, 0)])
+    s.add("ellipse", cx=float(cx), cy=float(cy), rx=float(rx), ry=float(ry), fill=g)
+
+
+def bolt_shot(s, rim, core, hot, shape, inner, tail=None):
+    if tail:
+        fill(s, tail, rim, 0.55)
+    solid(s, shape, rim[1] if isinstance(rim, tuple) else rim, 0)
+    fill(s, inner, core)
+    return s
+
+
+def shot(name, kind, ramp, enemy=False):
+    W, H = 24, 48
+    s = Svg(W, H)
+    dark, base, lit, pale = ramp
+    glow(s, 12, 24, 12, 24, lit, 0.55)
+    if kind == "capsule":
+        solid(s, rr(6, 5, 12, 38, 6), dark, 0)
+        fill(s, rr(8, 8, 8, 32, 4), base)
+        fill(s, rr(10, 10, 4, 24, 2), pale)
+    elif kind == "bullet":
+        solid(s, path("M12 3 C17 8 18 14 18 20 L18 44 L6 44 L6 20 C6 14 7 8 12 3 Z"), dark, 0)
+        fill(s, path("M12 7 C15 11 16 15 16 20 L16 42 L8 42 L8 20 C8 15 9 11 12 7 Z"), base)
+        fill(s, path("M12 10 C13.5 13 14 16 14 20 L14 36 L10 36 L10 20 C10 16 10.5 13 12 10 Z"), pale)
+    elif kind == "split":
+        fill(s, poly([(8, 26), (16, 26), (14, 46), (10, 46)]), base, 0.5)
+        solid(s, ell(12, 18, 10), dark, 0)
+        fill(s, ell(12, 18, 8), base)
+        for a in (90, 210, 330):  # three seeds the round splits into
+            r = math.radians(a)
+            s.add("circle", cx=12 + 3.6 * math.cos(r), cy=18 - 3.6 * math.sin(r), r=2.8, fill=pale)
+        s.add("circle", cx=12.0, cy=18.0, r=1.4, fill="#ffffff")
+    elif kind == "glob":
+        fill(s, path("M6 24 C7 34 10 40 12 46 C14 40 17 34 18 24 Z"), base, 0.5)
+        solid(s, path("M12 6 C19 6 21 13 21 19 C21 27 17 32 12 32 C7 32 3 27 3 19 C3 13 5 6 12 6 Z"), dark, 0)
+        fill(s, path("M12 8 C17.5 8 19 13 19 19 C19 25.5 16 30 12 30 C8 30 5 25.5 5 19 C5 13 6.5 8 12 8 Z"), base)
+        fill(s, ell(10, 16, 4.5, 5), pale)
+        s.add("circle", cx=9.0, cy=14.0, r=1.6, fill="#ffffff")
+    elif kind == "lance":
+        solid(s, poly([(12, 1), (18, 22), (12, 47), (6, 22)]), dark, 0)
+        fill(s, poly([(12, 5), (16, 22), (12, 43), (8, 22)]), base)
+        fill(s, poly([(12, 9), (14, 22), (12, 36), (10, 22)]), pale)
+    elif kind == "dart":
+        fill(s, poly([(10, 30), (14, 30), (13, 47), (11, 47)]), base, 0.6)
+        solid(s, poly([(12, 2), (20, 22), (20, 32), (12, 27), (4, 32), (4, 22)]), dark, 0)
+        fill(s, poly([(12, 6), (17.5, 22), (17.5, 28), (12, 24.5), (6.5, 28), (6.5, 22)]), base)
+        fill(s, poly([(12, 9), (14, 20), (12, 22), (10, 20)]), pale)
+    elif kind == "pellet":
+        solid(s, ell(12, 24, 9), dark, 0)
+        fill(s, ell(12, 24, 7), base)
+        fill(s, ell(11, 22.5, 4), pale)
+        s.add("circle", cx=10.0, cy=21.0, r=1.5, fill="#ffffff")
+    elif kind == "fireball":
+        fill(s, path("M5 22 C6 32 9 38 12 47 C15 38 18 32 19 22 Z"), base, 0.55)
+        fill(s, path("M8 24 C9 32 11 36 12 42 C13 36 15 32 16 24 Z"), lit, 0.6)
+        solid(s, ell(12, 17, 9), dark, 0)
+        fill(s, ell(12, 17.5, 7), base)
+        fill(s, ell(12, 16, 4.5), pale)
+    elif kind == "chevron":
+        solid(s, poly([(12, 4), (21, 24), (21, 40), (12, 32), (3, 40), (3, 24)]), dark, 0)
+        fill(s, poly([(12, 8), (19, 24.5), (19, 36), (12, 29), (5, 36), (5, 24.5)]), base)
+        fill(s, poly([(12, 12), (15, 22), (12, 25), (9, 22)]), pale)
+    elif kind == "ring":
+        s.add("circle", cx=12.0, cy=24.0, r=8.0, fill="none", stroke=dark, stroke_width=6.0)
+        s.add("circle", cx=12.0, cy=24.0, r=8.0, fill="none", stroke=base, stroke_width=3.5)
+        s.add("circle", cx=12.0, cy=24.0, r=3.0, fill=pale)
+        s.add("path", d="M6 21 A7 7 0 0 1 12 16", fill="none", stroke=pale, stroke_width=1.6, stroke_linecap="round")
+    elif kind == "shard":
+        solid(s, poly([(12, 2), (19, 16), (15, 46), (9, 46), (5, 16)]), dark, 0)
+        fill(s, poly([(12, 6), (17, 16.5), (13.8, 42), (10.2, 42), (7, 16.5)]), base)
+        fill(s, poly([(12, 9), (14, 17), (12, 32), (10, 17)]), pale)
+    elif kind == "needle":
+        solid(s, rr(8, 2, 8, 44, 4), dark, 0)
+        fill(s, rr(9.5, 4, 5, 40, 2.5), base)
+        fill(s, rr(10.8, 6, 2.4, 26, 1.2), pale)
+    save(s, name)
+
+
+ENEMY_REDS = [
+    ("#7a1020", "#e0262f", "#ff6a5c", "#ffd2c4"),
+    ("#8a2a0c", "#f04a1e", "#ff8a4a", "#ffe0c0"),
+    ("#8f3a08", "#f46a12", "#ffac3e", "#fff0b0"),
+    ("#66081c", "#c4143a", "#ff4d6d", "#ffc8d2"),
+    ("#800d0d", "#ff2a2a", "#ff7a7a", "#ffe4e4"),
+    ("#6e0b36", "#d81b56", "#ff5c8a", "#ffd0e0"),
+]
+
+
+# ---------------------------------------------------------------- explosions
+def star_points(cx, cy, r_out, r_in, n, rng, jitter=0.18, rot=0.0):
+    pts = []
+    for i in range(2 * n):
+        a = rot + math.pi * i / n
+        r = (r_out if i % 2 == 0 else r_in) * (1 + rng.uniform(-jitter, jitter))
+        pts.append((cx + r * math.sin(a), cy - r * math.cos(a)))
+    return pts
+
+
+def burst(s, cx, cy, R, ramp, rng, n=11, rim=None):
+    dark, base, lit, pale = ramp
+    g = s.rad([(0, lit, 0.7), (0.6, base, 0.35), (1, base, 0)])
+    s.add("circle", cx=float(cx), cy=float(cy), r=float(R), fill=g)
+    rot = rng.uniform(0, 1)
+    solid(s, poly(star_points(cx, cy, R * 0.86, R * 0.56, n, rng, rot=rot)), base, R * 0.05, rim or dark)
+    fill(s, poly(star_points(cx - R * 0.04, cy - R * 0.04, R * 0.62, R * 0.4, n, rng, rot=rot + 0.15)), lit)
+    fill(s, ell(cx - R * 0.06, cy - R * 0.06, R * 0.3), pale)
+    fill(s, ell(cx - R * 0.1, cy - R * 0.1, R * 0.13), "#ffffff")
+
+
+def debris(s, cx, cy, R, col, rng, n=8, size=0.06):
+    for i in range(n):
+        a = 2 * math.pi * (i + rng.uniform(-0.3, 0.3)) / n
+        d = R * rng.uniform(0.78, 0.95)
+        x, y = cx + d * math.cos(a), cy + d * math.sin(a)
+        r = R * size * rng.uniform(0.6, 1.2)
+        solid(s, poly([(x - r, y - r * 0.3), (x + r * 0.2, y - r), (x + r, y + r * 0.4), (x - r * 0.3, y + r)]),
+              col, r * 0.35)
+
+
+def explosion(name, ramp, seed):
+    s = Svg(128, 128)
+    rng = random.Random(seed)
+    burst(s, 64, 64, 60, ramp, rng)
+    for i in range(6):
+        a = 2 * math.pi * (i + rng.uniform(-0.2, 0.2)) / 6
+        s.add("circle", cx=64 + 54 * math.cos(a), cy=64 + 54 * math.sin(a), r=float(rng.uniform(2.5, 4.5)),
+              fill=ramp[2], stroke=ramp[0], stroke_width=1.5)
+    save(s, name)
+
+
+def smoke(s, cx, cy, r, rng, n=9):
+    for i in range(n):
+        a = 2 * math.pi * i / n + rng.uniform(-0.2, 0.2)
+        d = r * rng.uniform(0.55, 0.75)
+        rr_ = r * rng.uniform(0.28, 0.4)
+        solid(s, ell(cx + d * math.cos(a), cy + d * math.sin(a), rr_), P["dark"][2], 3)
+        fill(s, ell(cx + d * math.cos(a) - rr_ * 0.25, cy + d * math.sin(a) - rr_ * 0.25, rr_ * 0.55), P["dark"][3])
+
+
+def fire_ramp():
+    return ("#a0260c", "#f46a12", "#ffc93c", "#fff6cc")
+
+
+def bike_explosion(name):
+    s = Svg(256, 256)
+    rng = random.Random(7)
+    smoke(s, 128, 128, 112, rng)
+    burst(s, 128, 128, 104, fire_ramp(), rng, n=13, rim=P["red"][0])
+    burst(s, 96, 104, 38, ("#a0260c", "#ff9a3c", "#ffe37a", "#ffffff"), rng, n=8)
+    debris(s, 128, 128, 118, P["dark"][1], rng, n=9)
+    save(s, name)
+
+
+def boss_explosion(name):
+    s = Svg(256, 256)
+    rng = random.Random(11)
+    s.add("circle", cx=128.0, cy=128.0, r=118.0, fill="none", stroke="#ffe37a", stroke_width=6.0, opacity=0.7)
+    smoke(s, 128, 128, 110, rng, n=11)
+    burst(s, 128, 128, 100, ("#7a1020", "#e0262f", "#ff8a4a", "#ffd2c4"), rng, n=15)
+    burst(s, 128, 130, 72, fire_ramp(), rng, n=12)
+    for (x, y, r) in ((78, 86, 30), (182, 96, 26), (160, 184, 30), (84, 176, 24)):
+        burst(s, x, y, r, ("#a0260c", "#ff9a3c", "#ffe37a", "#ffffff"), rng, n=8)
+    debris(s, 128, 128, 120, P["dark"][1], rng, n=12, size=0.05)
+    save(s, name)
+
+
+def sparks(name):
+    s = Svg(64, 64)
+    rng = random.Random(3)
+    glow(s, 32, 32, 30, 30, "#ffe37a", 0.6)
+    for i in range(10):
+        a = 2 * math.pi * i / 10 + rng.uniform(-0.2, 0.2)
+        r1, r2 = 8, rng.uniform(20, 29)
+        x1, y1 = 32 + r1 * math.cos(a), 32 + r1 * math.sin(a)
+        x2, y2 = 32 + r2 * math.cos(a), 32 + r2 * math.sin(a)
+        line(s, x1, y1, x2, y2, "#f46a12", 4.5)
+        line(s, x1, y1, x2, y2, "#fff6cc", 2)
+    fill(s, poly(star_points(32, 32, 13, 5, 4, rng, 0.05, 0.4)), "#ffc93c")
+    fill(s, ell(32, 32, 4.5), "#ffffff")
+    save(s, name)
+
+
+# ---------------------------------------------------------------- pick-ups and icons
+def coin(s, cx, cy, r, sw):
+    g = P["gold"]
+    solid(s, ell(cx, cy, r), g[0], sw)
+    fill(s, ell(cx - r * 0.06, cy - r * 0.08, r * 0.9), g[1])
+    s.add("circle", cx=float(cx - r * 0.06), cy=float(cy - r * 0.08), r=float(r * 0.66), fill="none",
+          stroke=g[0], stroke_width=float(r * 0.1))
+    rng = random.Random(1)
+    solid(s, poly(star_points(cx - r * 0.06, cy - r * 0.1, r * 0.46, r * 0.2, 5, rng, 0)), g[2], sw * 0.5, g[0])
+    s.add("path", d="M%s %s A%s %s 0 0 1 %s %s" % (f(cx - r * 0.7), f(cy - r * 0.1), f(r * 0.72), f(r * 0.72),
+                                                 f(cx - r * 0.1), f(cy - r * 0.76)),
+          fill="none", stroke=g[3], stroke_width=float(r * 0.12), stroke_linecap="round")
+
+
+def gem(s, cx, cy, r, sw):
+    top, mid, bot = cy - r * 0.62, cy - r * 0.18, cy + r * 0.85
+    L, R_ = cx - r, cx + r
+    outer = poly([(cx - r * 0.55, top), (cx + r * 0.55, top), (R_, mid), (cx, bot), (L, mid)])
+    fill(s, outer, "#6a3fc9")
+    fill(s, poly([(cx - r * 0.55, top), (cx + r * 0.55, top), (R_, mid), (L, mid)]), "#5fd7ef")
+    fill(s, poly([(cx - r * 0.55, top), (cx - r * 0.1, top), (cx - r * 0.3, mid), (L, mid)]), "#c4f5ff")
+    fill(s, poly([(cx + r * 0.3, mid), (R_, mid), (cx, bot)]), "#4b1877")
+    fill(s, poly([(cx - r * 0.3, mid), (cx + r * 0.3, mid), (cx, bot)]), "#9b6bf0")
+    for a, b in (((cx - r * 0.3, mid), (cx, bot)), ((cx + r * 0.3, mid), (cx, bot)),
+                 ((cx - r * 0.1, top), (cx - r * 0.3, mid)), ((cx + r * 0.1, top), (cx + r * 0.3, mid)),
+                 ((L, mid), (R_, mid))):
+        line(s, a[0], a[1], b[0], b[1], INK, sw * 0.45)
+    outline(s, outer, sw)
+    fill(s, poly([(cx - r * 0.72, mid - r * 0.06), (cx - r * 0.5, mid - r * 0.06), (cx - r * 0.1, bot - r * 0.35)]),
+         "#ffffff", 0.55)
+
+
+def pickup_health(name):
+    s = Svg(64, 64)
+    glow(s, 32, 32, 32, 32, "#ffffff", 0.35)
+    shaded(s, rr(5, 14, 54, 36, 18), P["white"], 3, t=5, hi=(0.14, 0.12, 0.5, 0.35))
+    cross = poly([(27, 20), (37, 20), (37, 27), (44, 27), (44, 37), (37, 37), (37, 44), (27, 44), (27, 37),
+                  (20, 37), (20, 27), (27, 27)])
+    shaded(s, cross, P["red"], 2.5, t=3, hi=(0.18, 0.12, 0.45, 0.4))
+    save(s, name)
+
+
+def pickup_currency(name):
+    s = Svg(64, 64)
+    glow(s, 32, 32, 32, 32, "#ffd766", 0.4)
+    coin(s, 32, 32, 24, 3)
+    save(s, name)
+
+
+def pickup_gem(name):
+    s = Svg(64, 64)
+    glow(s, 32, 32, 32, 32, "#b987ff", 0.4)
+    gem(s, 32, 33, 24, 3)
+    save(s, name)
+
+
+def icon_currency(name):
+    s = Svg(64, 64)
+    coin(s, 32, 32, 28, 3.5)
+    save(s, name)
+
+
+def icon_gem(name):
+    s = Svg(64, 64)
+    gem(s, 32, 34, 28, 3.5)
+    save(s, name)
+
+
+def padlock(name):
+    s = Svg(64, 64)
+    s.add("path", d="M20 30 V20 A12 12 0 0 1 44 20 V30", fill="none", stroke=INK, stroke_width=11.0)
+    s.add("path", d="M20 30 V20 A12 12 0 0 1 44 20 V30", fill="none", stroke=P["steel"][1], stroke_width=5.0)
+    s.add("path", d="M21 24 V20 A11 11 0 0 1 30 9.5", fill="none", stroke=P["steel"][3], stroke_width=2.0,
+          stroke_linecap="round")
+    shaded(s, rr(10, 28, 44, 32, 7), P["gold"], 3.5, t=5, hi=(0.1, 0.12, 0.4, 0.4))
+    fill(s, ell(32, 40, 4.5), INK)
+    fill(s, poly([(29.5, 42), (34.5, 42), (35.5, 52), (28.5, 52)]), INK)
+    save(s, name)
+
+
+def check(name):
+    s = Svg(64, 64)
+    d = "M10 34 L25 49 L54 16"
+    s.add("path", d=d, fill="none", stroke=INK, stroke_width=15.0, stroke_linecap="round", stroke_linejoin="round")
+    s.add("path", d=d, fill="none", stroke=P["green"][1], stroke_width=8.0, stroke_linecap="round",
+          stroke_linejoin="round")
+    s.add("path", d="M12 33 L24 45", fill="none", stroke=P["green"][3], stroke_width=2.5, stroke_linecap="round")
+    save(s, name)
+
+
+def daily_reward(name):
+    s = Svg(64, 64)
+    for sx in (-1, 1):  # bow loops
+        solid(s, path("M32 20 C%s 6 %s 8 %s 20 Z" % (f(32 + sx * 8), f(32 + sx * 20), f(32 + sx * 14))),
+              P["yellow"][1], 3)
+    shaded(s, rr(10, 30, 44, 28, 3), P["red"], 3, t=4, hi=(0.06, 0.1, 0.32, 0.5))
+    shaded(s, rr(6, 19, 52, 13, 3), P["red"], 3, t=3, hi=(0.05, 0.15, 0.4, 0.45))
+    solid(s, rr(27, 19, 10, 39, 0), P["yellow"][1], 2.5)
+    s.add("rect", x=28.5, y=21.0, width=3.0, height=35.0, fill=P["yellow"][3])
+    solid(s, ell(32, 19, 4.5), P["yellow"][0], 2.5)
+    save(s, name)
+
+
+def pause(name):
+    s = Svg(64, 64)
+    for x in (14, 38):
+        shaded(s, rr(x, 10, 12, 44, 4), P["white"], 3.5, t=3, hi=(0.18, 0.08, 0.45, 0.45))
+    save(s, name)
+
+
+def play(name):
+    s = Svg(64, 64)
+    tri = path("M18 10 C18 7 20 6 23 7.5 L52 28 C55 30 55 34 52 36 L23 56.5 C20 58 18 57 18 54 Z")
+    shaded(s, tri, P["white"], 3.5, t=5, hi=(0.1, 0.18, 0.35, 0.5))
+    save(s, name)
+
+
+def button_frame(name):
+    s = Svg(256, 96)
+    solid(s, rr(4, 4, 248, 88, 26), "#9a9aae", 0)
+    fill(s, rr(4, 4, 248, 78, 26), "#e4e4ec")
+    fill(s, rr(16, 10, 224, 22, 11), "#ffffff", 0.85)
+    outline(s, rr(4, 4, 248, 88, 26), 5)
+    save(s, name)
+
+
+def panel_frame(name):
+    s = Svg(256, 256)
+    fill(s, rr(4, 4, 248, 248, 30), INK, 0.82)
+    outline(s, rr(4, 4, 248, 248, 30), 5, P["grey"][3])
+    outline(s, rr(12, 12, 232, 232, 23), 2, P["grey"][2], 0.8)
+    save(s, name)
+
+
+def bar_frame(name):
+    s = Svg(512, 48)
+    outline(s, rr(4, 4, 504, 40, 20), 7)
+    outline(s, rr(4, 4, 504, 40, 20), 3, P["grey"][3])
+    save(s, name)
+
+
+def slider_handle(name):
+    s = Svg(64, 64)
+    shaded(s, ell(32, 32, 26), P["white"], 4, t=6, hi=(0.18, 0.14, 0.55, 0.45))
+    solid(s, ell(32, 32, 9), P["white"][0], 2.5)
     save(s, name)
 
 
@@ -613,6 +946,33 @@ def main():
         bike("bike%d" % i, i)
     for i in range(10):
         boss("boss%d" % i, i)
+    shot("shot_player0", "capsule", P["purple"])
+    shot("shot_player1", "bullet", P["yellow"])
+    shot("shot_player2", "split", P["purple"])
+    shot("shot_player3", "glob", P["green"])
+    shot("shot_player4", "lance", P["blue"])
+    shot("shot_player5", "dart", P["green"])
+    for i, kind in enumerate(("pellet", "needle", "fireball", "chevron", "ring", "shard")):
+        shot("shot_enemy%d" % i, kind, ENEMY_REDS[i], enemy=True)
+    for i, k in enumerate(("purple", "yellow", "green", "blue", "red")):
+        explosion("explosion_" + k, P[k], 100 + i)
+    bike_explosion("bike_explosion")
+    boss_explosion("boss_explosion")
+    sparks("sparks")
+    pickup_health("pickup_health")
+    pickup_currency("pickup_currency")
+    pickup_gem("pickup_gem")
+    icon_currency("icon_currency")
+    icon_gem("icon_gem")
+    padlock("padlock")
+    check("check")
+    daily_reward("daily_reward")
+    pause("pause")
+    play("play")
+    button_frame("button_frame")
+    panel_frame("panel_frame")
+    bar_frame("bar_frame")
+    slider_handle("slider_handle")
     for name, w, h in WRITTEN:
         pass
     print("wrote %d sprites" % len(WRITTEN))

@@ -1,0 +1,3 @@
+#include "battle/PowerUp.h"
+
+void PowerUp::Describe(ScriptClassBuilder<PowerUp>&) {}

@@ -1,0 +1,3 @@
+#include "enemies/ProjectileGrowing.h"
+
+void ProjectileGrowing::Describe(ScriptClassBuilder<ProjectileGrowing>&) {}

@@ -1,0 +1,3 @@
+#include "enemies/ProjectileHoming.h"
+
+void ProjectileHoming::Describe(ScriptClassBuilder<ProjectileHoming>&) {}

@@ -1,0 +1,3 @@
+#include "enemies/ProjectileNormal.h"
+
+void ProjectileNormal::Describe(ScriptClassBuilder<ProjectileNormal>&) {}

@@ -1,0 +1,3 @@
+#include "enemies/ProjectilePenetrating.h"
+
+void ProjectilePenetrating::Describe(ScriptClassBuilder<ProjectilePenetrating>&) {}

@@ -1,0 +1,3 @@
+#include "enemies/ProjectileSplitting.h"
+
+void ProjectileSplitting::Describe(ScriptClassBuilder<ProjectileSplitting>&) {}

@@ -1,0 +1,3 @@
+#include "enemies/ProjectileSticky.h"
+
+void ProjectileSticky::Describe(ScriptClassBuilder<ProjectileSticky>&) {}

@@ -1,0 +1,3 @@
+#include "services/BattleShortcut.h"
+
+void BattleShortcut::Describe(ScriptClassBuilder<BattleShortcut>&) {}
