@@ -932,6 +932,447 @@ def slider_handle(name):
     save(s, name)
 
 
+# ---------------------------------------------------------------- road tiles (512x1024, tile vertically)
+RW, RH = 512, 1024
+RL, RR = 51, 461  # road edges: the road spans the middle 80%
+
+
+class Road:
+    """Road tile builder: every decoration is repeated a tile above/below so the seam is invisible."""
+
+    def __init__(self, seed):
+        self.s = Svg(RW, RH)
+        self.rng = random.Random(seed)
+
+    def wrap(self, y0, y1, draw):
+        for dy in (-RH, 0, RH):
+            if y1 + dy > 0 and y0 + dy < RH:
+                draw(dy)
+
+    def rect(self, x, w, col, op=1.0):
+        a = dict(x=float(x), y=0.0, width=float(w), height=float(RH), fill=col)
+        if op != 1.0:
+            a["opacity"] = op
+        self.s.add("rect", **a)
+
+    def band(self, x, w, cols):
+        """Road surface with a soft sideways shading (horizontal gradients tile for free)."""
+        g = self.s.lin([(0, cols[0]), (0.12, cols[1]), (0.88, cols[1]), (1, cols[0])], 0, 0, 1, 0)
+        self.s.add("rect", x=float(x), y=0.0, width=float(w), height=float(RH), fill=g)
+
+    def specks(self, x0, x1, cols, n, rmin=1.5, rmax=4.0, op=0.5):
+        for _ in range(n):
+            x = self.rng.uniform(x0, x1)
+            y = self.rng.uniform(0, RH)
+            r = self.rng.uniform(rmin, rmax)
+            col = self.rng.choice(cols)
+            self.wrap(y - r, y + r, lambda dy, x=x, y=y, r=r, col=col: self.s.add(
+                "ellipse", cx=float(x), cy=float(y + dy), rx=float(r), ry=float(r * 0.8), fill=col, opacity=op))
+
+    def dashes(self, x, w, col, period=256, length=112, phase=40, op=1.0):
+        for k in range(RH // period):
+            y = phase + k * period
+            self.wrap(y, y + length, lambda dy, y=y: self.s.add(
+                "rect", x=float(x - w / 2), y=float(y + dy), width=float(w), height=float(length), rx=float(w / 2),
+                fill=col, opacity=op))
+
+    def stripes(self, x, w, cols, period=64):
+        self.rect(x, w, cols[0])
+        for k in range(RH // period):
+            self.s.add("rect", x=float(x), y=float(k * period), width=float(w), height=float(period / 2), fill=cols[1])
+
+    def hazard(self, x, w, cols, period=48):
+        self.rect(x, w, cols[0])
+        for k in range(-1, RH // period + 1):
+            y = k * period
+            self.s.add("path", d="M%s %s L%s %s L%s %s L%s %s Z" % (
+                f(x), f(y), f(x + w), f(y - w), f(x + w), f(y - w + period / 2), f(x), f(y + period / 2)),
+                fill=cols[1])
+        # cover the slant overhang past the strip edges
+        line(self.s, x, 0, x, RH, INK, 3, "butt")
+        line(self.s, x + w, 0, x + w, RH, INK, 3, "butt")
+
+    def wave(self, x0, amp, k, width, col, op=1.0, phase=0.0, step=16):
+        """A vertical wavy band (period divides the tile height, so it tiles)."""
+        pts_l, pts_r = [], []
+        for y in range(-step, RH + 2 * step, step):
+            dx = amp * math.sin(2 * math.pi * k * y / RH + phase)
+            wv = width * (0.75 + 0.25 * math.sin(2 * math.pi * (k + 1) * y / RH + phase * 2))
+            pts_l.append((x0 + dx - wv / 2, y))
+            pts_r.append((x0 + dx + wv / 2, y))
+        shp = poly(pts_l + list(reversed(pts_r)))
+        fill(self.s, shp, col, op)
+        return shp
+
+    def scatter(self, x0, x1, n, draw, gap=60):
+        """Place n things at random heights in a column, roughly evenly spread."""
+        base = self.rng.uniform(0, RH)
+        for i in range(n):
+            y = (base + i * RH / n + self.rng.uniform(-gap / 3, gap / 3)) % RH
+            x = self.rng.uniform(x0, x1)
+            sz = self.rng.uniform(0.8, 1.2)
+            self.wrap(y - 80, y + 80, lambda dy, x=x, y=y, sz=sz: draw(x, y + dy, sz))
+
+    def save(self, name):
+        save(self.s, name)
+        os.makedirs(MATERIALS, exist_ok=True)
+        with open(os.path.join(MATERIALS, name + ".json"), "w") as fh:
+            fh.write(json.dumps({"texture": name, "tiling": [1, 1]}) + "\n")
+
+
+def tree_top(s, x, y, r, ramp, sw=3):
+    for (dx, dy, k) in ((-0.45, 0.2, 0.62), (0.45, 0.25, 0.6), (0.0, -0.35, 0.66), (0, 0.1, 0.7)):
+        solid(s, ell(x + dx * r, y + dy * r, k * r), ramp[1], sw)
+    fill(s, ell(x + r * 0.05, y + r * 0.2, r * 0.5), ramp[0])
+    for (dx, dy, k) in ((-0.3, -0.3, 0.3), (-0.55, 0.05, 0.2)):
+        fill(s, ell(x + dx * r, y + dy * r, k * r), ramp[2])
+
+
+def pine_top(s, x, y, r, snow=True):
+    rng = random.Random(int(x * 7 + y * 13))
+    solid(s, poly(star_points(x, y, r, r * 0.65, 9, rng, 0.08)), "#1d5a3c", 3)
+    fill(s, poly(star_points(x - r * 0.1, y - r * 0.1, r * 0.6, r * 0.4, 9, rng, 0.08)), "#2f7a4e")
+    if snow:
+        fill(s, poly(star_points(x - r * 0.18, y - r * 0.18, r * 0.42, r * 0.26, 7, rng, 0.1)), "#f2f6ff")
+    s.add("circle", cx=float(x), cy=float(y), r=float(r * 0.1), fill="#5a3a22")
+
+
+def rock(s, x, y, r, ramp):
+    rng = random.Random(int(x * 3 + y * 5))
+    pts = []
+    for i in range(7):
+        a = 2 * math.pi * i / 7
+        rr_ = r * rng.uniform(0.7, 1.0)
+        pts.append((x + rr_ * math.cos(a), y + rr_ * math.sin(a) * 0.8))
+    shaded(s, poly(pts), ramp, 3, t=r * 0.3, hi=(0.15, 0.15, 0.55, 0.5))
+
+
+def cactus(s, x, y, r):
+    g = ("#2f6b3a", "#4f9a4a", "#8fcf6a")
+    solid(s, rr(x - r * 0.28, y - r, r * 0.56, r * 2, r * 0.28), g[1], 3)
+    solid(s, rr(x - r, y - r * 0.2, r * 2, r * 0.5, r * 0.25), g[1], 3)
+    fill(s, rr(x - r * 0.18, y - r * 0.9, r * 0.16, r * 1.6, r * 0.08), g[2])
+    for dx, dy in ((-0.7, 0.05), (0.7, 0.05), (0, -0.6), (0, 0.6)):
+        s.add("circle", cx=float(x + dx * r), cy=float(y + dy * r), r=1.5, fill="#fbf0d6")
+
+
+def palm_top(s, x, y, r):
+    for i in range(7):
+        a = 2 * math.pi * i / 7 + 0.3
+        tip = (x + r * math.cos(a), y + r * math.sin(a))
+        side = (math.cos(a + math.pi / 2) * r * 0.22, math.sin(a + math.pi / 2) * r * 0.22)
+        mid = (x + r * 0.5 * math.cos(a), y + r * 0.5 * math.sin(a))
+        solid(s, poly([(x, y), (mid[0] + side[0], mid[1] + side[1]), tip, (mid[0] - side[0], mid[1] - side[1])]),
+              "#3f9a4a" if i % 2 else "#2f7a3e", 2.5)
+    solid(s, ell(x, y, r * 0.16), "#8c5f3a", 2.5)
+
+
+def crate(s, x, y, r):
+    shaded(s, rr(x - r, y - r, 2 * r, 2 * r, 3), P["brown"][1:] if False else ("#6e4526", "#a0703e", "#c99a5e"), 3,
+           t=r * 0.3, hi=None)
+    line(s, x - r + 4, y - r + 4, x + r - 4, y + r - 4, "#6e4526", 3)
+    line(s, x + r - 4, y - r + 4, x - r + 4, y + r - 4, "#6e4526", 3)
+    outline(s, rr(x - r, y - r, 2 * r, 2 * r, 3), 3)
+
+
+def barrel(s, x, y, r, ramp):
+    shaded(s, ell(x, y, r), ramp, 3, t=r * 0.25, hi=(0.2, 0.2, 0.5, 0.5))
+    s.add("circle", cx=float(x), cy=float(y), r=float(r * 0.6), fill="none", stroke=ramp[0], stroke_width=2.0)
+    s.add("circle", cx=float(x + r * 0.25), cy=float(y - r * 0.2), r=float(r * 0.14), fill=INK)
+
+
+def lamp_glow(s, x, y, r, col):
+    g = s.rad([(0, col, 0.55), (0.5, col, 0.2), (1, col, 0)])
+    s.add("circle", cx=float(x), cy=float(y), r=float(r), fill=g)
+
+
+def road_markings(R, edge="#e8e8ee", lanes="#e8e8ee", lane_op=1.0, edge_op=1.0, center=None):
+    if edge:
+        R.rect(RL + 10, 6, edge, edge_op)
+        R.rect(RR - 16, 6, edge, edge_op)
+    if center:
+        R.rect(253, 5, center)
+        R.rect(261, 5, center)
+    elif lanes:
+        for x in (RL + (RR - RL) / 3, RL + 2 * (RR - RL) / 3):
+            R.dashes(x, 7, lanes, op=lane_op)
+
+
+def kerb_lines(R, x0=RL, x1=RR, col=INK, w=3):
+    R.rect(x0 - w / 2, w, col)
+    R.rect(x1 - w / 2, w, col)
+
+
+def road0(name):  # city asphalt
+    R = Road(100)
+    R.rect(0, RW, "#4f8a3a")
+    R.specks(0, RL - 12, ["#3f7030", "#69a84a"], 60, 3, 7, 0.8)
+    R.specks(RR + 12, RW, ["#3f7030", "#69a84a"], 60, 3, 7, 0.8)
+    R.scatter(4, 24, 5, lambda x, y, k: tree_top(R.s, x, y, 20 * k, ("#2f6b2a", "#3f8a34", "#7fc25a")))
+    R.scatter(488, 508, 5, lambda x, y, k: tree_top(R.s, x, y, 20 * k, ("#2f6b2a", "#3f8a34", "#7fc25a")))
+    R.stripes(RL - 12, 12, ["#f2f1f7", "#cf2f43"])
+    R.stripes(RR, 12, ["#f2f1f7", "#cf2f43"])
+    R.band(RL, RR - RL, ["#3d3c47", "#4a4955"])
+    R.specks(RL, RR, ["#3a3944", "#5a5965"], 160, 1.5, 4, 0.6)
+    for y in (300, 780):
+        R.wrap(y - 20, y + 20, lambda dy, y=y: (solid(R.s, ell(120, y + dy, 15), "#3a3944", 3),
+                                                line(R.s, 110, y + dy, 130, y + dy, "#2a2934", 2.5)))
+    road_markings(R)
+    kerb_lines(R, RL - 12, RR + 12)
+    R.save(name)
+
+
+def road1(name):  # desert
+    R = Road(101)
+    R.rect(0, RW, "#e2bf84")
+    for x0 in (20, 480):
+        for k in (1, 2):
+            R.wave(x0, 10, k, 6, "#c99a5e", 0.6, phase=k)
+    R.specks(0, RL, ["#c99a5e", "#f4dcae"], 60, 2, 5, 0.9)
+    R.specks(RR, RW, ["#c99a5e", "#f4dcae"], 60, 2, 5, 0.9)
+    R.scatter(6, 30, 3, lambda x, y, k: cactus(R.s, x, y, 16 * k))
+    R.scatter(482, 506, 3, lambda x, y, k: cactus(R.s, x, y, 16 * k))
+    R.scatter(8, 34, 4, lambda x, y, k: rock(R.s, x, y, 9 * k, P["sand"]))
+    R.scatter(478, 504, 4, lambda x, y, k: rock(R.s, x, y, 9 * k, P["sand"]))
+    R.band(RL, RR - RL, ["#8c7763", "#9e8a74"])
+    R.specks(RL, RR, ["#8a7562", "#b29c84"], 150, 1.5, 4, 0.6)
+    for x in (RL + 4, RR - 4):  # sand drifting onto the tarmac
+        R.wave(x, 8, 3, 20, "#d9b77e", 0.8, phase=x)
+    road_markings(R, edge=None, center=None, lanes="#f2c12e", lane_op=0.75)
+    R.save(name)
+
+
+def road2(name):  # snow
+    R = Road(102)
+    R.rect(0, RW, "#e8eef8")
+    R.specks(0, RL, ["#c9d6ec", "#ffffff"], 50, 3, 8, 0.9)
+    R.specks(RR, RW, ["#c9d6ec", "#ffffff"], 50, 3, 8, 0.9)
+    R.scatter(0, 26, 5, lambda x, y, k: pine_top(R.s, x, y, 24 * k))
+    R.scatter(486, 512, 5, lambda x, y, k: pine_top(R.s, x, y, 24 * k))
+    R.band(RL, RR - RL, ["#414a5c", "#505a6e"])
+    for x in (RL + 110, RL + 150, RR - 150, RR - 110):  # packed tyre tracks
+        R.rect(x - 10, 20, "#5e6a80", 0.55)
+    R.specks(RL, RR, ["#dde6f4", "#ffffff"], 70, 2, 6, 0.5)
+    road_markings(R, edge=None, lanes="#f2f1f7", lane_op=0.6)
+    for x in (RL - 2, RR + 2):  # snowbanks
+        R.wave(x, 6, 4, 28, "#c9d6ec", phase=x * 0.1)
+        R.wave(x - 3, 6, 4, 20, "#ffffff", phase=x * 0.1)
+    R.save(name)
+
+
+def road3(name):  # night city with neon kerbs
+    R = Road(103)
+    R.rect(0, RW, "#191828")
+    for x0 in (0, RR + 14):  # rooftops / pavement slabs
+        for k in range(8):
+            y = k * 128
+            R.s.add("rect", x=float(x0 + 4), y=float(y + 6), width=float(RL - 22), height=116.0, rx=4.0,
+                    fill="#232238", stroke="#2e2c48", stroke_width=2.0)
+            for j in range(3):
+                if (k + j) % 2 == 0:
+                    R.s.add("rect", x=float(x0 + 10 + j * 9), y=float(y + 20), width=5.0, height=7.0, fill="#ffd766",
+                            opacity=0.8)
+    for y in (128, 640):
+        R.wrap(y - 60, y + 60, lambda dy, y=y: (lamp_glow(R.s, RL + 6, y + dy, 60, "#ffd766"),
+                                                lamp_glow(R.s, RR - 6, y + 256 + dy, 60, "#ffd766")))
+    R.band(RL, RR - RL, ["#1a1a28", "#242336"])
+    R.specks(RL, RR, ["#2e2d44", "#15141f"], 140, 1.5, 4, 0.6)
+    for x, col in ((RL, "#1fe0ff"), (RR, "#ff3fb4")):
+        g = R.s.lin([(0, col, 0), (0.5, col, 0.5), (1, col, 0)], 0, 0, 1, 0)
+        R.s.add("rect", x=float(x - 22), y=0.0, width=44.0, height=float(RH), fill=g)
+        R.rect(x - 4, 8, col)
+        R.rect(x - 1.5, 3, "#ffffff", 0.8)
+    for x in (RL + (RR - RL) / 3, RL + 2 * (RR - RL) / 3):
+        R.dashes(x, 16, "#7c9bff", op=0.25)
+        R.dashes(x, 6, "#c9d6ff")
+    R.save(name)
+
+
+def road4(name):  # forest
+    R = Road(104)
+    R.rect(0, RW, "#2f5a2a")
+    R.specks(0, RL, ["#264a22", "#3f7030"], 40, 4, 9, 0.9)
+    R.specks(RR, RW, ["#264a22", "#3f7030"], 40, 4, 9, 0.9)
+    leaves = ("#1f4a22", "#2f7a34", "#6fb84a")
+    R.scatter(-6, 20, 7, lambda x, y, k: tree_top(R.s, x, y, 26 * k, leaves))
+    R.scatter(492, 518, 7, lambda x, y, k: tree_top(R.s, x, y, 26 * k, leaves))
+    R.rect(RL - 8, 8, "#8a8272")
+    R.rect(RR, 8, "#8a8272")
+    R.band(RL, RR - RL, ["#3d403f", "#4a4e4c"])
+    R.specks(RL, RR, ["#383b3a", "#5a5e5c"], 160, 1.5, 4, 0.6)
+    road_markings(R, center="#f2c12e")
+    kerb_lines(R, RL - 8, RR + 8)
+    R.save(name)
+
+
+def road5(name):  # steel bridge over water
+    R = Road(105)
+    R.rect(0, RW, "#1f4f8a")
+    for x0 in (14, 498):
+        for k in (2, 3):
+            R.wave(x0, 8, k, 4, "#7cb4ff", 0.5, phase=k * 1.3)
+    for x in (RL - 16, RR + 4):  # girders with cross braces
+        R.rect(x, 12, "#7d8aa6")
+        R.rect(x + 8, 4, "#55607a")
+        for k in range(16):
+            y = k * 64
+            R.s.add("rect", x=float(x - 6), y=float(y + 26), width=24.0, height=12.0, fill="#55607a", stroke=INK,
+                    stroke_width=2.0)
+        R.rect(x - 1.5, 3, INK)
+        R.rect(x + 10.5, 3, INK)
+    R.band(RL, RR - RL, ["#5a5d68", "#6a6d78"])
+    R.specks(RL, RR, ["#5e616c", "#7a7d88"], 120, 1.5, 4, 0.6)
+    for k in range(4):  # expansion joints
+        y = 128 + k * 256
+        R.s.add("rect", x=float(RL), y=float(y), width=float(RR - RL), height=8.0, fill="#3d3b4f")
+        for j in range(20):
+            R.s.add("rect", x=float(RL + 6 + j * 20.5), y=float(y + 2), width=10.0, height=4.0, fill="#8b8aa3")
+    road_markings(R)
+    kerb_lines(R)
+    R.save(name)
+
+
+def road6(name):  # lava fields
+    R = Road(106)
+    R.rect(0, RW, "#2a1d22")
+    for x0, ph in ((20, 0.0), (492, 2.0)):
+        R.wave(x0, 10, 2, 30, "#a0260c", phase=ph)
+        R.wave(x0, 10, 2, 18, "#f46a12", phase=ph)
+        R.wave(x0, 10, 2, 7, "#ffe37a", phase=ph)
+    R.specks(0, RL, ["#3e2a30", "#1a1216"], 40, 3, 7, 0.9)
+    R.specks(RR, RW, ["#3e2a30", "#1a1216"], 40, 3, 7, 0.9)
+    R.stripes(RL - 10, 10, ["#17141f", "#cf2f43"])
+    R.stripes(RR, 10, ["#17141f", "#cf2f43"])
+    R.band(RL, RR - RL, ["#2e2428", "#3a2f33"])
+    R.specks(RL, RR, ["#2a2024", "#4a3c40"], 140, 1.5, 4, 0.6)
+    for (x, y) in ((140, 200), (330, 520), (200, 820), (380, 100)):  # glowing cracks
+        pts = [(x, y)]
+        rng = random.Random(x + y)
+        for i in range(5):
+            pts.append((pts[-1][0] + rng.uniform(-18, 18), pts[-1][1] + rng.uniform(14, 24)))
+        d = "M" + " L".join("%s %s" % (f(a), f(b)) for a, b in pts)
+        R.wrap(y, y + 120, lambda dy, d=d: (
+            R.s.add("path", d=d, fill="none", stroke="#f46a12", stroke_width=6.0, stroke_linejoin="round",
+                    transform="translate(0 %d)" % dy, opacity=0.7),
+            R.s.add("path", d=d, fill="none", stroke="#ffe37a", stroke_width=2.0, stroke_linejoin="round",
+                    transform="translate(0 %d)" % dy)))
+    road_markings(R, edge="#f46a12", lanes="#ff9a3c", edge_op=0.8)
+    kerb_lines(R, RL - 10, RR + 10)
+    R.save(name)
+
+
+def road7(name):  # coast: sea on the left, beach and palms on the right
+    R = Road(107)
+    R.rect(0, RW, "#ecd3a0")
+    R.rect(0, 28, "#1aa3c2")
+    R.wave(28, 5, 3, 14, "#5fd7ef", phase=0.5)
+    R.wave(30, 5, 3, 5, "#ffffff", phase=0.5)
+    R.specks(RR, RW, ["#d9b77e", "#fbf0d6"], 50, 2, 4, 0.9)
+    R.scatter(486, 506, 4, lambda x, y, k: palm_top(R.s, x, y, 26 * k))
+    R.scatter(38, 44, 3, lambda x, y, k: rock(R.s, x, y, 5 * k, P["grey"]))
+    R.rect(RL - 6, 6, "#f2f1f7")
+    R.rect(RR, 6, "#f2f1f7")
+    R.band(RL, RR - RL, ["#464656", "#545464"])
+    R.specks(RL, RR, ["#44444f", "#686878"], 150, 1.5, 4, 0.6)
+    R.specks(RL, RL + 40, ["#ecd3a0"], 30, 2, 5, 0.6)
+    road_markings(R, edge="#f2c12e")
+    kerb_lines(R, RL - 6, RR + 6)
+    R.save(name)
+
+
+def road8(name):  # industrial yard: concrete slabs, hazard kerbs, crates
+    R = Road(108)
+    R.rect(0, RW, "#6b6d78")
+    for x0, x1 in ((0, RL - 14), (RR + 14, RW)):
+        for k in range(8):
+            R.s.add("rect", x=float(x0), y=float(k * 128), width=float(x1 - x0), height=128.0, fill="none",
+                    stroke="#55576a", stroke_width=3.0)
+    R.scatter(6, 28, 4, lambda x, y, k: crate(R.s, x, y, 12))
+    R.scatter(486, 506, 3, lambda x, y, k: barrel(R.s, x, y, 10, P["orange"]))
+    R.scatter(486, 506, 3, lambda x, y, k: barrel(R.s, x, y, 10, P["blue"]))
+    R.hazard(RL - 14, 14, ["#17141f", "#f2c12e"])
+    R.hazard(RR, 14, ["#17141f", "#f2c12e"])
+    R.band(RL, RR - RL, ["#7a7c86", "#8a8c96"])
+    R.specks(RL, RR, ["#767882", "#9a9ca6"], 150, 1.5, 4, 0.6)
+    for k in range(8):  # slab seams
+        R.s.add("rect", x=float(RL), y=float(k * 128), width=float(RR - RL), height=3.0, fill="#5d5f6a")
+    for x in (RL + (RR - RL) / 2,):
+        R.rect(x - 1.5, 3, "#5d5f6a")
+    for (x, y, r) in ((150, 420, 26), (360, 860, 20)):  # oil stains
+        R.wrap(y - r, y + r, lambda dy, x=x, y=y, r=r: R.s.add(
+            "ellipse", cx=float(x), cy=float(y + dy), rx=float(r), ry=float(r * 0.7), fill="#3d3b4f", opacity=0.45))
+    road_markings(R, edge="#f2c12e", lanes="#f2c12e")
+    kerb_lines(R, RL - 14, RR + 14)
+    R.save(name)
+
+
+def road9(name):  # toxic wasteland
+    R = Road(109)
+    R.rect(0, RW, "#5a4a34")
+    R.specks(0, RL, ["#4a3c2a", "#6e5c42"], 50, 3, 8, 0.9)
+    R.specks(RR, RW, ["#4a3c2a", "#6e5c42"], 50, 3, 8, 0.9)
+
+    def pool(x, y, k):
+        g = R.s.rad([(0, "#c8ff5a", 0.9), (0.7, "#6fdc3c", 0.85), (1, "#2f6b1c", 1)])
+        R.s.add("ellipse", cx=float(x), cy=float(y), rx=float(16 * k), ry=float(26 * k), fill=g, stroke=INK,
+                stroke_width=3.0)
+        R.s.add("circle", cx=float(x - 4 * k), cy=float(y - 8 * k), r=float(3 * k), fill="#eaffc0")
+    R.scatter(8, 28, 4, pool, 120)
+    R.scatter(484, 504, 4, pool, 120)
+    R.scatter(6, 40, 3, lambda x, y, k: rock(R.s, x, y, 7 * k, P["brown"]))
+    R.scatter(470, 506, 3, lambda x, y, k: rock(R.s, x, y, 7 * k, P["brown"]))
+    R.rect(RL - 8, 8, "#8c5f3a")
+    R.rect(RR, 8, "#8c5f3a")
+    for k in range(16):
+        if k % 3 == 0:
+            continue
+        R.s.add("rect", x=float(RL - 8), y=float(k * 64 + 10), width=8.0, height=40.0, fill="#b98a5c")
+        R.s.add("rect", x=float(RR), y=float(k * 64 + 26), width=8.0, height=30.0, fill="#b98a5c")
+    R.band(RL, RR - RL, ["#33312e", "#3f3c38"])
+    R.specks(RL, RR, ["#2e2c29", "#55514b"], 160, 1.5, 4, 0.6)
+    for (x, y, r) in ((130, 260, 18), (340, 640, 22), (250, 930, 14)):  # potholes with sludge
+        R.wrap(y - r, y + r, lambda dy, x=x, y=y, r=r: (
+            solid(R.s, ell(x, y + dy, r, r * 0.75), "#25231f", 3),
+            fill(R.s, ell(x + 2, y + dy + 2, r * 0.6, r * 0.4), "#6fdc3c", 0.8)))
+    road_markings(R, edge="#c4c3d6", lanes="#c4c3d6", lane_op=0.5, edge_op=0.6)
+    kerb_lines(R, RL - 8, RR + 8)
+    R.save(name)
+
+
+def road10(name):  # sci-fi tunnel: panelled deck, glowing rails
+    R = Road(110)
+    R.rect(0, RW, "#1c2238")
+    for x0, w in ((0, RL - 12), (RR + 12, RW - RR - 12)):
+        for k in range(8):
+            y = k * 128
+            R.s.add("rect", x=float(x0 + 3), y=float(y + 3), width=float(w - 6), height=122.0, rx=6.0,
+                    fill="#28304c", stroke="#3a4466", stroke_width=2.0)
+            R.s.add("rect", x=float(x0 + w / 2 - 3), y=float(y + 30), width=6.0, height=68.0, rx=3.0,
+                    fill="#5fd7ef", opacity=0.9)
+    for x in (RL, RR):
+        g = R.s.lin([(0, "#5fd7ef", 0), (0.5, "#5fd7ef", 0.6), (1, "#5fd7ef", 0)], 0, 0, 1, 0)
+        R.s.add("rect", x=float(x - 12 if x == RL else x - 10), y=0.0, width=22.0, height=float(RH), fill=g)
+    R.rect(RL - 12, 12, "#3a4466")
+    R.rect(RR, 12, "#3a4466")
+    R.rect(RL - 8, 4, "#c4f5ff")
+    R.rect(RR + 4, 4, "#c4f5ff")
+    R.band(RL, RR - RL, ["#262c40", "#30374e"])
+    for k in range(8):
+        y = k * 128
+        R.s.add("rect", x=float(RL), y=float(y), width=float(RR - RL), height=2.5, fill="#1a1f30")
+        for x in (RL + 20, RR - 28):
+            R.s.add("rect", x=float(x), y=float(y + 56), width=8.0, height=16.0, rx=2.0, fill="#1a1f30")
+    for x in (RL + (RR - RL) / 3, RL + 2 * (RR - RL) / 3):
+        R.rect(x - 1.25, 2.5, "#1a1f30")
+        R.dashes(x, 14, "#5fd7ef", period=128, length=64, phase=32, op=0.3)
+        R.dashes(x, 5, "#c4f5ff", period=128, length=64, phase=32)
+    kerb_lines(R, RL - 12, RR + 12)
+    R.save(name)
+
+
+ROADS = [road0, road1, road2, road3, road4, road5, road6, road7, road8, road9, road10]
+
+
 def main():
     for i in range(3):
         car_top("car%d_top" % i, i)
@@ -973,6 +1414,8 @@ def main():
     panel_frame("panel_frame")
     bar_frame("bar_frame")
     slider_handle("slider_handle")
+    for i, fn in enumerate(ROADS):
+        fn("road%d" % i)
     for name, w, h in WRITTEN:
         pass
     print("wrote %d sprites" % len(WRITTEN))

@@ -1,0 +1,155 @@
+#include "SdlAudio.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "AssetCatalog.h"
+#include "AudioSource.h"
+#include "Log.h"
+#include "SceneObject.h"
+#include "World.h"
+
+namespace {
+constexpr int kFirstChannels = 16;
+}
+
+SdlAudio::SdlAudio(const AssetCatalog& assets, Log& log) : assets_(assets), log_(log) {
+  OpenDevice();
+}
+
+SdlAudio::~SdlAudio() {
+  CloseDevice();
+  if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+bool SdlAudio::OpenDevice() {
+  std::string why;
+  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+    why = SDL_GetError();
+  } else if (Mix_OpenAudio(48000, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+    why = Mix_GetError();
+  }
+  if (!why.empty()) {
+    if (!saidSilent_) log_.Info("audio: no sound device (" + why + "); the game runs silent");
+    saidSilent_ = true;
+    return false;
+  }
+  Mix_Init(MIX_INIT_OGG);
+  channels_ = Mix_AllocateChannels(kFirstChannels);
+  freeChannels_.clear();
+  for (int c = channels_ - 1; c >= 0; --c) freeChannels_.push_back(c);
+  open_ = true;
+  if (suspended_) Mix_Pause(-1);
+  return true;
+}
+
+void SdlAudio::CloseDevice() {
+  if (!open_) return;
+  Mix_HaltChannel(-1);
+  chunks_.clear();
+  Mix_CloseAudio();
+  Mix_Quit();
+  open_ = false;
+  channels_ = 0;
+  freeChannels_.clear();
+  voices_.clear();
+}
+
+void SdlAudio::Reopen() {
+  CloseDevice();
+  OpenDevice();
+}
+
+void SdlAudio::DeviceAdded() {
+  if (!open_) OpenDevice();
+}
+
+Mix_Chunk* SdlAudio::Chunk(const std::string& name) {
+  if (auto it = chunks_.find(name); it != chunks_.end()) return it->second.get();
+  ChunkHandle chunk;
+  auto file = assets_.SoundFile(name);
+  if (!file.empty()) {
+    chunk.reset(Mix_LoadWAV(file.c_str()));
+    if (!chunk) log_.Error("sound " + name + ": " + Mix_GetError());
+  }
+  return (chunks_[name] = std::move(chunk)).get();
+}
+
+int SdlAudio::TakeChannel() {
+  if (freeChannels_.empty()) {
+    int more = Mix_AllocateChannels(channels_ * 2);
+    for (int c = more - 1; c >= channels_; --c) freeChannels_.push_back(c);
+    channels_ = more;
+    if (freeChannels_.empty()) return -1;
+  }
+  int c = freeChannels_.back();
+  freeChannels_.pop_back();
+  return c;
+}
+
+void SdlAudio::Release(Voice& voice) {
+  if (voice.Channel < 0) return;
+  if (open_) Mix_HaltChannel(voice.Channel);
+  freeChannels_.push_back(voice.Channel);
+  voice.Channel = -1;
+}
+
+void SdlAudio::Sync(const World& world) {
+  if (!open_) return;
+  // First the voices whose source is gone: its memory may already hold a new source.
+  for (auto it = voices_.begin(); it != voices_.end();) {
+    const AudioSource* s = it->second.Source.Get();
+    if (!s || s->Object().IsDestroyed() || (!s->IsPlaying() && !s->IsPaused())) {
+      Release(it->second);
+      it = voices_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (AudioSource* s : world.AudioSources()) {
+    const SceneObject& o = s->Object();
+    if (o.IsDestroyed() || (!s->IsPlaying() && !s->IsPaused())) continue;
+    auto it = voices_.find(s);
+    if (it == voices_.end()) {
+      // Paused before it was ever heard: nothing to hold.
+      if (!s->IsPlaying()) continue;
+      it = voices_.emplace(s, Voice{ComponentRef<AudioSource>(o.Ref(), s)}).first;
+    }
+    Voice& v = it->second;
+    if (v.PlayCount != s->PlayCount()) {
+      v.PlayCount = s->PlayCount();
+      v.Paused = false;
+      if (v.Channel < 0) v.Channel = TakeChannel();
+      Mix_Chunk* chunk = s->Clip.Name.empty() ? nullptr : Chunk(s->Clip.Name);
+      if (v.Channel >= 0) {
+        if (chunk) Mix_PlayChannel(v.Channel, chunk, s->Loop ? -1 : 0);
+        else Mix_HaltChannel(v.Channel);
+        if (suspended_) Mix_Pause(v.Channel);
+      }
+    }
+    if (v.Channel < 0) continue;
+    if (s->IsPaused() && !v.Paused) {
+      Mix_Pause(v.Channel);
+      v.Paused = true;
+    } else if (s->IsPlaying() && v.Paused) {
+      if (!suspended_) Mix_Resume(v.Channel);
+      v.Paused = false;
+    }
+    // A hidden or muted source goes on playing, unheard.
+    const bool heard = !s->Mute && s->Enabled && o.ActiveInHierarchy();
+    const float volume = heard ? std::clamp(s->Volume, 0.0f, 1.0f) : 0.0f;
+    Mix_Volume(v.Channel, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
+  }
+}
+
+void SdlAudio::SetSuspended(bool suspended) {
+  if (suspended == suspended_) return;
+  suspended_ = suspended;
+  if (!open_) return;
+  if (suspended) {
+    Mix_Pause(-1);
+    return;
+  }
+  for (auto& [source, voice] : voices_)
+    if (voice.Channel >= 0 && !voice.Paused) Mix_Resume(voice.Channel);
+}

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "CommandLine.h"
+#include "Letterbox.h"
+#include "SdlDeleter.h"
+#include "Window.h"
+
+class Engine;
+class Log;
+class SdlAudio;
+class SdlRenderer;
+
+/// The game in a desktop (or phone) window through SDL2: a resizable portrait window with the
+/// picture letterboxed to 9:16, pointer and back key fed to the engine, sound, and pacing.
+class SdlWindow : public Window {
+ public:
+  /// What a frame looked like: drawable pixels, 0xAARRGGBB, rows top down.
+  struct Picture {
+    int Width = 0;
+    int Height = 0;
+    std::vector<uint32_t> Pixels;
+    uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
+  };
+
+  /// The game's window factory: null, with `error` set, when no window can be opened.
+  static std::unique_ptr<Window> Open(const CommandLine& options, Engine& engine,
+                                      std::string& error);
+  /// As Open, keeping the type (tests and benchmarks read frames back).
+  static std::unique_ptr<SdlWindow> Create(const CommandLine& options, Engine& engine,
+                                           std::string& error);
+  ~SdlWindow() override;
+
+  bool PollEvents(Engine& engine) override;
+  bool Suspended() const override;
+  void Pace(int targetFps) override;
+  void Present(Engine& engine) override;
+
+  /// Draws the frame as Present does and returns it.
+  Picture Capture(Engine& engine);
+  /// The mapping of the last frame drawn or event read.
+  const Letterbox& View() const { return view_; }
+  /// Whether the renderer waits for the display and that holds the asked rate (Pace sleeps
+  /// otherwise).
+  bool VsyncHolds() const { return vsync_ && vsyncHolds_; }
+
+ private:
+  using SteadyClock = std::chrono::steady_clock;
+
+  explicit SdlWindow(Log& log);
+  void UpdateView();
+  void ToggleFullscreen();
+  void Press(Vector2 window);
+  void Release(Vector2 window);
+  void Draw(Engine& engine);
+  Picture Read();
+  void SaveScreenshot(const Picture& picture);
+
+  Log& log_;
+  bool sdlStarted_ = false;
+  // Declared in the order they are made; the destructor frees them in reverse.
+  WindowHandle window_;
+  RendererHandle renderer_;
+  std::unique_ptr<SdlRenderer> painter_;
+  std::unique_ptr<SdlAudio> audio_;
+  Letterbox view_;
+
+  bool minimized_ = false;
+  bool hidden_ = false;
+  bool unfocused_ = false;
+  bool background_ = false;
+  bool screenSaverOff_ = false;
+
+  // The pointer in window points. A press and release inside one poll is held for one frame,
+  // so that a quick tap still reaches the engine.
+  Vector2 pointer_;
+  bool held_ = false;
+  bool heldReported_ = false;
+  bool releasePending_ = false;
+  bool fingerDown_ = false;
+  int64_t finger_ = 0;
+  bool back_ = false;
+  bool backReported_ = false;
+  bool backReleasePending_ = false;
+
+  bool vsync_ = false;
+  bool vsyncHolds_ = true;
+  std::vector<double> periods_;
+  int64_t framesSinceProbe_ = 0;
+  SteadyClock::time_point lastPace_{};
+  SteadyClock::time_point deadline_{};
+
+  std::filesystem::path screenshot_;
+  double screenshotAt_ = 0.0;
+  bool screenshotTaken_ = false;
+};
