@@ -76,23 +76,30 @@ class Svg:
             out.append('<stop offset="%s" stop-color="%s"%s/>' % (f(off), col, extra))
         return "".join(out)
 
+    @staticmethod
+    def _u(v, user):
+        # nanosvg reads bare numbers as user units even in bounding-box mode; percentages work
+        return f(v) if user else f(v * 100) + "%"
+
     def lin(self, stops, x1=0, y1=0, x2=0, y2=1, user=False):
         self.nid += 1
         gid = "g%d" % self.nid
         units = ' gradientUnits="userSpaceOnUse"' if user else ""
+        u = lambda v: self._u(v, user)
         self.defs.append('<linearGradient id="%s" x1="%s" y1="%s" x2="%s" y2="%s"%s>%s</linearGradient>'
-                         % (gid, f(x1), f(y1), f(x2), f(y2), units, self._stops(stops)))
+                         % (gid, u(x1), u(y1), u(x2), u(y2), units, self._stops(stops)))
         return "url(#%s)" % gid
 
     def rad(self, stops, cx=0.5, cy=0.5, r=0.5, fx=None, fy=None, user=False):
         self.nid += 1
         gid = "g%d" % self.nid
         units = ' gradientUnits="userSpaceOnUse"' if user else ""
+        u = lambda v: self._u(v, user)
         foc = ""
         if fx is not None:
-            foc = ' fx="%s" fy="%s"' % (f(fx), f(fy))
+            foc = ' fx="%s" fy="%s"' % (u(fx), u(fy))
         self.defs.append('<radialGradient id="%s" cx="%s" cy="%s" r="%s"%s%s>%s</radialGradient>'
-                         % (gid, f(cx), f(cy), f(r), foc, units, self._stops(stops)))
+                         % (gid, u(cx), u(cy), u(r), foc, units, self._stops(stops)))
         return "url(#%s)" % gid
 
     def text(self):
@@ -736,9 +743,9 @@ def smoke(s, cx, cy, r, rng, n=9):
     for i in range(n):
         a = 2 * math.pi * i / n + rng.uniform(-0.2, 0.2)
         d = r * rng.uniform(0.55, 0.75)
-        rr_ = r * rng.uniform(0.28, 0.4)
-        solid(s, ell(cx + d * math.cos(a), cy + d * math.sin(a), rr_), P["dark"][2], 3)
-        fill(s, ell(cx + d * math.cos(a) - rr_ * 0.25, cy + d * math.sin(a) - rr_ * 0.25, rr_ * 0.55), P["dark"][3])
+        rr_ = r * rng.uniform(0.24, 0.34)
+        solid(s, ell(cx + d * math.cos(a), cy + d * math.sin(a), rr_), "#4a4050", 3)
+        fill(s, ell(cx + d * math.cos(a) - rr_ * 0.25, cy + d * math.sin(a) - rr_ * 0.25, rr_ * 0.55), "#6e6270")
 
 
 def fire_ramp():
@@ -758,7 +765,8 @@ def bike_explosion(name):
 def boss_explosion(name):
     s = Svg(256, 256)
     rng = random.Random(11)
-    s.add("circle", cx=128.0, cy=128.0, r=118.0, fill="none", stroke="#ffe37a", stroke_width=6.0, opacity=0.7)
+    wave = s.rad([(0, "#ffe37a", 0), (0.78, "#ffe37a", 0), (0.9, "#ffe37a", 0.75), (1, "#ff9a3c", 0)])
+    s.add("circle", cx=128.0, cy=128.0, r=126.0, fill=wave)  # shock wave
     smoke(s, 128, 128, 110, rng, n=11)
     burst(s, 128, 128, 100, ("#7a1020", "#e0262f", "#ff8a4a", "#ffd2c4"), rng, n=15)
     burst(s, 128, 130, 72, fire_ramp(), rng, n=12)
@@ -960,7 +968,7 @@ class Road:
         g = self.s.lin([(0, cols[0]), (0.12, cols[1]), (0.88, cols[1]), (1, cols[0])], 0, 0, 1, 0)
         self.s.add("rect", x=float(x), y=0.0, width=float(w), height=float(RH), fill=g)
 
-    def specks(self, x0, x1, cols, n, rmin=1.5, rmax=4.0, op=0.5):
+    def flecks(self, x0, x1, cols, n, rmin=1.5, rmax=4.0, op=0.5):
         for _ in range(n):
             x = self.rng.uniform(x0, x1)
             y = self.rng.uniform(0, RH)
@@ -1086,6 +1094,29 @@ def lamp_glow(s, x, y, r, col):
     s.add("circle", cx=float(x), cy=float(y), r=float(r), fill=g)
 
 
+def patches(R, cols, n=3):
+    for _ in range(n):
+        x = R.rng.uniform(RL + 30, RR - 120)
+        y = R.rng.uniform(0, RH)
+        w, h = R.rng.uniform(50, 90), R.rng.uniform(60, 140)
+        col = R.rng.choice(cols)
+        R.wrap(y, y + h, lambda dy, x=x, y=y, w=w, h=h, col=col: R.s.add(
+            "rect", x=float(x), y=float(y + dy), width=float(w), height=float(h), rx=6.0, fill=col, opacity=0.7))
+
+
+def skids(R, col, n=2, op=0.35):
+    for _ in range(n):
+        x = R.rng.uniform(RL + 60, RR - 90)
+        y = R.rng.uniform(0, RH)
+        bend = R.rng.uniform(-30, 30)
+        for off in (0, 34):
+            d = "M%s %s Q%s %s %s %s" % (f(x + off), f(y), f(x + off + bend), f(y + 90), f(x + off + bend * 0.3),
+                                         f(y + 200))
+            R.wrap(y, y + 200, lambda dy, d=d: R.s.add(
+                "path", d=d, fill="none", stroke=col, stroke_width=9.0, opacity=op, stroke_linecap="round",
+                transform="translate(0 %d)" % dy))
+
+
 def road_markings(R, edge="#e8e8ee", lanes="#e8e8ee", lane_op=1.0, edge_op=1.0, center=None):
     if edge:
         R.rect(RL + 10, 6, edge, edge_op)
@@ -1106,14 +1137,16 @@ def kerb_lines(R, x0=RL, x1=RR, col=INK, w=3):
 def road0(name):  # city asphalt
     R = Road(100)
     R.rect(0, RW, "#4f8a3a")
-    R.specks(0, RL - 12, ["#3f7030", "#69a84a"], 60, 3, 7, 0.8)
-    R.specks(RR + 12, RW, ["#3f7030", "#69a84a"], 60, 3, 7, 0.8)
+    R.flecks(0, RL - 12, ["#3f7030", "#69a84a"], 60, 3, 7, 0.8)
+    R.flecks(RR + 12, RW, ["#3f7030", "#69a84a"], 60, 3, 7, 0.8)
     R.scatter(4, 24, 5, lambda x, y, k: tree_top(R.s, x, y, 20 * k, ("#2f6b2a", "#3f8a34", "#7fc25a")))
     R.scatter(488, 508, 5, lambda x, y, k: tree_top(R.s, x, y, 20 * k, ("#2f6b2a", "#3f8a34", "#7fc25a")))
     R.stripes(RL - 12, 12, ["#f2f1f7", "#cf2f43"])
     R.stripes(RR, 12, ["#f2f1f7", "#cf2f43"])
     R.band(RL, RR - RL, ["#3d3c47", "#4a4955"])
-    R.specks(RL, RR, ["#3a3944", "#5a5965"], 160, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#3a3944", "#5a5965"], 160, 1.5, 4, 0.6)
+    patches(R, ["#424150", "#525160"], 3)
+    skids(R, "#25242c", 2)
     for y in (300, 780):
         R.wrap(y - 20, y + 20, lambda dy, y=y: (solid(R.s, ell(120, y + dy, 15), "#3a3944", 3),
                                                 line(R.s, 110, y + dy, 130, y + dy, "#2a2934", 2.5)))
@@ -1128,14 +1161,14 @@ def road1(name):  # desert
     for x0 in (20, 480):
         for k in (1, 2):
             R.wave(x0, 10, k, 6, "#c99a5e", 0.6, phase=k)
-    R.specks(0, RL, ["#c99a5e", "#f4dcae"], 60, 2, 5, 0.9)
-    R.specks(RR, RW, ["#c99a5e", "#f4dcae"], 60, 2, 5, 0.9)
+    R.flecks(0, RL, ["#c99a5e", "#f4dcae"], 60, 2, 5, 0.9)
+    R.flecks(RR, RW, ["#c99a5e", "#f4dcae"], 60, 2, 5, 0.9)
     R.scatter(6, 30, 3, lambda x, y, k: cactus(R.s, x, y, 16 * k))
     R.scatter(482, 506, 3, lambda x, y, k: cactus(R.s, x, y, 16 * k))
     R.scatter(8, 34, 4, lambda x, y, k: rock(R.s, x, y, 9 * k, P["sand"]))
     R.scatter(478, 504, 4, lambda x, y, k: rock(R.s, x, y, 9 * k, P["sand"]))
     R.band(RL, RR - RL, ["#8c7763", "#9e8a74"])
-    R.specks(RL, RR, ["#8a7562", "#b29c84"], 150, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#8a7562", "#b29c84"], 150, 1.5, 4, 0.6)
     for x in (RL + 4, RR - 4):  # sand drifting onto the tarmac
         R.wave(x, 8, 3, 20, "#d9b77e", 0.8, phase=x)
     road_markings(R, edge=None, center=None, lanes="#f2c12e", lane_op=0.75)
@@ -1145,14 +1178,14 @@ def road1(name):  # desert
 def road2(name):  # snow
     R = Road(102)
     R.rect(0, RW, "#e8eef8")
-    R.specks(0, RL, ["#c9d6ec", "#ffffff"], 50, 3, 8, 0.9)
-    R.specks(RR, RW, ["#c9d6ec", "#ffffff"], 50, 3, 8, 0.9)
+    R.flecks(0, RL, ["#c9d6ec", "#ffffff"], 50, 3, 8, 0.9)
+    R.flecks(RR, RW, ["#c9d6ec", "#ffffff"], 50, 3, 8, 0.9)
     R.scatter(0, 26, 5, lambda x, y, k: pine_top(R.s, x, y, 24 * k))
     R.scatter(486, 512, 5, lambda x, y, k: pine_top(R.s, x, y, 24 * k))
     R.band(RL, RR - RL, ["#414a5c", "#505a6e"])
     for x in (RL + 110, RL + 150, RR - 150, RR - 110):  # packed tyre tracks
         R.rect(x - 10, 20, "#5e6a80", 0.55)
-    R.specks(RL, RR, ["#dde6f4", "#ffffff"], 70, 2, 6, 0.5)
+    R.flecks(RL, RR, ["#dde6f4", "#ffffff"], 70, 2, 6, 0.5)
     road_markings(R, edge=None, lanes="#f2f1f7", lane_op=0.6)
     for x in (RL - 2, RR + 2):  # snowbanks
         R.wave(x, 6, 4, 28, "#c9d6ec", phase=x * 0.1)
@@ -1167,20 +1200,24 @@ def road3(name):  # night city with neon kerbs
         for k in range(8):
             y = k * 128
             R.s.add("rect", x=float(x0 + 4), y=float(y + 6), width=float(RL - 22), height=116.0, rx=4.0,
-                    fill="#232238", stroke="#2e2c48", stroke_width=2.0)
+                    fill="#2a2944", stroke="#3a3860", stroke_width=3.0)
             for j in range(3):
                 if (k + j) % 2 == 0:
                     R.s.add("rect", x=float(x0 + 10 + j * 9), y=float(y + 20), width=5.0, height=7.0, fill="#ffd766",
                             opacity=0.8)
-    for y in (128, 640):
-        R.wrap(y - 60, y + 60, lambda dy, y=y: (lamp_glow(R.s, RL + 6, y + dy, 60, "#ffd766"),
-                                                lamp_glow(R.s, RR - 6, y + 256 + dy, 60, "#ffd766")))
     R.band(RL, RR - RL, ["#1a1a28", "#242336"])
-    R.specks(RL, RR, ["#2e2d44", "#15141f"], 140, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#2e2d44", "#15141f"], 140, 1.5, 4, 0.6)
+    for y in (128, 640):
+        R.wrap(y - 90, y + 346, lambda dy, y=y: (lamp_glow(R.s, RL + 4, y + dy, 90, "#ffd766"),
+                                                 lamp_glow(R.s, RR - 4, y + 256 + dy, 90, "#ffd766")))
+    for (x, y, col) in ((150, 380, "#1fe0ff"), (330, 820, "#ff3fb4"), (260, 80, "#b987ff")):  # neon puddles
+        R.wrap(y - 40, y + 40, lambda dy, x=x, y=y, col=col: (
+            R.s.add("ellipse", cx=float(x), cy=float(y + dy), rx=34.0, ry=22.0, fill="#0f0e18", opacity=0.8),
+            R.s.add("ellipse", cx=float(x - 6), cy=float(y + dy - 4), rx=18.0, ry=8.0, fill=col, opacity=0.35)))
     for x, col in ((RL, "#1fe0ff"), (RR, "#ff3fb4")):
-        g = R.s.lin([(0, col, 0), (0.5, col, 0.5), (1, col, 0)], 0, 0, 1, 0)
-        R.s.add("rect", x=float(x - 22), y=0.0, width=44.0, height=float(RH), fill=g)
-        R.rect(x - 4, 8, col)
+        g = R.s.lin([(0, col, 0), (0.5, col, 0.6), (1, col, 0)], 0, 0, 1, 0)
+        R.s.add("rect", x=float(x - 36), y=0.0, width=72.0, height=float(RH), fill=g)
+        R.rect(x - 5, 10, col)
         R.rect(x - 1.5, 3, "#ffffff", 0.8)
     for x in (RL + (RR - RL) / 3, RL + 2 * (RR - RL) / 3):
         R.dashes(x, 16, "#7c9bff", op=0.25)
@@ -1191,15 +1228,20 @@ def road3(name):  # night city with neon kerbs
 def road4(name):  # forest
     R = Road(104)
     R.rect(0, RW, "#2f5a2a")
-    R.specks(0, RL, ["#264a22", "#3f7030"], 40, 4, 9, 0.9)
-    R.specks(RR, RW, ["#264a22", "#3f7030"], 40, 4, 9, 0.9)
+    R.flecks(0, RL, ["#264a22", "#3f7030"], 40, 4, 9, 0.9)
+    R.flecks(RR, RW, ["#264a22", "#3f7030"], 40, 4, 9, 0.9)
     leaves = ("#1f4a22", "#2f7a34", "#6fb84a")
     R.scatter(-6, 20, 7, lambda x, y, k: tree_top(R.s, x, y, 26 * k, leaves))
     R.scatter(492, 518, 7, lambda x, y, k: tree_top(R.s, x, y, 26 * k, leaves))
     R.rect(RL - 8, 8, "#8a8272")
     R.rect(RR, 8, "#8a8272")
     R.band(RL, RR - RL, ["#3d403f", "#4a4e4c"])
-    R.specks(RL, RR, ["#383b3a", "#5a5e5c"], 160, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#383b3a", "#5a5e5c"], 160, 1.5, 4, 0.6)
+    for x in (RL, RR):  # canopy shadows fall across the edges
+        R.wave(x, 14, 3, 70, "#17141f", 0.25, phase=x * 0.05)
+    R.flecks(RL, RL + 70, ["#c8641e", "#e8a93a", "#6fb84a"], 40, 2.5, 4.5, 0.9)
+    R.flecks(RR - 70, RR, ["#c8641e", "#e8a93a", "#6fb84a"], 40, 2.5, 4.5, 0.9)
+    patches(R, ["#434745"], 2)
     road_markings(R, center="#f2c12e")
     kerb_lines(R, RL - 8, RR + 8)
     R.save(name)
@@ -1221,7 +1263,7 @@ def road5(name):  # steel bridge over water
         R.rect(x - 1.5, 3, INK)
         R.rect(x + 10.5, 3, INK)
     R.band(RL, RR - RL, ["#5a5d68", "#6a6d78"])
-    R.specks(RL, RR, ["#5e616c", "#7a7d88"], 120, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#5e616c", "#7a7d88"], 120, 1.5, 4, 0.6)
     for k in range(4):  # expansion joints
         y = 128 + k * 256
         R.s.add("rect", x=float(RL), y=float(y), width=float(RR - RL), height=8.0, fill="#3d3b4f")
@@ -1239,12 +1281,12 @@ def road6(name):  # lava fields
         R.wave(x0, 10, 2, 30, "#a0260c", phase=ph)
         R.wave(x0, 10, 2, 18, "#f46a12", phase=ph)
         R.wave(x0, 10, 2, 7, "#ffe37a", phase=ph)
-    R.specks(0, RL, ["#3e2a30", "#1a1216"], 40, 3, 7, 0.9)
-    R.specks(RR, RW, ["#3e2a30", "#1a1216"], 40, 3, 7, 0.9)
+    R.flecks(0, RL, ["#3e2a30", "#1a1216"], 40, 3, 7, 0.9)
+    R.flecks(RR, RW, ["#3e2a30", "#1a1216"], 40, 3, 7, 0.9)
     R.stripes(RL - 10, 10, ["#17141f", "#cf2f43"])
     R.stripes(RR, 10, ["#17141f", "#cf2f43"])
     R.band(RL, RR - RL, ["#2e2428", "#3a2f33"])
-    R.specks(RL, RR, ["#2a2024", "#4a3c40"], 140, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#2a2024", "#4a3c40"], 140, 1.5, 4, 0.6)
     for (x, y) in ((140, 200), (330, 520), (200, 820), (380, 100)):  # glowing cracks
         pts = [(x, y)]
         rng = random.Random(x + y)
@@ -1267,14 +1309,15 @@ def road7(name):  # coast: sea on the left, beach and palms on the right
     R.rect(0, 28, "#1aa3c2")
     R.wave(28, 5, 3, 14, "#5fd7ef", phase=0.5)
     R.wave(30, 5, 3, 5, "#ffffff", phase=0.5)
-    R.specks(RR, RW, ["#d9b77e", "#fbf0d6"], 50, 2, 4, 0.9)
+    R.flecks(RR, RW, ["#d9b77e", "#fbf0d6"], 50, 2, 4, 0.9)
     R.scatter(486, 506, 4, lambda x, y, k: palm_top(R.s, x, y, 26 * k))
     R.scatter(38, 44, 3, lambda x, y, k: rock(R.s, x, y, 5 * k, P["grey"]))
     R.rect(RL - 6, 6, "#f2f1f7")
     R.rect(RR, 6, "#f2f1f7")
     R.band(RL, RR - RL, ["#464656", "#545464"])
-    R.specks(RL, RR, ["#44444f", "#686878"], 150, 1.5, 4, 0.6)
-    R.specks(RL, RL + 40, ["#ecd3a0"], 30, 2, 5, 0.6)
+    R.flecks(RL, RR, ["#44444f", "#686878"], 150, 1.5, 4, 0.6)
+    skids(R, "#2e2e3a", 1)
+    R.flecks(RL, RL + 40, ["#ecd3a0"], 30, 2, 5, 0.6)
     road_markings(R, edge="#f2c12e")
     kerb_lines(R, RL - 6, RR + 6)
     R.save(name)
@@ -1293,7 +1336,7 @@ def road8(name):  # industrial yard: concrete slabs, hazard kerbs, crates
     R.hazard(RL - 14, 14, ["#17141f", "#f2c12e"])
     R.hazard(RR, 14, ["#17141f", "#f2c12e"])
     R.band(RL, RR - RL, ["#7a7c86", "#8a8c96"])
-    R.specks(RL, RR, ["#767882", "#9a9ca6"], 150, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#767882", "#9a9ca6"], 150, 1.5, 4, 0.6)
     for k in range(8):  # slab seams
         R.s.add("rect", x=float(RL), y=float(k * 128), width=float(RR - RL), height=3.0, fill="#5d5f6a")
     for x in (RL + (RR - RL) / 2,):
@@ -1309,8 +1352,8 @@ def road8(name):  # industrial yard: concrete slabs, hazard kerbs, crates
 def road9(name):  # toxic wasteland
     R = Road(109)
     R.rect(0, RW, "#5a4a34")
-    R.specks(0, RL, ["#4a3c2a", "#6e5c42"], 50, 3, 8, 0.9)
-    R.specks(RR, RW, ["#4a3c2a", "#6e5c42"], 50, 3, 8, 0.9)
+    R.flecks(0, RL, ["#4a3c2a", "#6e5c42"], 50, 3, 8, 0.9)
+    R.flecks(RR, RW, ["#4a3c2a", "#6e5c42"], 50, 3, 8, 0.9)
 
     def pool(x, y, k):
         g = R.s.rad([(0, "#c8ff5a", 0.9), (0.7, "#6fdc3c", 0.85), (1, "#2f6b1c", 1)])
@@ -1329,7 +1372,8 @@ def road9(name):  # toxic wasteland
         R.s.add("rect", x=float(RL - 8), y=float(k * 64 + 10), width=8.0, height=40.0, fill="#b98a5c")
         R.s.add("rect", x=float(RR), y=float(k * 64 + 26), width=8.0, height=30.0, fill="#b98a5c")
     R.band(RL, RR - RL, ["#33312e", "#3f3c38"])
-    R.specks(RL, RR, ["#2e2c29", "#55514b"], 160, 1.5, 4, 0.6)
+    R.flecks(RL, RR, ["#2e2c29", "#55514b"], 160, 1.5, 4, 0.6)
+    patches(R, ["#2a2825", "#47443f"], 4)
     for (x, y, r) in ((130, 260, 18), (340, 640, 22), (250, 930, 14)):  # potholes with sludge
         R.wrap(y - r, y + r, lambda dy, x=x, y=y, r=r: (
             solid(R.s, ell(x, y + dy, r, r * 0.75), "#25231f", 3),
