@@ -8,6 +8,7 @@
 #include "battle/PlayerCar.h"
 #include "battle/PowerUp.h"
 #include "enemies/EnemyBike.h"
+#include "enemies/EnemyCar.h"
 #include "enemies/ProjectileEnemy.h"
 #include "enemies/ProjectileGrowing.h"
 #include "enemies/ProjectileHoming.h"
@@ -19,6 +20,8 @@
 #include "services/AudioHandler.h"
 #include "services/BattleShortcut.h"
 #include "services/EffectsControl.h"
+#include "services/GPGSIds.h"
+#include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 #include "services/MusicControl.h"
 
@@ -26,6 +29,8 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<Preloader>("Preloader");
   registry.Register<LoadingScreenManager>("LoadingScreenManager");
   registry.Register<BattleShortcut>("BattleShortcut");
+  registry.Register<GPServices>("GPServices");
+  registry.Register<GPGSIds>("GPGSIds");
 
   registry.Register<Level>("Level");
   registry.Register<PlayerCar>("PlayerCar");
@@ -38,6 +43,7 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<AudioHandler>("AudioHandler");
 
   registry.Register<EnemyBike>("EnemyBike");
+  registry.Register<EnemyCar>("EnemyCar");
   registry.Register<ProjectileEnemy>("ProjectileEnemy");
   registry.Register<ProjectileNormal>("ProjectileNormal");
   registry.Register<ProjectilePenetrating>("ProjectilePenetrating");

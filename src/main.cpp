@@ -1,11 +1,39 @@
 #include <string>
 #include <vector>
 
+#include "AssetCatalog.h"
+#include "Engine.h"
 #include "GameRunner.h"
 #include "GameScripts.h"
+#include "LoadError.h"
+#include "SceneObject.h"
+#include "services/BattleShortcut.h"
 #ifdef ROADGUNNER_HAS_SDL
 #include "SdlWindow.h"
 #endif
+
+namespace {
+
+// --battle: a shortcut object, created before the first scene so that it outlives the
+// preloader, redirects the start from the menu to the battle.
+void PrepareBattleShortcut(Engine& engine, const CommandLine& options) {
+  if (!options.Battle) return;
+  try {
+    SceneObject* o =
+        engine.Instantiate(engine.GetAssets().LoadTemplate("battle_shortcut"), {}, 0.0f);
+    BattleShortcut* shortcut = o ? o->GetComponent<BattleShortcut>() : nullptr;
+    if (!shortcut) {
+      engine.GetLog().Error("--battle: the battle_shortcut template has no BattleShortcut");
+      return;
+    }
+    shortcut->GameMode = options.Battle->first;
+    shortcut->LevelNumber = options.Battle->second;
+  } catch (const LoadError& e) {
+    engine.GetLog().Error(std::string("--battle: ") + e.what());
+  }
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
@@ -13,6 +41,6 @@ int main(int argc, char** argv) {
 #ifdef ROADGUNNER_HAS_SDL
   window = SdlWindow::Open;
 #endif
-  GameRunner runner(RegisterGameScripts, window);
+  GameRunner runner(RegisterGameScripts, window, PrepareBattleShortcut);
   return runner.Run(args, argv[0]);
 }

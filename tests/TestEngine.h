@@ -7,6 +7,7 @@
 #include "AssetCatalog.h"
 #include "Clock.h"
 #include "Engine.h"
+#include "PlatformScripts.h"
 #include "ProfileStore.h"
 #include "ScriptRegistry.h"
 
@@ -18,6 +19,7 @@ class TestEngine {
   template <class F>
   explicit TestEngine(F registerScripts, bool realAssets = false,
                       std::filesystem::path assets = {}) {
+    RegisterPlatformScripts(Registry);
     registerScripts(Registry);
     if (!assets.empty())
       Assets = std::make_unique<AssetCatalog>(assets, Registry);

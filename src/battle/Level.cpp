@@ -1,5 +1,17 @@
 #include "battle/Level.h"
 
+#include <algorithm>
+
+#include "Engine.h"
+#include "Input.h"
+#include "Log.h"
+#include "ProfileStore.h"
+#include "Random.h"
+#include "SceneObject.h"
+#include "Time.h"
+#include "Trace.h"
+#include "battle/CombatFormulas.h"
+
 int Level::Score = 0;
 float Level::BikesInPlay = 0.0f;
 float Level::HealthMax = 0.0f;
@@ -15,4 +27,297 @@ int Level::WaveNumber = 0;
 int Level::GameMode = 0;
 bool Level::StartGame = true;
 
-void Level::Describe(ScriptClassBuilder<Level>&) {}
+namespace {
+constexpr int kExtreme = 3;
+
+void SetShown(const ObjectRef& object, bool shown) {
+  if (SceneObject* o = object.Get()) o->SetActive(shown);
+}
+}  // namespace
+
+void Level::Describe(ScriptClassBuilder<Level>& c) {
+  c.Field("PlayPauseSprite", &Level::PlayPauseSprite)
+      .Field("PlayPauseImage", &Level::PlayPauseImage)
+      .Field("PopUpAudio", &Level::PopUpAudio)
+      .Field("MusicSlider", &Level::MusicSlider)
+      .Field("EffectsSlider", &Level::EffectsSlider)
+      .Field("MusicCheck", &Level::MusicCheck)
+      .Field("EffectsCheck", &Level::EffectsCheck)
+      .Field("GemsText", &Level::GemsText)
+      .Field("CurrencyText", &Level::CurrencyText)
+      .Field("ScoreText", &Level::ScoreText)
+      .Field("PlayerCar", &Level::PlayerCar)
+      .Field("BikeSpawnpoints", &Level::BikeSpawnpoints)
+      .Field("BossHealthImage", &Level::BossHealthImage)
+      .Field("Explosion", &Level::Explosion)
+      .Field("HealthImage", &Level::HealthImage)
+      .Field("InfoText", &Level::InfoText)
+      .Field("BossCar", &Level::BossCar)
+      .Field("EnemyBike", &Level::EnemyBike)
+      .Field("ExitPopUp", &Level::ExitPopUp)
+      .Field("RoadMaterials", &Level::RoadMaterials)
+      .Field("RoadRenderer", &Level::RoadRenderer)
+      .Field("BlackOverlay", &Level::BlackOverlay);
+}
+
+void Level::OnStarted() {
+  SetShown(BlackOverlay, true);
+  if (Image* button = PlayPauseImage.Get()) {
+    if (!PlayPauseSprite.empty()) button->Picture = PlayPauseSprite[0];
+    button->Color = Color{1.0f, 0.0f, 0.0f, 1.0f};
+  }
+
+  SetShown(BossHealthImage, false);
+  SetShown(InfoText, false);
+  SetShown(ExitPopUp, false);
+  SetShown(PopUpAudio, false);
+
+  ProfileStore& profile = GetProfile();
+  GameMode = profile.GetInt("GameMode");
+  WaveNumber = profile.GetInt("CurentLevel");
+  StartGame = true;
+  BossDead = false;
+  Dead = false;
+  BikesInPlay = 0.0f;
+  Score = 0;
+  Interlude = true;
+  InterludeNextWave = false;
+  InterludeBossIncoming = false;
+  InterludeMovePlayer = false;
+  InterludePlayerMoved = false;
+
+  HealthMax = CombatFormulas::MaxHealth(profile.GetInt("Health"), profile.GetInt("BoostHealth"));
+  HealthCurrent = HealthMax;
+
+  ReportBattleStartAchievements();
+  SetRoadMaterial(SelectRoadMaterial());
+}
+
+void Level::OnFrame() {
+  WatchBossFight();
+
+  if (!PlayedAd) {
+    BattleStartAd();
+    PlayedAd = true;
+    SetShown(BlackOverlay, false);
+  }
+
+  if (GetInput().BackHeld()) {
+    SetShown(ExitPopUp, true);
+    GetEngine().SetTimeScale(0.0f);
+  }
+
+  ProfileStore& profile = GetProfile();
+  if (Text* t = GemsText.Get()) t->Value = std::to_string(profile.GetInt("Gems"));
+  if (Text* t = CurrencyText.Get()) t->Value = std::to_string(profile.GetInt("Currency"));
+  if (Text* t = ScoreText.Get()) t->Value = std::to_string(Score);
+
+  if (HealthCurrent > HealthMax) {
+    // Cut back now; the bar catches up next frame.
+    HealthCurrent = HealthMax;
+  } else if (HealthCurrent > 0.0f) {
+    if (Image* bar = HealthImage.Get()) bar->SetFillAmount(HealthCurrent / HealthMax);
+  } else if (!Dead) {
+    PlayerDestroyed();
+  }
+
+  if (BikeWave) SummonBikes();
+  if (Interlude) InterludeMethod();
+}
+
+std::shared_ptr<Material> Level::SelectRoadMaterial() {
+  SpriteRenderer* road = RoadRenderer.Get();
+  std::shared_ptr<Material> now = road ? road->Material : nullptr;
+  if (GameMode != kExtreme) {
+    const int index = WaveNumber - 1;
+    // Outside the ten levels there is no road of its own: keep the one laid.
+    if (index < 0 || index >= static_cast<int>(RoadMaterials.size())) return now;
+    return RoadMaterials[index];
+  }
+  OldRoadMaterial = now;
+  // Without a different surface to pick, the draw below would never end.
+  if (std::none_of(RoadMaterials.begin(), RoadMaterials.end(),
+                   [&](const auto& m) { return m != OldRoadMaterial; }))
+    return OldRoadMaterial;
+  const int count = static_cast<int>(RoadMaterials.size());
+  do {
+    const int r = GetRandom().Range(0, 11);
+    CurrentRoadMaterial = r < count ? RoadMaterials[r] : OldRoadMaterial;
+  } while (CurrentRoadMaterial == OldRoadMaterial);
+  return CurrentRoadMaterial;
+}
+
+int Level::BikesAllowedInPlay() {
+  const int mode = GetProfile().GetInt("GameMode");
+  const int w = WaveNumber;
+  if (mode == kExtreme) {
+    if (w < 3) return 2;
+    if (w <= 4) return 3;
+    if (w <= 6) return 4;
+    if (w <= 8) return 5;
+    if (w <= 10) return 6;
+    return 6 + (w - 10) / 2;
+  }
+  if (mode >= 0 && mode < kExtreme && w <= 10) {
+    if (w <= 4) return 2;
+    if (w <= 8) return 3;
+    return 4;
+  }
+  GetLog().Error("CW: Level: BikesAllowedInPlay() FAILED to set tempbikesinplayallowed!");
+  return 0;
+}
+
+void Level::SummonBikes() {
+  const float dt = GetTime().DeltaTime;
+  SummonBikeTimerTemp -= dt;
+  for (float& t : BikeSpawnpointTimers) t -= dt;
+
+  const int allowed = BikesAllowedInPlay();
+
+  if (BikesToSummon > 0.0f && BikesInPlay < static_cast<float>(allowed) &&
+      SummonBikeTimerTemp <= 0.0f) {
+    const int r = GetRandom().Range(0, 11);
+    // A spawn point missing from the scene counts as blocked.
+    SceneObject* spawn =
+        r < static_cast<int>(BikeSpawnpoints.size()) ? BikeSpawnpoints[r].Get() : nullptr;
+    if (BikeSpawnpointTimers[r] <= 0.0f && spawn) {
+      Instantiate(EnemyBike, spawn->GetTransform().Position(), 0.0f);
+      BikesToSummon -= 1.0f;
+      BikesInPlay += 1.0f;
+      BikeSpawnpointTimers[r] = SpawnpointBikeTimer;
+      SummonBikeTimerTemp = SummonBikeTimer;
+      if (GetTrace().Enabled()) GetTrace().Emit("bike", {{"action", "summoned"}, {"spawn", r}});
+    }
+  }
+
+  if (BikesToSummon <= 0.0f && BikesInPlay <= 0.0f) {
+    if (GameMode == kExtreme && WaveNumber % 2 != 0) {
+      WaveNumber += 1;
+      NextWave();
+    } else {
+      SummonBoss();
+    }
+  }
+}
+
+void Level::NextWave() {
+  SetRoadMaterial(SelectRoadMaterial());
+  BikesInPlay = 0.0f;
+  BikesToSummon = GameMode == kExtreme ? static_cast<float>(WaveNumber * 10)
+                                       : static_cast<float>((GameMode + WaveNumber) * 10 + 50);
+  Interlude = true;
+  InterludeNextWave = true;
+  BikeWave = false;
+  NextWaveTimerTemp = NextWaveTimer;
+  GameOverCountDownTemp = GameOverCountDown;
+  SummonBikeTimerTemp = SummonBikeTimer;
+  BikeSpawnpointTimers.fill(SpawnpointBikeTimer);
+
+  if (GetTrace().Enabled())
+    GetTrace().Emit("wave", {{"number", WaveNumber}, {"bikes", static_cast<int>(BikesToSummon)}});
+  Phase("wave_intro");
+}
+
+void Level::SummonBoss() {
+  Interlude = true;
+  InterludeNextWave = false;
+  InterludeBossIncoming = true;
+  InterludePlayerMoved = false;
+  BossDead = false;
+  BikeWave = false;
+  BossIncomingCountDownTemp = BossIncomingCountDown;
+  GameOverCountDownTemp = GameOverCountDown;
+  Phase("boss_intro");
+}
+
+void Level::InterludeMethod() {
+  const float dt = GetTime().DeltaTime;
+
+  if (StartGame) {
+    StartGame = false;
+    GetEngine().SetTimeScale(1.0f);
+    NextWave();
+  }
+
+  if (InterludeNextWave) {
+    NextWaveTimerTemp -= dt;
+    if (NextWaveTimerTemp > 0.0f) {
+      SetInfoText("Level", true);
+    } else {
+      SetShown(InfoText, false);
+      BikeWave = true;
+      InterludeNextWave = false;
+      Interlude = false;
+      Phase("wave");
+    }
+  }
+
+  if (InterludeBossIncoming) {
+    BossIncomingCountDownTemp -= dt;
+    if (BossIncomingCountDownTemp > 0.0f) {
+      SetInfoText("Boss!", true);
+    } else {
+      InterludeBossIncoming = false;
+      InterludeMovePlayer = true;
+      SetShown(InfoText, false);
+      // The player's car now drives to its place for the fight and reports its arrival.
+      Phase("player_move");
+    }
+  }
+
+  if (InterludePlayerMoved) {
+    SetShown(BossHealthImage, true);
+    Instantiate(BossCar, Vector3{-2.15f, -7.0f, 0.0f}, 0.0f);
+    BossIncomingCountDownTemp = BossIncomingCountDown;
+    InterludePlayerMoved = false;
+    // The interlude lasts until the boss reaches its place and clears it.
+    bossEntering_ = true;
+    Phase("boss_entry");
+  }
+
+  if (BossDead) BossDestroyedStep();
+  if (Victory) VictoryStep();
+  if (GameOver) GameOverStep();
+}
+
+void Level::SetInfoText(const std::string& temptext, bool addwavenumber) {
+  SceneObject* info = InfoText.Get();
+  if (!info) return;
+  info->SetActive(true);
+  const std::string text = addwavenumber ? temptext + "\n" + std::to_string(WaveNumber) : temptext;
+  if (SceneObject* front = info->FindChild("NextWaveForeground"))
+    if (Text* t = front->GetComponent<Text>()) t->Value = text;
+  if (Text* t = info->GetComponent<Text>()) t->Value = text;
+}
+
+// Reported by the game services once they exist.
+void Level::ReportBattleStartAchievements() {}
+
+// The interstitial at the start of a battle belongs to the ads.
+void Level::BattleStartAd() {}
+
+// The outcome comes with the boss.
+void Level::PlayerDestroyed() {}
+
+// The outcome comes with the boss.
+void Level::BossDestroyedStep() {}
+
+// The outcome comes with the boss.
+void Level::VictoryStep() {}
+
+// The outcome comes with the boss.
+void Level::GameOverStep() {}
+
+void Level::SetRoadMaterial(std::shared_ptr<Material> material) {
+  if (SpriteRenderer* road = RoadRenderer.Get()) road->Material = std::move(material);
+}
+
+void Level::WatchBossFight() {
+  if (!bossEntering_ || Interlude) return;
+  bossEntering_ = false;
+  Phase("boss_fight");
+}
+
+void Level::Phase(const char* name) {
+  if (GetTrace().Enabled()) GetTrace().Emit("phase", {{"name", name}});
+}

@@ -1,6 +1,17 @@
 #pragma once
 
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Assets.h"
+#include "Image.h"
 #include "ScriptClass.h"
+#include "Slider.h"
+#include "SpriteRenderer.h"
+#include "Template.h"
+#include "Text.h"
 
 /// The battle's director. Its static fields are the battle-wide state that the other battle
 /// scripts read and write; they are reset when a battle starts.
@@ -22,4 +33,97 @@ class Level : public SceneScript {
   static int WaveNumber;
   static int GameMode;
   static bool StartGame;
+
+  void OnStarted() override;
+  void OnFrame() override;
+
+  // Editor fields and working state, in the order the scene editor lists them.
+  std::vector<Sprite> PlayPauseSprite;
+  ComponentRef<Image> PlayPauseImage;
+  ObjectRef PopUpAudio;
+  ComponentRef<Slider> MusicSlider;
+  ComponentRef<Slider> EffectsSlider;
+  ObjectRef MusicCheck;
+  ObjectRef EffectsCheck;
+  ComponentRef<Text> GemsText;
+  ComponentRef<Text> CurrencyText;
+  ComponentRef<Text> ScoreText;
+  ObjectRef PlayerCar;
+
+ private:
+  float BikesToSummon = 0.0f;
+  float SummonBikeTimer = 0.5f;
+  float SummonBikeTimerTemp = 0.0f;
+
+ public:
+  std::vector<ObjectRef> BikeSpawnpoints;
+
+ private:
+  float SpawnpointBikeTimer = 3.0f;
+  std::array<float, 11> BikeSpawnpointTimers{};
+
+ public:
+  ObjectRef BossHealthImage;
+  Template Explosion;
+  ComponentRef<Image> HealthImage;
+
+ private:
+  bool GameOver = false;
+
+ public:
+  ObjectRef InfoText;
+
+ private:
+  float BossIncomingCountDown = 2.0f;
+  float BossIncomingCountDownTemp = 0.0f;
+  float NextWaveTimer = 2.0f;
+  float NextWaveTimerTemp = 0.0f;
+
+ public:
+  Template BossCar;
+  Template EnemyBike;
+
+ private:
+  bool BikeWave = false;
+  float GameOverCountDown = 3.0f;
+  float GameOverCountDownTemp = 0.0f;
+  bool Victory = false;
+  float VictoryTimer = 3.0f;
+
+ public:
+  ObjectRef ExitPopUp;
+  std::vector<std::shared_ptr<Material>> RoadMaterials;
+  ComponentRef<SpriteRenderer> RoadRenderer;
+
+ private:
+  std::shared_ptr<Material> OldRoadMaterial;
+  std::shared_ptr<Material> CurrentRoadMaterial;
+  std::array<int, 31> UnlockedLevels{};
+  bool PlayedAd = false;
+
+ public:
+  ObjectRef BlackOverlay;
+
+ private:
+  std::shared_ptr<Material> SelectRoadMaterial();
+  int BikesAllowedInPlay();
+  void SummonBikes();
+  void NextWave();
+  void SummonBoss();
+  void InterludeMethod();
+  void SetInfoText(const std::string& temptext, bool addwavenumber);
+
+  void ReportBattleStartAchievements();
+  void BattleStartAd();
+  void PlayerDestroyed();
+  void BossDestroyedStep();
+  void VictoryStep();
+  void GameOverStep();
+
+  void SetRoadMaterial(std::shared_ptr<Material> material);
+  void WatchBossFight();
+  void Phase(const char* name);
+
+  // The boss is on its way in and has not yet cleared the interlude.
+  bool bossEntering_ = false;
 };

@@ -1,9 +1,24 @@
 #pragma once
 
+#include "Body2D.h"
 #include "ScriptClass.h"
+#include "Template.h"
 
-/// A player shot.
+/// A player shot of kind 0: flies straight, explodes and vanishes at the first target.
 class ProjectileNormal : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<ProjectileNormal>& c);
+
+  void OnStarted() override;
+  void OnFrame() override;
+  void OnContact(SceneObject& other) override;
+
+  Template Explosion;
+
+ private:
+  int WeaponNumber = 0;
+  float Speed = 5.0f;
+  ComponentRef<Body2D> RB2D;
+
+  void Explode();
 };

@@ -1,9 +1,31 @@
 #pragma once
 
+#include "Body2D.h"
 #include "ScriptClass.h"
+#include "Template.h"
 
-/// A player shot.
+/// A player shot of kind 2: after 0.5 s of flight it splits into two halves 10 degrees apart;
+/// the halves never split.
 class ProjectileSplitting : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<ProjectileSplitting>& c);
+
+  void OnStarted() override;
+  void OnFrame() override;
+  void OnContact(SceneObject& other) override;
+
+  Template Explosion;
+  /// The halves; they carry this class too.
+  Template SplittingWeaponTemplate;
+
+ private:
+  int WeaponNumber = 2;
+  float Speed = 5.0f;
+  float LifeTimePreSplit = 0.5f;
+  bool WeaponSplit = false;
+  ComponentRef<Body2D> RB2D;
+
+  void Explode();
+  // Makes one half, turned by `turn` degrees from this shot's course.
+  void MakeHalf(float turn);
 };

@@ -62,6 +62,25 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
         return "--window needs WIDTHxHEIGHT, such as 540x960, got \"" + v + "\"";
       c.WindowWidth = w;
       c.WindowHeight = h;
+    } else if (a == "--battle") {
+      if (auto e = value(v)) return e;
+      size_t colon = v.find(':');
+      int mode = -1, level = -1;
+      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), mode) ||
+          !ParseNumber(v.substr(colon + 1), level) ||
+          !((mode >= 0 && mode <= 2 && level >= 1 && level <= 10) || (mode == 3 && level == 1)))
+        return "--battle needs MODE:LEVEL, modes 0 to 2 with levels 1 to 10 or 3:1, got \"" + v +
+               "\"";
+      c.Battle = std::make_pair(mode, level);
+    } else if (a == "--games-service") {
+      if (auto e = value(v)) return e;
+      if (v != "accept" && v != "decline" && v != "offline")
+        return "--games-service needs accept, decline or offline, got \"" + v + "\"";
+      c.GamesSignIn = v;
+    } else if (a == "--games-dir") {
+      if (auto e = value(v)) return e;
+      if (v.empty()) return a + " needs a path";
+      c.GamesDir = v;
     } else if (a == "--data-dir" || a == "--log-file" || a == "--trace" || a == "--assets" ||
                a == "--screenshot") {
       if (auto e = value(v)) return e;
@@ -93,6 +112,9 @@ std::string CommandLine::Usage() {
          "  --log-file FILE       the log (default DATA-DIR/roadgunner.log)\n"
          "  --trace FILE          write what happens as JSON lines\n"
          "  --assets DIR          the assets folder (found by itself otherwise)\n"
+         "  --games-service A     games sign-in answer: accept (default), decline or offline\n"
+         "  --games-dir DIR       the games service's data (default DATA-DIR/games-service)\n"
+         "  --battle MODE:LEVEL   start in a battle: modes 0 to 2 with levels 1 to 10, or 3:1\n"
          "  --window WxH          window size (default 540x960)\n"
          "  --fullscreen          start in desktop fullscreen\n"
          "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG\n"

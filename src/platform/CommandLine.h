@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 /// The flags of `roadgunner`. Parse fails with a one-line message for anything it does not know.
@@ -17,6 +18,12 @@ struct CommandLine {
   std::filesystem::path LogFile;
   std::filesystem::path TraceFile;
   std::filesystem::path Assets;
+  /// The games service's answer to a sign-in: "accept", "decline" or "offline".
+  std::string GamesSignIn = "accept";
+  /// Where the games service keeps games.db; empty: DataDir/games-service.
+  std::filesystem::path GamesDir;
+  /// Straight into a battle: game mode and level (developer flag).
+  std::optional<std::pair<int, int>> Battle;
   bool Help = false;
   bool Version = false;
   // The window's.

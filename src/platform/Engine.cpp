@@ -8,6 +8,7 @@
 #include "Body2D.h"
 #include "Collider2D.h"
 #include "FrontEnd.h"
+#include "GamesService.h"
 #include "Graphic.h"
 #include "ProfileStore.h"
 #include "SceneScript.h"
@@ -36,6 +37,7 @@ Engine::Engine(AssetCatalog& assets, ProfileStore& profile, Clock& clock, Settin
       world_(*this),
       scenes_(*this, assets) {
   scenes_.SetDeterministic(settings.DeterministicLoads);
+  games_ = std::make_unique<GamesService>(*this, GamesService::Settings{});
   for (auto [a, b] : assets.IgnoredLayerPairs())
     triggers_.SetLayersCollide(static_cast<uint32_t>(a), static_cast<uint32_t>(b), false);
   profile_.SetWriteObserver([this](const std::string& key, ProfileStore::ValueType type,
@@ -67,6 +69,7 @@ void Engine::Frame(float unscaledDeltaSeconds) {
   trace_.SetFrame(time_.FrameCount, time_.UnscaledTime);
 
   scenes_.ApplyPending();
+  games_->Update();
   RunStarts();
   ui_.Update(world_, input_);
 
@@ -211,6 +214,10 @@ SceneObject* Engine::Instantiate(const Template& tmpl, Vector3 position, float r
   World::Placement at{position, rotation};
   return world_.Instantiate(*tmpl.Tree(), scene < 0 ? SceneManager::PersistentSceneId : scene, -1,
                             &at);
+}
+
+void Engine::SetGames(std::unique_ptr<GamesService> games) {
+  if (games) games_ = std::move(games);
 }
 
 void Engine::StartRoutine(Routine routine, ObjectRef owner) {

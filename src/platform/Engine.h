@@ -21,18 +21,20 @@
 class AssetCatalog;
 class Clock;
 class FrontEnd;
+class GamesService;
 class Graphic;
 class ProfileStore;
 
 /// The scene engine: owns the objects and runs the frame loop. One frame, in this order:
 ///  1. scene change (loads requested earlier, finished background loads, unloads);
-///  2. OnStarted of scripts that have not started (and whose objects are shown);
-///  3. UI presses;
-///  4. fixed steps for the scaled time accumulated: every OnFixedStep, the body step, then
+///  2. service callbacks: the games service's answers that are due, and its pop-ups;
+///  3. OnStarted of scripts that have not started (and whose objects are shown);
+///  4. UI presses;
+///  5. fixed steps for the scaled time accumulated: every OnFixedStep, the body step, then
 ///     the contacts that began, dispatched to both objects;
-///  5. every OnFrame;  6. routines;  7. tweens;  8. audio clocks;  9. drawing;
-///  10. end-of-frame destruction (and delayed destructions that are due);
-///  11. the profile's flush.
+///  6. every OnFrame;  7. routines;  8. tweens;  9. audio clocks;  10. drawing;
+///  11. end-of-frame destruction (and delayed destructions that are due);
+///  12. the profile's flush.
 class Engine {
  public:
   struct Settings {
@@ -66,6 +68,10 @@ class Engine {
   TriggerSystem& GetTriggers() { return triggers_; }
   TweenRunner& GetTweens() { return tweens_; }
   RoutineRunner& GetRoutines() { return routines_; }
+  /// The platform's games service; until SetGames, one that keeps its data in memory.
+  GamesService& GetGames() { return *games_; }
+  /// Replaces the games service (before the first scene; answers on their way are dropped).
+  void SetGames(std::unique_ptr<GamesService> games);
 
   void SetFrontEnd(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
 
@@ -97,6 +103,8 @@ class Engine {
   Log log_;
   Trace trace_;
   App app_;
+  // Before the world, so that it outlives every script (whose destructors may reach it).
+  std::unique_ptr<GamesService> games_;
   World world_;
   SceneManager scenes_;
   RoutineRunner routines_;

@@ -10,7 +10,9 @@
 #include "AssetCatalog.h"
 #include "Clock.h"
 #include "Engine.h"
+#include "GamesService.h"
 #include "LoadError.h"
+#include "PlatformScripts.h"
 #include "ProfileStore.h"
 #include "ScriptRegistry.h"
 #include "Window.h"
@@ -59,6 +61,7 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
   }
 
   ScriptRegistry registry;
+  RegisterPlatformScripts(registry);
   registerScripts_(registry);
   std::unique_ptr<AssetCatalog> assets;
   try {
@@ -93,6 +96,12 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
     std::fprintf(stderr, "roadgunner: cannot write the trace file %s\n", options.TraceFile.c_str());
     return 1;
   }
+
+  GamesService::Settings games;
+  if (options.GamesSignIn == "decline") games.SignIn = GamesService::SignInAnswer::Decline;
+  if (options.GamesSignIn == "offline") games.SignIn = GamesService::SignInAnswer::Offline;
+  games.Folder = options.GamesDir.empty() ? dataDir / "games-service" : options.GamesDir;
+  engine.SetGames(std::make_unique<GamesService>(engine, games));
 
   std::unique_ptr<Window> window;
   if (!options.Headless) {

@@ -6,7 +6,8 @@
 
 Letterbox::Letterbox(int windowWidth, int windowHeight, int drawableWidth, int drawableHeight)
     : drawableWidth_(std::max(1, drawableWidth)), drawableHeight_(std::max(1, drawableHeight)) {
-  pixelsPerPointX_ = static_cast<float>(drawableWidth_) / static_cast<float>(std::max(1, windowWidth));
+  pixelsPerPointX_ =
+      static_cast<float>(drawableWidth_) / static_cast<float>(std::max(1, windowWidth));
   pixelsPerPointY_ =
       static_cast<float>(drawableHeight_) / static_cast<float>(std::max(1, windowHeight));
   const float w = static_cast<float>(drawableWidth_), h = static_cast<float>(drawableHeight_);

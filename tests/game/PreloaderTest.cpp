@@ -25,7 +25,8 @@ class PreloaderTest : public ::testing::Test {
 TEST_F(PreloaderTest, AnEmptyStoreGetsEveryDefaultAndTheMenuIsNext) {
   Boot();
   ProfileStore& p = *t.Profile;
-  EXPECT_EQ(p.Keys().size(), 49u);
+  // The first table's 49 keys, and the play-time counter the games service keeps.
+  EXPECT_EQ(p.Keys().size(), 50u);
   for (const char* one : {"Gun0", "Gun1", "Projectile0", "Music", "Effects"})
     EXPECT_EQ(p.GetInt(one), 1) << one;
   EXPECT_EQ(p.GetInt("Energy"), 3);
@@ -38,7 +39,7 @@ TEST_F(PreloaderTest, AnEmptyStoreGetsEveryDefaultAndTheMenuIsNext) {
                            "Projectile5", "Currency", "Gems", "BoostArmor", "GameMode",
                            "UnlockedGameModes", "Cars", "Car2", "VIP1", "VIP2", "SpecialLevel"})
     EXPECT_TRUE(p.HasKey(zero) && p.GetInt(zero) == 0) << zero;
-  EXPECT_FALSE(p.HasKey("TimePlayed"));
+  EXPECT_TRUE(p.HasKey("TimePlayed") && p.GetInt("TimePlayed") == 0);
   EXPECT_TRUE(t.Game->GetApp().KeepScreenOn());
   EXPECT_EQ(t.Game->GetApp().TargetFrameRate(), 60);
   EXPECT_EQ(LoadingScreenManager::sceneToLoad, 1);
@@ -60,6 +61,7 @@ TEST_F(PreloaderTest, WritesOnlyTheMissingKeysInTableOrder) {
   std::vector<std::string> expected;
   for (const auto& d : ProfileKeys::FirstRunDefaults())
     if (d.Key != "Currency" && d.Key != "UnlockedLevels" && d.Key != "Music") expected.push_back(d.Key);
+  expected.push_back("TimePlayed");
   // The first three writes of this test came before the capture started.
   written.erase(written.begin(), written.begin() + 3);
   EXPECT_EQ(written, expected);

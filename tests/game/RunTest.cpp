@@ -9,32 +9,12 @@
 #include <sstream>
 
 #include "CommandLine.h"
+#include "RunGame.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct Result {
-  int Code;
-  std::string Err;
-};
-
-Result RunGame(const std::string& flags) {
-  fs::path err = fs::path(::testing::TempDir()) / "run-stderr.txt";
-  std::string cmd = std::string(ROADGUNNER_EXE) + " " + flags + " >/dev/null 2>" + err.string();
-  int status = std::system(cmd.c_str());
-  std::ifstream in(err);
-  std::stringstream s;
-  s << in.rdbuf();
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, s.str()};
-}
-
-fs::path FreshDir(const std::string& name) {
-  fs::path d = fs::path(::testing::TempDir()) / name;
-  fs::remove_all(d);
-  fs::create_directories(d);
-  return d;
-}
 
 int CountRows(const fs::path& db) {
   sqlite3* h = nullptr;
@@ -55,7 +35,7 @@ int CountRows(const fs::path& db) {
 TEST(RunTest, BadFlagsGiveAOneLineMessageUsageAndExitCodeTwo) {
   for (const char* flags : {"--bogus", "--frames", "--frames -3", "--seed x", "--fps 0",
                             "--window 10by20", "--seconds nan", "--screenshot a.png"}) {
-    Result r = RunGame(flags);
+    RunResult r = RunGame(flags);
     EXPECT_EQ(r.Code, 2) << flags;
     EXPECT_EQ(r.Err.rfind("roadgunner: ", 0), 0u) << flags << ": " << r.Err;
     EXPECT_NE(r.Err.find("\nusage: roadgunner"), std::string::npos) << flags;
@@ -64,10 +44,11 @@ TEST(RunTest, BadFlagsGiveAOneLineMessageUsageAndExitCodeTwo) {
 
 TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
   fs::path dir = FreshDir("headless-run");
-  Result r = RunGame("--headless --seconds 5 --data-dir " + dir.string() + " --trace " +
+  RunResult r = RunGame("--headless --seconds 5 --data-dir " + dir.string() + " --trace " +
                  (dir / "trace.jsonl").string());
   ASSERT_EQ(r.Code, 0) << r.Err;
-  EXPECT_EQ(CountRows(dir / "profile.db"), 49);
+  // The first run's 49 defaults and the games service's play-time counter.
+  EXPECT_EQ(CountRows(dir / "profile.db"), 50);
   std::ifstream trace(dir / "trace.jsonl");
   std::vector<int> scenes;
   int profileWrites = 0;
@@ -82,7 +63,7 @@ TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
     }
   }
   EXPECT_EQ(scenes, (std::vector<int>{0, 3, 1}));
-  EXPECT_EQ(profileWrites, 49);
+  EXPECT_EQ(profileWrites, 50);
 
   // A second run finds everything present and writes nothing.
   fs::remove(dir / "trace.jsonl");
@@ -96,7 +77,7 @@ TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
 TEST(RunTest, ADamagedProfileIsMovedAsideAndTheGameStarts) {
   fs::path dir = FreshDir("damaged-run");
   { std::ofstream(dir / "profile.db") << "this is not a database, but it is someone's data"; }
-  Result r = RunGame("--headless --frames 2 --data-dir " + dir.string());
+  RunResult r = RunGame("--headless --frames 2 --data-dir " + dir.string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   int aside = 0;
   for (const auto& e : fs::directory_iterator(dir))
@@ -106,7 +87,7 @@ TEST(RunTest, ADamagedProfileIsMovedAsideAndTheGameStarts) {
   std::ifstream log(dir / "roadgunner.log");
   std::string text((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(text.find("profile.db.corrupt-"), std::string::npos);
-  EXPECT_EQ(CountRows(dir / "profile.db"), 49);
+  EXPECT_EQ(CountRows(dir / "profile.db"), 50);
 }
 
 TEST(RunTest, SameSeedSameTrace) {

@@ -122,8 +122,10 @@ void SdlAudio::Sync(const World& world) {
       if (v.Channel < 0) v.Channel = TakeChannel();
       Mix_Chunk* chunk = s->Clip.Name.empty() ? nullptr : Chunk(s->Clip.Name);
       if (v.Channel >= 0) {
-        if (chunk) Mix_PlayChannel(v.Channel, chunk, s->Loop ? -1 : 0);
-        else Mix_HaltChannel(v.Channel);
+        if (chunk)
+          Mix_PlayChannel(v.Channel, chunk, s->Loop ? -1 : 0);
+        else
+          Mix_HaltChannel(v.Channel);
         if (suspended_) Mix_Pause(v.Channel);
       }
     }

@@ -53,7 +53,8 @@ SdlFonts::SdlFonts(SDL_Renderer* renderer, Log& log, size_t capacity)
       syntheticBold_ = true;
     }
   }
-  if (regular_.empty()) log_.Error("text: no font found (install fonts-dejavu-core or set ROADGUNNER_FONT)");
+  if (regular_.empty())
+    log_.Error("text: no font found (install fonts-dejavu-core or set ROADGUNNER_FONT)");
 }
 
 TTF_Font* SdlFonts::Font(int pixelSize, bool bold) {
@@ -98,8 +99,8 @@ SdlFonts::Rendered SdlFonts::Make(const std::string& key, const std::string& tex
   SurfaceHandle surface;
   if (boxWidth > 0 && (w > boxWidth || multiLine)) {
     TTF_SetFontWrappedAlign(font, WrapAlign(align));
-    surface.reset(TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white,
-                                                 static_cast<Uint32>(boxWidth)));
+    surface.reset(
+        TTF_RenderUTF8_Blended_Wrapped(font, text.c_str(), white, static_cast<Uint32>(boxWidth)));
     // Lines that do not fit either way: one line, smaller.
     if (surface && !multiLine && (surface->w > boxWidth || surface->h > boxHeight)) {
       int smaller = std::max(kMinPixelSize, pixelSize * boxWidth / std::max(1, w));

@@ -20,17 +20,24 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // Past this many tiles a material is drawn as its colour: a mistaken tiling must not stall a frame.
 constexpr float kMaxTiles = 4096.0f;
 
-Uint8 Channel(float v) { return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f)); }
+Uint8 Channel(float v) {
+  return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
+}
 
 SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
-Color Multiply(const Color& a, const Color& b) { return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a}; }
+Color Multiply(const Color& a, const Color& b) {
+  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
 
 SDL_Color Dim(SDL_Color c, bool dim) {
   if (!dim) return c;
   auto half = [](Uint8 v) { return static_cast<Uint8>(v * 11 / 20); };
   return {half(c.r), half(c.g), half(c.b), c.a};
 }
+
+// SDL refuses texture coordinates outside 0..1, even by a rounding error.
+SDL_FPoint Uv(float u, float v) { return {std::clamp(u, 0.0f, 1.0f), std::clamp(v, 0.0f, 1.0f)}; }
 
 SDL_FPoint Add(SDL_FPoint a, SDL_FPoint b) { return {a.x + b.x, a.y + b.y}; }
 SDL_FPoint Mul(SDL_FPoint a, float s) { return {a.x * s, a.y * s}; }
@@ -180,7 +187,7 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
       SDL_FPoint o = Add(origin, Add(Mul(axisX, px0), Mul(axisY, py0)));
       SDL_FPoint u = Mul(axisX, px1 - px0), v = Mul(axisY, py1 - py0);
       // Texture rows run top down; the sprite's v runs bottom up.
-      SDL_FPoint uvs[4] = {{u0, 1 - v0}, {u1, 1 - v0}, {u1, 1 - v1}, {u0, 1 - v1}};
+      SDL_FPoint uvs[4] = {Uv(u0, 1 - v0), Uv(u1, 1 - v0), Uv(u1, 1 - v1), Uv(u0, 1 - v1)};
       SDL_FPoint corners[4] = {o, Add(o, u), Add(Add(o, u), v), Add(o, v)};
       int base = static_cast<int>(vertices_.size());
       for (int i = 0; i < 4; ++i) vertices_.push_back({corners[i], tint, uvs[i]});
@@ -194,10 +201,10 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
 void SdlRenderer::Quad(SDL_Texture* texture, SDL_FPoint origin, SDL_FPoint u, SDL_FPoint v,
                        SDL_Color color, SDL_FPoint uv0, SDL_FPoint uv1) {
   // origin is the bottom-left of the picture: texture row uv1.y.
-  SDL_Vertex quad[4] = {{origin, color, {uv0.x, uv1.y}},
-                        {Add(origin, u), color, {uv1.x, uv1.y}},
-                        {Add(Add(origin, u), v), color, {uv1.x, uv0.y}},
-                        {Add(origin, v), color, {uv0.x, uv0.y}}};
+  SDL_Vertex quad[4] = {{origin, color, Uv(uv0.x, uv1.y)},
+                        {Add(origin, u), color, Uv(uv1.x, uv1.y)},
+                        {Add(Add(origin, u), v), color, Uv(uv1.x, uv0.y)},
+                        {Add(origin, v), color, Uv(uv0.x, uv0.y)}};
   static const int kIndices[6] = {0, 1, 2, 0, 2, 3};
   SDL_RenderGeometry(renderer_, texture, quad, 4, kIndices, 6);
 }
@@ -208,8 +215,10 @@ void SdlRenderer::DrawUi(Engine& engine) {
     if (!layout) continue;
     SDL_FRect rect = ToDrawable(layout->ScreenRect());
     if (rect.w <= 0.0f || rect.h <= 0.0f) continue;
-    if (auto* image = o->GetComponent<Image>(); image && image->Enabled) DrawImage(*image, *o, rect);
-    if (auto* slider = o->GetComponent<Slider>(); slider && slider->Enabled) DrawSlider(*slider, rect);
+    if (auto* image = o->GetComponent<Image>(); image && image->Enabled)
+      DrawImage(*image, *o, rect);
+    if (auto* slider = o->GetComponent<Slider>(); slider && slider->Enabled)
+      DrawSlider(*slider, rect);
     if (auto* text = o->GetComponent<Text>(); text && text->Enabled) DrawText(*text, rect);
   }
 }
@@ -218,8 +227,10 @@ void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const
   Color c = image.Color;
   c.a *= image.FadeAlpha;
   if (auto* button = object.GetComponent<Button>(); button && button->Enabled) {
-    if (!button->Interactable) c = Multiply(c, button->DisabledTint);
-    else if (button->Pressed) c = Multiply(c, button->PressedTint);
+    if (!button->Interactable)
+      c = Multiply(c, button->DisabledTint);
+    else if (button->Pressed)
+      c = Multiply(c, button->PressedTint);
   }
   const SDL_Color color = ToSdl(c);
   if (color.a == 0) return;
@@ -276,7 +287,7 @@ void SdlRenderer::RadialFill(SDL_Texture* texture, const SDL_FRect& r, float amo
     if (a < end) angles[n++] = a;
   angles[n++] = end;
   auto vertex = [&](SDL_FPoint p) {
-    return SDL_Vertex{p, color, {(p.x - r.x) / r.w, (p.y - r.y) / r.h}};
+    return SDL_Vertex{p, color, Uv((p.x - r.x) / r.w, (p.y - r.y) / r.h)};
   };
   vertices_.clear();
   indices_.clear();
@@ -332,7 +343,8 @@ void SdlRenderer::FillRoundBar(const SDL_FRect& r, SDL_Color color) {
   auto arc = [&](SDL_FPoint c, float from) {
     for (int i = 0; i <= steps; ++i) {
       float a = from + kPi * static_cast<float>(i) / static_cast<float>(steps);
-      vertices_.push_back({{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, color, {0, 0}});
+      vertices_.push_back(
+          {{c.x + radius * std::cos(a), c.y + radius * std::sin(a)}, color, {0, 0}});
     }
   };
   arc(right, -kPi * 0.5f);

@@ -107,7 +107,8 @@ SDL_Texture* SdlTextures::Get(const std::string& name, float pixelWidth, float p
 void SdlTextures::EndFrame() {
   ++frame_;
   if (frame_ % 60 != 0) return;
-  std::erase_if(textures_, [&](const auto& kv) { return frame_ - kv.second.LastUsed > kUnusedFrames; });
+  std::erase_if(textures_,
+                [&](const auto& kv) { return frame_ - kv.second.LastUsed > kUnusedFrames; });
 }
 
 void SdlTextures::Clear() { textures_.clear(); }

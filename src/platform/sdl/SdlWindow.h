@@ -26,6 +26,7 @@ class SdlWindow : public Window {
     int Width = 0;
     int Height = 0;
     std::vector<uint32_t> Pixels;
+    /// The pixel at column x, row y, both inside the picture.
     uint32_t At(int x, int y) const { return Pixels[static_cast<size_t>(y) * Width + x]; }
   };
 
@@ -55,6 +56,8 @@ class SdlWindow : public Window {
 
   explicit SdlWindow(Log& log);
   void UpdateView();
+  /// Measures again whether vsync holds (a new display, size or frame rate).
+  void Reprobe();
   void ToggleFullscreen();
   void Press(Vector2 window);
   void Release(Vector2 window);
@@ -92,7 +95,7 @@ class SdlWindow : public Window {
   bool vsync_ = false;
   bool vsyncHolds_ = true;
   std::vector<double> periods_;
-  int64_t framesSinceProbe_ = 0;
+  int pacedFps_ = 0;
   SteadyClock::time_point lastPace_{};
   SteadyClock::time_point deadline_{};
 

@@ -1,0 +1,34 @@
+#include "GamesCatalog.h"
+
+#include <algorithm>
+
+#include "Engine.h"
+#include "GamesService.h"
+
+namespace {
+std::vector<GamesService::Resource> Pair(const std::vector<std::string>& ids,
+                                         const std::vector<std::string>& names, Log& log,
+                                         const char* what) {
+  if (ids.size() != names.size()) {
+    log.Error(std::string("GamesCatalog: ") + std::to_string(ids.size()) + " " + what +
+              " identifiers but " + std::to_string(names.size()) +
+              " names; the extra ones are left out");
+  }
+  std::vector<GamesService::Resource> out;
+  for (size_t i = 0; i < std::min(ids.size(), names.size()); ++i) out.push_back({ids[i], names[i]});
+  return out;
+}
+}  // namespace
+
+void GamesCatalog::Describe(ScriptClassBuilder<GamesCatalog>& c) {
+  c.Field("AchievementIds", &GamesCatalog::AchievementIds)
+      .Field("AchievementNames", &GamesCatalog::AchievementNames)
+      .Field("LeaderboardIds", &GamesCatalog::LeaderboardIds)
+      .Field("LeaderboardNames", &GamesCatalog::LeaderboardNames);
+}
+
+void GamesCatalog::OnCreated() {
+  GetEngine().GetGames().SetCatalog(
+      Pair(AchievementIds, AchievementNames, GetLog(), "achievement"),
+      Pair(LeaderboardIds, LeaderboardNames, GetLog(), "leaderboard"));
+}

@@ -1,0 +1,505 @@
+#include "GamesService.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+#include "AssetCatalog.h"
+#include "Clock.h"
+#include "Engine.h"
+#include "GamesDatabase.h"
+#include "GamesScreen.h"
+#include "RectLayout.h"
+#include "SceneObject.h"
+#include "Text.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Unscaled time is a sum of float frame lengths; an answer due "now" must not slip a frame.
+constexpr double kDueSlack = 1e-9;
+constexpr size_t kMaxSlotNameLength = 100;
+
+const char* StatusName(GamesService::Status s) {
+  using S = GamesService::Status;
+  switch (s) {
+    case S::Success:
+      return "success";
+    case S::NotActive:
+      return "not_active";
+    case S::NotSignedIn:
+      return "not_signed_in";
+    case S::Canceled:
+      return "canceled";
+    case S::NetworkError:
+      return "network_error";
+    case S::NotFound:
+      return "not_found";
+    case S::BadRequest:
+      return "bad_request";
+    case S::SavedGamesDisabled:
+      return "saved_games_disabled";
+    default:
+      return "failed";
+  }
+}
+
+std::string IsoUtc(int64_t utcTicks) {
+  constexpr int64_t kTicksPerMs = 10'000;
+  constexpr int64_t kMsPerDay = 86'400'000;
+  // Days from 0001-01-01 to 1970-01-01.
+  constexpr int64_t kDaysBeforeUnixEpoch = 719'162;
+  const int64_t ms = std::max<int64_t>(0, utcTicks) / kTicksPerMs;
+  const int64_t days = ms / kMsPerDay;
+  int64_t rest = ms % kMsPerDay;
+  const std::chrono::year_month_day date{
+      std::chrono::sys_days{std::chrono::days{days - kDaysBeforeUnixEpoch}}};
+  const int hour = static_cast<int>(rest / 3'600'000);
+  rest %= 3'600'000;
+  const int minute = static_cast<int>(rest / 60'000);
+  rest %= 60'000;
+  char text[40];
+  std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ",
+                static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                static_cast<unsigned>(date.day()), hour, minute, static_cast<int>(rest / 1000),
+                static_cast<int>(rest % 1000));
+  return text;
+}
+
+// "2025-03-01T12:30:00.000Z" as a screen shows it: "2025-03-01 12:30".
+std::string ShortDate(const std::string& iso) {
+  if (iso.size() < 16) return iso;
+  return iso.substr(0, 10) + " " + iso.substr(11, 5);
+}
+
+bool ValidSlotName(const std::string& name) {
+  if (name.empty() || name.size() > kMaxSlotNameLength) return false;
+  return std::all_of(name.begin(), name.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+           c == '.' || c == '_' || c == '~';
+  });
+}
+
+}  // namespace
+
+GamesService::GamesService(Engine& engine, Settings settings)
+    : engine_(engine), settings_(std::move(settings)) {
+  if (!settings_.Folder.empty()) {
+    const fs::path file = settings_.Folder / "games.db";
+    try {
+      std::error_code ec;
+      fs::create_directories(settings_.Folder, ec);
+      if (ec) {
+        throw std::runtime_error("Cannot create the games service folder " +
+                                 settings_.Folder.string() + ": " + ec.message());
+      }
+      std::string notice;
+      db_ = GamesDatabase::OpenMovingDamagedAside(file, notice);
+      if (!notice.empty()) engine_.GetLog().Error(notice);
+    } catch (const std::exception& e) {
+      engine_.GetLog().Error(std::string(e.what()) +
+                             "; the games service keeps this run's data in memory only");
+    }
+  }
+  if (!db_) db_ = GamesDatabase::OpenInMemory();
+}
+
+GamesService::~GamesService() = default;
+
+void GamesService::Initialize(const Configuration& configuration) {
+  if (active_) {
+    engine_.GetLog().Error("Games service: already active; the new configuration is ignored");
+    return;
+  }
+  configuration_ = configuration;
+  initialized_ = true;
+}
+
+void GamesService::Activate() {
+  if (!initialized_) {
+    engine_.GetLog().Error("Games service: cannot be activated before it is initialised");
+    return;
+  }
+  active_ = true;
+}
+
+GamesService::Status GamesService::Check(const char* call, bool needsSignIn, bool needsSavedGames) {
+  if (!active_) {
+    engine_.GetLog().Error(std::string("Games service: ") + call +
+                           " refused: the client is not initialised and active");
+    return Status::NotActive;
+  }
+  if (needsSavedGames && !configuration_.savedGames_) {
+    engine_.GetLog().Error(std::string("Games service: ") + call +
+                           " refused: the configuration did not enable saved games");
+    return Status::SavedGamesDisabled;
+  }
+  if (needsSignIn && !signedIn_) return Status::NotSignedIn;
+  return Status::Success;
+}
+
+void GamesService::Queue(const std::string& of, Status result, std::function<void()> deliver) {
+  const Time& t = engine_.GetTime();
+  pending_.push_back(
+      {t.FrameCount, t.UnscaledTime + settings_.LatencySeconds, of, result, std::move(deliver)});
+}
+
+void GamesService::TraceCall(const char* call) {
+  Trace& trace = engine_.GetTrace();
+  if (trace.Enabled()) trace.Emit("games_service", {{"call", call}});
+}
+
+void GamesService::TraceCall(const char* call, const std::string& id, int64_t value) {
+  Trace& trace = engine_.GetTrace();
+  if (trace.Enabled()) trace.Emit("games_service", {{"call", call}, {"id", id}, {"value", value}});
+}
+
+std::string GamesService::NowIso() const { return IsoUtc(engine_.GetClock().Now().ToUtcTicks()); }
+
+const GamesService::Resource* GamesService::FindResource(const std::vector<Resource>& list,
+                                                         const std::string& id) const {
+  auto it = std::find_if(list.begin(), list.end(), [&](const Resource& r) { return r.Id == id; });
+  return it == list.end() ? nullptr : &*it;
+}
+
+void GamesService::SetCatalog(std::vector<Resource> achievements,
+                              std::vector<Resource> leaderboards) {
+  achievements_ = std::move(achievements);
+  leaderboards_ = std::move(leaderboards);
+}
+
+void GamesService::Authenticate(AuthCallback done) {
+  TraceCall("sign_in");
+  Status result = Check("sign-in", false, false);
+  if (result == Status::Success) {
+    if (settings_.SignIn == SignInAnswer::Decline) result = Status::Canceled;
+    if (settings_.SignIn == SignInAnswer::Offline) result = Status::NetworkError;
+  }
+  Queue("sign_in", result, [this, result, done = std::move(done)] {
+    const bool ok = result == Status::Success;
+    const bool first = ok && !signedIn_;
+    if (ok) signedIn_ = true;
+    if (done) done(ok);
+    if (first) ShowPopup("Welcome back");
+  });
+}
+
+void GamesService::SetPopupPosition(PopupPosition position) {
+  Trace& trace = engine_.GetTrace();
+  if (trace.Enabled()) {
+    trace.Emit("games_service", {{"call", "set_popup_position"},
+                                 {"value", position == PopupPosition::Top ? "top" : "bottom"}});
+  }
+  if (Check("pop-up position", false, false) != Status::Success) return;
+  popupPosition_ = position;
+  PlacePopup();
+}
+
+void GamesService::ReportScore(int64_t score, const std::string& leaderboardId,
+                               ReportCallback done) {
+  TraceCall("report_score", leaderboardId, score);
+  Status result = Check("score report", true, false);
+  if (result == Status::Success && !FindResource(leaderboards_, leaderboardId))
+    result = Status::NotFound;
+  if (result == Status::Success) {
+    try {
+      db_->AddScore(leaderboardId, score, NowIso());
+    } catch (const std::exception& e) {
+      engine_.GetLog().Error(std::string("Games service: ") + e.what());
+      result = Status::Failed;
+    }
+  }
+  Queue("report_score", result, [result, done = std::move(done)] {
+    if (done) done(result == Status::Success);
+  });
+}
+
+void GamesService::ReportAchievementProgress(const std::string& achievementId, int percent,
+                                             ReportCallback done) {
+  TraceCall("report_achievement", achievementId, percent);
+  Status result = Check("achievement report", true, false);
+  const Resource* achievement = FindResource(achievements_, achievementId);
+  if (result == Status::Success && !achievement) result = Status::NotFound;
+  bool unlocked = false;
+  if (result == Status::Success) {
+    try {
+      unlocked = db_->ReportProgress(achievementId, percent, NowIso());
+    } catch (const std::exception& e) {
+      engine_.GetLog().Error(std::string("Games service: ") + e.what());
+      result = Status::Failed;
+    }
+  }
+  const std::string notice = unlocked ? "Achievement unlocked: " + achievement->Name : "";
+  Queue("report_achievement", result, [this, result, notice, done = std::move(done)] {
+    if (done) done(result == Status::Success);
+    if (!notice.empty()) ShowPopup(notice);
+  });
+}
+
+void GamesService::ShowLeaderboard(const std::string& leaderboardId) {
+  TraceCall("show_leaderboard");
+  const Status status = Check("leaderboard screen", true, false);
+  if (status == Status::NotSignedIn)
+    engine_.GetLog().Error("Games service: the leaderboard screen needs a signed-in player");
+  if (status != Status::Success) return;
+  const Resource* board = leaderboardId.empty()
+                              ? (leaderboards_.empty() ? nullptr : &leaderboards_.front())
+                              : FindResource(leaderboards_, leaderboardId);
+  if (!board) {
+    engine_.GetLog().Error("Games service: no leaderboard \"" + leaderboardId + "\"");
+    return;
+  }
+  std::vector<std::string> rows;
+  std::string footer;
+  try {
+    int rank = 0;
+    for (const auto& s : db_->TopScores(board->Id, kLeaderboardRows)) {
+      rows.push_back(std::to_string(++rank) + ".   " + std::to_string(s.Value) + "   " +
+                     ShortDate(s.ReportedAt));
+    }
+    const std::optional<int64_t> best = db_->BestScore(board->Id);
+    footer = best ? "Your best: " + std::to_string(*best) : "No scores yet";
+  } catch (const std::exception& e) {
+    engine_.GetLog().Error(std::string("Games service: ") + e.what());
+    return;
+  }
+  OpenScreen(board->Name, rows, footer);
+}
+
+void GamesService::ShowAchievements() {
+  TraceCall("show_achievements");
+  const Status status = Check("achievement screen", true, false);
+  if (status == Status::NotSignedIn)
+    engine_.GetLog().Error("Games service: the achievement screen needs a signed-in player");
+  if (status != Status::Success) return;
+  std::vector<std::string> rows;
+  int earned = 0;
+  try {
+    for (const Resource& a : achievements_) {
+      const auto stored = db_->FindAchievement(a.Id);
+      std::string state = "Locked";
+      if (stored && stored->UnlockedAt) {
+        state = "Earned";
+        ++earned;
+      } else if (stored && stored->Progress > 0) {
+        state = std::to_string(stored->Progress) + "%";
+      }
+      rows.push_back(a.Name + "   " + state);
+    }
+  } catch (const std::exception& e) {
+    engine_.GetLog().Error(std::string("Games service: ") + e.what());
+    return;
+  }
+  OpenScreen("Achievements", rows,
+             std::to_string(earned) + " of " + std::to_string(achievements_.size()) + " earned");
+}
+
+void GamesService::OpenScreen(const std::string& title, const std::vector<std::string>& rows,
+                              const std::string& footer) {
+  CloseScreen();
+  Template screen;
+  try {
+    screen = engine_.GetAssets().LoadTemplate(settings_.ScreenTemplate);
+  } catch (const std::exception& e) {
+    engine_.GetLog().Error(std::string("Games service: no screen: ") + e.what());
+    return;
+  }
+  SceneObject* o = engine_.Instantiate(screen, Vector3{}, 0.0f);
+  if (!o) return;
+  engine_.GetScenes().KeepAcrossScenes(*o);
+  screen_ = o->Ref();
+  if (auto* s = o->GetComponent<GamesScreen>())
+    s->Fill(title, rows, footer);
+  else
+    engine_.GetLog().Error("Games service: the screen template has no GamesScreen script");
+}
+
+void GamesService::CloseScreen() {
+  if (SceneObject* o = screen_.Get()) engine_.GetWorld().Destroy(*o);
+  screen_.Reset();
+}
+
+SceneObject* GamesService::Screen() const { return screen_.Get(); }
+
+GamesService::OpenSlot* GamesService::FindOpen(const SavedGame& game) {
+  if (!game.IsOpen()) return nullptr;
+  auto it = std::find_if(open_.begin(), open_.end(),
+                         [&](const OpenSlot& o) { return o.Token == game.token_; });
+  return it == open_.end() ? nullptr : &*it;
+}
+
+void GamesService::OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
+                                 OpenCallback done) {
+  // The store is on this machine: the cache and the network are the same file.
+  (void)source;
+  Trace& trace = engine_.GetTrace();
+  if (trace.Enabled()) trace.Emit("games_service", {{"call", "open_slot"}, {"id", name}});
+  Status result = Check("saved game open", true, true);
+  if (result == Status::Success && !ValidSlotName(name)) result = Status::BadRequest;
+  SavedGame game;
+  game.Name = name;
+  if (result == Status::Success) {
+    try {
+      const auto slot = db_->FindSlot(name);
+      if (slot) {
+        game.Description = slot->Description;
+        game.PlayedTimeMs = slot->PlayedTimeMs;
+        game.ModifiedAt = slot->ModifiedAt;
+      }
+      // Handles left open (a check that found nothing to write) would pile up otherwise.
+      std::erase_if(open_, [&](const OpenSlot& o) { return o.Name == name; });
+      game.token_ = nextToken_++;
+      open_.push_back(
+          {game.token_, name, policy, slot.has_value(), game.ModifiedAt, game.PlayedTimeMs});
+    } catch (const std::exception& e) {
+      engine_.GetLog().Error(std::string("Games service: ") + e.what());
+      result = Status::Failed;
+    }
+  }
+  Queue("open_slot", result, [result, game, done = std::move(done)] {
+    if (done) done(result, game);
+  });
+}
+
+void GamesService::ReadSavedGame(const SavedGame& game, ReadCallback done) {
+  Trace& trace = engine_.GetTrace();
+  if (trace.Enabled()) trace.Emit("games_service", {{"call", "read_slot"}, {"id", game.Name}});
+  Status result = Check("saved game read", true, true);
+  const OpenSlot* open = result == Status::Success ? FindOpen(game) : nullptr;
+  if (result == Status::Success && !open) result = Status::BadRequest;
+  std::vector<uint8_t> data;
+  if (result == Status::Success) {
+    try {
+      if (auto slot = db_->FindSlot(open->Name)) data = std::move(slot->Data);
+    } catch (const std::exception& e) {
+      engine_.GetLog().Error(std::string("Games service: ") + e.what());
+      result = Status::Failed;
+    }
+  }
+  Queue("read_slot", result, [result, data = std::move(data), done = std::move(done)] {
+    if (done) done(result, data);
+  });
+}
+
+void GamesService::CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update,
+                                   std::vector<uint8_t> data, CommitCallback done) {
+  TraceCall("commit_slot", game.Name, static_cast<int64_t>(data.size()));
+  Status result = Check("saved game commit", true, true);
+  OpenSlot* open = result == Status::Success ? FindOpen(game) : nullptr;
+  if (result == Status::Success && (!open || data.size() > kMaxSlotBytes))
+    result = Status::BadRequest;
+  SavedGame answer;
+  answer.Name = game.Name;
+  if (open) {
+    const OpenSlot slot = *open;
+    // A handle commits once.
+    std::erase_if(open_, [&](const OpenSlot& o) { return o.Token == slot.Token; });
+    if (result == Status::Success) {
+      try {
+        const auto current = db_->FindSlot(slot.Name);
+        const bool changedElsewhere = current.has_value() != slot.Existed ||
+                                      (current && (current->ModifiedAt != slot.ModifiedAt ||
+                                                   current->PlayedTimeMs != slot.PlayedTimeMs));
+        const std::optional<int64_t> mine =
+            update.PlayedTimeMs ? update.PlayedTimeMs : slot.PlayedTimeMs;
+        const bool keepStored = changedElsewhere && current &&
+                                slot.Policy == ConflictPolicy::LongestPlaytime &&
+                                current->PlayedTimeMs.value_or(0) > mine.value_or(0);
+        GamesDatabase::Slot next;
+        if (keepStored) {
+          next = *current;
+        } else {
+          next.Name = slot.Name;
+          next.Data = std::move(data);
+          next.Description =
+              update.Description ? *update.Description : (current ? current->Description : "");
+          next.PlayedTimeMs = mine ? mine : (current ? current->PlayedTimeMs : std::nullopt);
+          next.ModifiedAt = NowIso();
+          db_->PutSlot(next);
+        }
+        answer.Description = next.Description;
+        answer.PlayedTimeMs = next.PlayedTimeMs;
+        answer.ModifiedAt = next.ModifiedAt;
+      } catch (const std::exception& e) {
+        engine_.GetLog().Error(std::string("Games service: ") + e.what());
+        result = Status::Failed;
+      }
+    }
+  }
+  Queue("commit_slot", result, [result, answer, done = std::move(done)] {
+    if (done) done(result, answer);
+  });
+}
+
+void GamesService::Update() {
+  const Time& t = engine_.GetTime();
+  std::vector<Pending> due;
+  for (auto it = pending_.begin(); it != pending_.end();) {
+    if (it->Frame < t.FrameCount && it->Due <= t.UnscaledTime + kDueSlack) {
+      due.push_back(std::move(*it));
+      it = pending_.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  Trace& trace = engine_.GetTrace();
+  for (Pending& p : due) {
+    if (trace.Enabled()) {
+      Trace::Fields f{{"call", "answer"}, {"of", p.Of}, {"ok", p.Result == Status::Success}};
+      if (p.Result != Status::Success) f["status"] = StatusName(p.Result);
+      trace.Emit("games_service", f);
+    }
+    p.Deliver();
+  }
+  UpdatePopups();
+}
+
+void GamesService::ShowPopup(const std::string& text) { popupQueue_.push_back(text); }
+
+std::string GamesService::PopupText() const {
+  SceneObject* o = popup_.Get();
+  SceneObject* label = o ? o->FindChild("Banner/Text") : nullptr;
+  Text* text = label ? label->GetComponent<Text>() : nullptr;
+  return text ? text->Value : std::string();
+}
+
+void GamesService::PlacePopup() {
+  SceneObject* o = popup_.Get();
+  SceneObject* banner = o ? o->FindChild("Banner") : nullptr;
+  RectLayout* layout = banner ? banner->GetComponent<RectLayout>() : nullptr;
+  if (!layout) return;
+  const bool top = popupPosition_ == PopupPosition::Top;
+  layout->AnchorMin.y = layout->AnchorMax.y = layout->Pivot.y = top ? 1.0f : 0.0f;
+  layout->AnchoredPosition.y = top ? -popupMargin_ : popupMargin_;
+}
+
+void GamesService::UpdatePopups() {
+  const double now = engine_.GetTime().UnscaledTime;
+  if (SceneObject* o = popup_.Get(); o && now + kDueSlack >= popupEnds_) {
+    engine_.GetWorld().Destroy(*o);
+    popup_.Reset();
+  }
+  if (popup_.Get() || popupQueue_.empty()) return;
+  const std::string text = popupQueue_.front();
+  popupQueue_.erase(popupQueue_.begin());
+  Template banner;
+  try {
+    banner = engine_.GetAssets().LoadTemplate(settings_.PopupTemplate);
+  } catch (const std::exception& e) {
+    engine_.GetLog().Error(std::string("Games service: no pop-up: ") + e.what());
+    return;
+  }
+  SceneObject* o = engine_.Instantiate(banner, Vector3{}, 0.0f);
+  if (!o) return;
+  engine_.GetScenes().KeepAcrossScenes(*o);
+  popup_ = o->Ref();
+  popupEnds_ = now + settings_.PopupSeconds;
+  if (SceneObject* label = o->FindChild("Banner/Text"); label && label->GetComponent<Text>())
+    label->GetComponent<Text>()->Value = text;
+  if (SceneObject* b = o->FindChild("Banner"); b && b->GetComponent<RectLayout>())
+    popupMargin_ = std::abs(b->GetComponent<RectLayout>()->AnchoredPosition.y);
+  PlacePopup();
+}

@@ -1,0 +1,244 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ObjectRef.h"
+
+class Engine;
+class GamesDatabase;
+class SceneObject;
+
+/// The platform's games service on this machine: sign-in, achievements, leaderboards and saved
+/// games, kept in `<folder>/games.db` (or in memory), with the service's own screens and pop-ups
+/// drawn over the game.
+///
+/// Every answer reaches its callback on the frame loop, in the engine's "service callbacks" step
+/// (right after the scene change), on a frame later than the call's and once
+/// `Settings::LatencySeconds` of real (unscaled) time have passed since the call's frame began;
+/// never inside the call. A request takes effect in the store when it is made; only its answer
+/// travels. Callbacks of answers still on their way when the client goes are dropped, never
+/// called.
+///
+/// Nothing works before the client is initialised with a configuration and activated: such calls
+/// are refused with a log line (and a failed answer, for those that have a callback).
+class GamesService {
+ public:
+  /// What the player (or the network) does when asked to sign in.
+  enum class SignInAnswer { Accept, Decline, Offline };
+  enum class PopupPosition { Top, Bottom };
+  /// The outcome of a request, as its answer carries it.
+  enum class Status {
+    Success,
+    NotActive,
+    NotSignedIn,
+    /// The player said no to the sign-in.
+    Canceled,
+    NetworkError,
+    /// No achievement or leaderboard has that identifier.
+    NotFound,
+    /// A saved-game name that is not allowed, a handle that is not open, data too large.
+    BadRequest,
+    /// The configuration did not enable saved games.
+    SavedGamesDisabled,
+    /// The store failed (the log says why).
+    Failed,
+  };
+  /// Where an open reads from. This service is on the machine, so both read the same store.
+  enum class DataSource { CacheOrNetwork, NetworkOnly };
+  /// Which version wins when a slot changed elsewhere between an open and its commit:
+  /// the one with the longer recorded play time (the commit on a tie), or always the commit.
+  enum class ConflictPolicy { LongestPlaytime, MostRecentlyModified };
+
+  struct Settings {
+    SignInAnswer SignIn = SignInAnswer::Accept;
+    /// Holds games.db; empty keeps everything in memory for the client's life.
+    std::filesystem::path Folder;
+    double LatencySeconds = 0.1;
+    double PopupSeconds = 2.0;
+    /// Templates of the service's screen and pop-up banner.
+    std::string ScreenTemplate = "games_screen";
+    std::string PopupTemplate = "games_popup";
+  };
+
+  /// What the client is set up with; made by ConfigurationBuilder.
+  class Configuration {
+   public:
+    bool SavedGamesEnabled() const { return savedGames_; }
+
+   private:
+    friend class GamesService;
+    bool savedGames_ = false;
+  };
+  class ConfigurationBuilder {
+   public:
+    ConfigurationBuilder& EnableSavedGames() {
+      config_.savedGames_ = true;
+      return *this;
+    }
+    Configuration Build() const { return config_; }
+
+   private:
+    Configuration config_;
+  };
+
+  /// A saved game as an open answers it: the slot's metadata and, while open, the right to read
+  /// and commit it once. A default one is none.
+  class SavedGame {
+   public:
+    std::string Name;
+    std::string Description;
+    std::optional<int64_t> PlayedTimeMs;
+    /// ISO 8601 UTC; empty for a slot never committed.
+    std::string ModifiedAt;
+    /// Came from an open (it may have been committed and closed since).
+    bool IsOpen() const { return token_ != 0; }
+
+   private:
+    friend class GamesService;
+    uint64_t token_ = 0;
+  };
+  /// The metadata a commit changes; what is left unset keeps its value.
+  struct SavedGameUpdate {
+    std::optional<std::string> Description;
+    std::optional<int64_t> PlayedTimeMs;
+  };
+
+  /// An achievement or leaderboard the service knows, with the name its screens show.
+  struct Resource {
+    std::string Id;
+    std::string Name;
+  };
+
+  using AuthCallback = std::function<void(bool success)>;
+  using ReportCallback = std::function<void(bool success)>;
+  using OpenCallback = std::function<void(Status status, const SavedGame& game)>;
+  using ReadCallback = std::function<void(Status status, const std::vector<uint8_t>& data)>;
+  using CommitCallback = std::function<void(Status status, const SavedGame& game)>;
+
+  static constexpr int kLeaderboardRows = 10;
+  static constexpr size_t kMaxSlotBytes = 3 * 1024 * 1024;
+
+  /// Opens the store; a damaged games.db is moved aside (the log says where) and an empty one
+  /// started; a folder that cannot be used leaves the client in memory. Never throws for the store.
+  GamesService(Engine& engine, Settings settings);
+  GamesService(const GamesService&) = delete;
+  GamesService& operator=(const GamesService&) = delete;
+  ~GamesService();
+
+  // Set-up.
+  void Initialize(const Configuration& configuration);
+  /// Makes this client the active games platform; every operation below goes to it from now on.
+  void Activate();
+  bool IsActive() const { return active_; }
+
+  /// Asks the player to sign in; one answer, success or not. The first success of the run shows
+  /// a "Welcome back" pop-up.
+  void Authenticate(AuthCallback done);
+  /// What the player (or the network) answers to the sign-ins asked from now on.
+  void SetSignInAnswer(SignInAnswer answer) { settings_.SignIn = answer; }
+  /// At once: true only after a successful sign-in answer in this run.
+  bool IsSignedIn() const { return active_ && signedIn_; }
+  /// Where later pop-ups (and the one showing) appear.
+  void SetPopupPosition(PopupPosition position);
+  PopupPosition GetPopupPosition() const { return popupPosition_; }
+
+  /// The service's screens, over the game until closed: best scores first, newest first among
+  /// equal ones, the top 10 and the player's best; or every achievement with its earned state.
+  /// They need a signed-in player. `leaderboardId` empty: the first the service knows.
+  void ShowLeaderboard(const std::string& leaderboardId = "");
+  void ShowAchievements();
+  void CloseScreen();
+  bool ScreenOpen() const { return static_cast<bool>(screen_); }
+  /// The screen's top object, or null.
+  SceneObject* Screen() const;
+
+  /// Every report is kept; the answer tells whether it was taken.
+  void ReportScore(int64_t score, const std::string& leaderboardId, ReportCallback done);
+  /// Progress 0 to 100 (100: earned). It never goes down; the first time it reaches 100 an
+  /// "Achievement unlocked" pop-up shows.
+  void ReportAchievementProgress(const std::string& achievementId, int percent,
+                                 ReportCallback done);
+
+  /// Opens the slot `name` (letters, digits and "-._~", 1 to 100 of them); a slot never
+  /// committed opens empty; an earlier handle of the same name is closed. Automatic conflict
+  /// resolution: see ConflictPolicy.
+  void OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
+                     OpenCallback done);
+  /// The open slot's bytes (empty for a new slot).
+  void ReadSavedGame(const SavedGame& game, ReadCallback done);
+  /// Writes the bytes and the metadata change, and closes the handle. If the slot changed
+  /// elsewhere since the open, the policy decides which version stays; the answer carries the
+  /// slot's metadata as it then is.
+  void CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update,
+                       std::vector<uint8_t> data, CommitCallback done);
+
+  /// The achievements and leaderboards the service knows, in screen order.
+  void SetCatalog(std::vector<Resource> achievements, std::vector<Resource> leaderboards);
+  const std::vector<Resource>& AchievementCatalog() const { return achievements_; }
+
+  /// The "service callbacks" step of the frame: delivers the answers that are due, then shows
+  /// and retires pop-ups. Called by the engine.
+  void Update();
+  size_t PendingAnswers() const { return pending_.size(); }
+  /// The text of the pop-up showing, or empty.
+  std::string PopupText() const;
+
+  /// The store, for the service's tools and tests.
+  GamesDatabase& Database() { return *db_; }
+
+ private:
+  struct Pending {
+    int64_t Frame;
+    double Due;
+    std::string Of;
+    Status Result;
+    std::function<void()> Deliver;
+  };
+  struct OpenSlot {
+    uint64_t Token;
+    std::string Name;
+    ConflictPolicy Policy;
+    bool Existed;
+    std::string ModifiedAt;
+    std::optional<int64_t> PlayedTimeMs;
+  };
+
+  /// Refuses (with a log line) what cannot go ahead; Success otherwise.
+  Status Check(const char* call, bool needsSignIn, bool needsSavedGames);
+  void Queue(const std::string& of, Status result, std::function<void()> deliver);
+  void TraceCall(const char* call);
+  void TraceCall(const char* call, const std::string& id, int64_t value);
+  std::string NowIso() const;
+  const Resource* FindResource(const std::vector<Resource>& list, const std::string& id) const;
+  OpenSlot* FindOpen(const SavedGame& game);
+  void OpenScreen(const std::string& title, const std::vector<std::string>& rows,
+                  const std::string& footer);
+  void ShowPopup(const std::string& text);
+  void PlacePopup();
+  void UpdatePopups();
+
+  Engine& engine_;
+  Settings settings_;
+  std::unique_ptr<GamesDatabase> db_;
+  bool initialized_ = false;
+  bool active_ = false;
+  Configuration configuration_;
+  bool signedIn_ = false;
+  PopupPosition popupPosition_ = PopupPosition::Top;
+  std::vector<Resource> achievements_;
+  std::vector<Resource> leaderboards_;
+  std::vector<Pending> pending_;
+  std::vector<OpenSlot> open_;
+  uint64_t nextToken_ = 1;
+  ObjectRef screen_;
+  ObjectRef popup_;
+  double popupEnds_ = 0.0;
+  float popupMargin_ = 0.0f;
+  std::vector<std::string> popupQueue_;
+};

@@ -1,0 +1,10 @@
+#include "PlatformScripts.h"
+
+#include "GamesCatalog.h"
+#include "GamesScreen.h"
+#include "ScriptRegistry.h"
+
+void RegisterPlatformScripts(ScriptRegistry& registry) {
+  registry.Register<GamesScreen>("GamesScreen");
+  registry.Register<GamesCatalog>("GamesCatalog");
+}

@@ -1,0 +1,406 @@
+#include "SdlWindow.h"
+
+#include <SDL_image.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <thread>
+
+#include "App.h"
+#include "AssetCatalog.h"
+#include "Engine.h"
+#include "Log.h"
+#include "SdlAudio.h"
+#include "SdlRenderer.h"
+
+namespace {
+// Frames measured before deciding whether vsync holds the asked rate.
+constexpr size_t kProbeFrames = 30;
+// While measuring, Pace sleeps through this many tenths of the period; vsync holds when frames
+// take at least kVsyncShare of it, which a sleep of 7 tenths alone does not reach.
+constexpr int kProbeSleep = 7;
+constexpr double kVsyncShare = 0.9;
+constexpr int kMinWindowWidth = 180;
+
+bool IsBackKey(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_AC_BACK; }
+}  // namespace
+
+SdlWindow::SdlWindow(Log& log) : log_(log) {}
+
+SdlWindow::~SdlWindow() {
+  // Textures, fonts and chunks go before the libraries that made them.
+  painter_.reset();
+  audio_.reset();
+  renderer_.reset();
+  window_.reset();
+  if (!sdlStarted_) return;
+  if (screenSaverOff_) SDL_EnableScreenSaver();
+  TTF_Quit();
+  IMG_Quit();
+  SDL_Quit();
+}
+
+std::unique_ptr<Window> SdlWindow::Open(const CommandLine& options, Engine& engine,
+                                        std::string& error) {
+  return Create(options, engine, error);
+}
+
+std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine& engine,
+                                             std::string& error) {
+  // The game decides when the screen stays on (App::KeepScreenOn); SDL's default keeps it on.
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+  // Each press arrives once: a mouse makes no touches, and the mouse events SDL makes from
+  // touches are skipped in PollEvents (fingers are read as finger events).
+  SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "Portrait PortraitUpsideDown");
+  SDL_SetHint(SDL_HINT_APP_NAME, "Roadgunner");
+
+  std::unique_ptr<SdlWindow> w(new SdlWindow(engine.GetLog()));
+  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+    error = SDL_GetError();
+    SDL_Quit();
+    return nullptr;
+  }
+  w->sdlStarted_ = true;
+  if (TTF_Init() != 0) {
+    error = std::string("fonts: ") + TTF_GetError();
+    return nullptr;
+  }
+  IMG_Init(IMG_INIT_PNG);
+  const std::string driver = SDL_GetCurrentVideoDriver();
+  const bool headlessDisplay = driver == "offscreen" || driver == "dummy";
+  if (headlessDisplay) {
+    // No display and no GPU: SDL's own software renderer draws 2D faster than a CPU OpenGL,
+    // without its threads. The environment may still ask otherwise.
+    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+  }
+
+  int width = std::max(kMinWindowWidth, options.WindowWidth);
+  int height = std::max(kMinWindowWidth * 16 / 9, options.WindowHeight);
+  // A window taller than the desktop would hide its bottom: shrink it, keeping its shape.
+  if (SDL_Rect usable; !headlessDisplay && SDL_GetDisplayUsableBounds(0, &usable) == 0 &&
+                       usable.h > 0 && height > usable.h) {
+    width = std::max(kMinWindowWidth, width * usable.h / height);
+    height = usable.h;
+  }
+  Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+  if (options.Fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  w->window_.reset(SDL_CreateWindow("Roadgunner", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    width, height, flags));
+  if (!w->window_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_SetWindowMinimumSize(w->window_.get(), kMinWindowWidth, kMinWindowWidth * 16 / 9);
+
+  w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
+                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!w->renderer_)
+    w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, SDL_RENDERER_SOFTWARE));
+  if (!w->renderer_) {
+    error = SDL_GetError();
+    return nullptr;
+  }
+  SDL_RendererInfo info{};
+  SDL_GetRendererInfo(w->renderer_.get(), &info);
+  w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
+  engine.GetLog().Info("video: " + driver + ", renderer " + (info.name ? info.name : "?") +
+                       (w->vsync_ ? ", vsync" : ", no vsync"));
+
+  w->painter_ =
+      std::make_unique<SdlRenderer>(w->renderer_.get(), engine.GetAssets(), engine.GetLog());
+  w->audio_ = std::make_unique<SdlAudio>(engine.GetAssets(), engine.GetLog());
+  w->screenshot_ = options.Screenshot;
+  w->screenshotAt_ = options.ScreenshotAt.value_or(0.0);
+  w->UpdateView();
+  return w;
+}
+
+void SdlWindow::UpdateView() {
+  int ww = 0, wh = 0, dw = 0, dh = 0;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  if (SDL_GetRendererOutputSize(renderer_.get(), &dw, &dh) != 0) {
+    dw = ww;
+    dh = wh;
+  }
+  view_ = Letterbox(ww, wh, dw, dh);
+}
+
+void SdlWindow::ToggleFullscreen() {
+  const bool full = (SDL_GetWindowFlags(window_.get()) & SDL_WINDOW_FULLSCREEN) != 0;
+  SDL_SetWindowFullscreen(window_.get(), full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  UpdateView();
+}
+
+void SdlWindow::Press(Vector2 window) {
+  pointer_ = window;
+  held_ = true;
+  heldReported_ = false;
+  releasePending_ = false;
+}
+
+void SdlWindow::Release(Vector2 window) {
+  pointer_ = window;
+  if (held_ && !heldReported_)
+    releasePending_ = true;
+  else
+    held_ = false;
+}
+
+bool SdlWindow::PollEvents(Engine& engine) {
+  if (releasePending_) {
+    held_ = false;
+    releasePending_ = false;
+  }
+  if (backReleasePending_) {
+    back_ = false;
+    backReleasePending_ = false;
+  }
+  bool open = true;
+  int ww = 0, wh = 0;
+  SDL_GetWindowSize(window_.get(), &ww, &wh);
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_QUIT:
+      case SDL_APP_TERMINATING:
+        open = false;
+        break;
+      case SDL_APP_WILLENTERBACKGROUND:
+      case SDL_APP_DIDENTERBACKGROUND:
+        background_ = true;
+        break;
+      case SDL_APP_DIDENTERFOREGROUND:
+        background_ = false;
+        break;
+      case SDL_WINDOWEVENT:
+        switch (e.window.event) {
+          case SDL_WINDOWEVENT_MINIMIZED:
+            minimized_ = true;
+            break;
+          case SDL_WINDOWEVENT_RESTORED:
+          case SDL_WINDOWEVENT_MAXIMIZED:
+            minimized_ = false;
+            break;
+          case SDL_WINDOWEVENT_HIDDEN:
+            hidden_ = true;
+            break;
+          case SDL_WINDOWEVENT_SHOWN:
+            hidden_ = false;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_LOST:
+            unfocused_ = true;
+            // A press that goes on in another window is not ours.
+            held_ = false;
+            fingerDown_ = false;
+            back_ = false;
+            break;
+          case SDL_WINDOWEVENT_FOCUS_GAINED:
+            unfocused_ = false;
+            break;
+          case SDL_WINDOWEVENT_SIZE_CHANGED:
+            SDL_GetWindowSize(window_.get(), &ww, &wh);
+            UpdateView();
+            Reprobe();
+            break;
+          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+            // Another display may refresh at another rate.
+            Reprobe();
+            break;
+          default:
+            break;
+        }
+        break;
+      case SDL_KEYDOWN:
+        if (IsBackKey(e.key.keysym.sym)) {
+          if (!back_) backReported_ = false;
+          back_ = true;
+          backReleasePending_ = false;
+        } else if (!e.key.repeat &&
+                   (e.key.keysym.sym == SDLK_F11 ||
+                    (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
+          ToggleFullscreen();
+        }
+        break;
+      case SDL_KEYUP:
+        if (IsBackKey(e.key.keysym.sym)) {
+          if (back_ && !backReported_)
+            backReleasePending_ = true;
+          else
+            back_ = false;
+        }
+        break;
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+            !fingerDown_)
+          Press({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+        break;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
+            !fingerDown_)
+          Release({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
+        break;
+      case SDL_MOUSEMOTION:
+        if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
+          pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+        break;
+      case SDL_FINGERDOWN:
+        // The first finger is the pointer; others are ignored until it lifts.
+        if (!fingerDown_) {
+          fingerDown_ = true;
+          finger_ = e.tfinger.fingerId;
+          Press({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
+        }
+        break;
+      case SDL_FINGERMOTION:
+        if (fingerDown_ && e.tfinger.fingerId == finger_)
+          pointer_ = {e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)};
+        break;
+      case SDL_FINGERUP:
+        if (fingerDown_ && e.tfinger.fingerId == finger_) {
+          fingerDown_ = false;
+          Release({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
+        }
+        break;
+      case SDL_AUDIODEVICEREMOVED:
+        if (!e.adevice.iscapture) {
+          log_.Info("audio: the sound device was removed; opening the default one");
+          audio_->Reopen();
+        }
+        break;
+      case SDL_AUDIODEVICEADDED:
+        if (!e.adevice.iscapture) audio_->DeviceAdded();
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        painter_->ResetTextures();
+        break;
+      default:
+        break;
+    }
+  }
+  // The flags settle what events may have missed (a restore some window managers do not send).
+  const Uint32 flags = SDL_GetWindowFlags(window_.get());
+  minimized_ = (flags & SDL_WINDOW_MINIMIZED) != 0;
+  hidden_ = (flags & SDL_WINDOW_HIDDEN) != 0;
+  const bool suspended = Suspended();
+  audio_->SetSuspended(suspended);
+  // Time in the background says nothing about vsync.
+  if (suspended) lastPace_ = {};
+  Input& input = engine.GetInput();
+  input.SetPointer(held_, view_.WindowToLogical(pointer_));
+  input.SetBack(back_);
+  if (held_) heldReported_ = true;
+  if (back_) backReported_ = true;
+  return open;
+}
+
+bool SdlWindow::Suspended() const { return minimized_ || hidden_ || unfocused_ || background_; }
+
+void SdlWindow::Pace(int targetFps) {
+  const int fps = std::clamp(targetFps > 0 ? targetFps : 60, 1, 1000);
+  if (fps != pacedFps_) {
+    pacedFps_ = fps;
+    Reprobe();
+  }
+  const auto interval =
+      std::chrono::duration_cast<SteadyClock::duration>(std::chrono::duration<double>(1.0 / fps));
+  if (vsync_ && vsyncHolds_) {
+    // Sleep through most of the period: with vsync the present has already waited out the rest;
+    // without it frames come early, which the mean shows, yet no faster than 1.4 times the rate.
+    if (lastPace_ != SteadyClock::time_point{})
+      std::this_thread::sleep_until(lastPace_ + interval * kProbeSleep / 10);
+    const auto now = SteadyClock::now();
+    if (lastPace_ != SteadyClock::time_point{}) {
+      double period = std::chrono::duration<double>(now - lastPace_).count();
+      periods_.push_back(std::min(period, 2.0 / fps));
+    }
+    lastPace_ = now;
+    deadline_ = now + interval;
+    if (periods_.size() < kProbeFrames) return;
+    double mean = std::accumulate(periods_.begin(), periods_.end(), 0.0) /
+                  static_cast<double>(periods_.size());
+    periods_.clear();
+    vsyncHolds_ = mean >= kVsyncShare / fps;
+    if (!vsyncHolds_)
+      log_.Info("video: vsync does not hold " + std::to_string(fps) + " fps; pacing by sleeping");
+    return;
+  }
+  const auto now = SteadyClock::now();
+  // After a stall, start over from now rather than rush frames to catch up.
+  if (deadline_ == SteadyClock::time_point{} || now - deadline_ > interval) {
+    deadline_ = now;
+  } else {
+    std::this_thread::sleep_until(deadline_);
+  }
+  deadline_ += interval;
+}
+
+void SdlWindow::Reprobe() {
+  vsyncHolds_ = true;
+  periods_.clear();
+  lastPace_ = {};
+}
+
+void SdlWindow::Draw(Engine& engine) {
+  App& app = engine.GetApp();
+  if (app.KeepScreenOn() != screenSaverOff_) {
+    screenSaverOff_ = app.KeepScreenOn();
+    if (screenSaverOff_)
+      SDL_DisableScreenSaver();
+    else
+      SDL_EnableScreenSaver();
+  }
+  for (const std::string& url : app.TakePendingUrls())
+    if (SDL_OpenURL(url.c_str()) != 0) log_.Error("cannot open " + url + ": " + SDL_GetError());
+  audio_->Sync(engine.GetWorld());
+  UpdateView();
+  painter_->Draw(engine, view_);
+}
+
+void SdlWindow::Present(Engine& engine) {
+  Draw(engine);
+  if (!screenshot_.empty() && !screenshotTaken_ &&
+      engine.GetTime().UnscaledTime + 1e-9 >= screenshotAt_) {
+    screenshotTaken_ = true;
+    SaveScreenshot(Read());
+  }
+  SDL_RenderPresent(renderer_.get());
+}
+
+SdlWindow::Picture SdlWindow::Capture(Engine& engine) {
+  Draw(engine);
+  Picture p = Read();
+  SDL_RenderPresent(renderer_.get());
+  return p;
+}
+
+SdlWindow::Picture SdlWindow::Read() {
+  Picture p;
+  p.Width = view_.DrawableWidth();
+  p.Height = view_.DrawableHeight();
+  p.Pixels.assign(static_cast<size_t>(p.Width) * p.Height, 0);
+  if (SDL_RenderReadPixels(renderer_.get(), nullptr, SDL_PIXELFORMAT_ARGB8888, p.Pixels.data(),
+                           p.Width * 4) != 0) {
+    log_.Error(std::string("cannot read the frame: ") + SDL_GetError());
+    return p;
+  }
+  // The frame is opaque; some renderers leave the alpha byte at zero.
+  for (uint32_t& px : p.Pixels) px |= 0xff000000u;
+  return p;
+}
+
+void SdlWindow::SaveScreenshot(const Picture& picture) {
+  SurfaceHandle surface(SDL_CreateRGBSurfaceWithFormatFrom(
+      const_cast<uint32_t*>(picture.Pixels.data()), picture.Width, picture.Height, 32,
+      picture.Width * 4, SDL_PIXELFORMAT_ARGB8888));
+  if (surface && IMG_SavePNG(surface.get(), screenshot_.c_str()) == 0) {
+    log_.Info("screenshot: " + screenshot_.string());
+  } else {
+    log_.Error("screenshot: cannot write " + screenshot_.string() + ": " + IMG_GetError());
+  }
+}

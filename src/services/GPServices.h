@@ -1,0 +1,59 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "GamesService.h"
+#include "ScriptClass.h"
+#include "Text.h"
+
+/// The game's one gateway to the games service: sets the client up, signs the player in, opens
+/// the service's leaderboard and achievement screens and reports scores and earned achievements.
+/// One object for the whole run, kept across scene changes; reached through `Instance`.
+class GPServices : public SceneScript {
+ public:
+  static void Describe(ScriptClassBuilder<GPServices>& c);
+
+  /// The one GPServices of the run; none before it is created and after it is gone.
+  static ComponentRef<GPServices> Instance;
+
+  /// A sign-in through SignIn or the leaderboard button succeeded.
+  bool ConnectedToGoogle = false;
+  ObjectRef CheckSavedDataObject;
+  ComponentRef<Text> CheckSavedDataText;
+
+ private:
+  const int32_t SceneToCheckSave = 1;
+  bool SaveChecked = false;
+  GamesService::SavedGame CloudData;
+  float GameTime = 1.0f;
+  const std::string SaveName = "CWSave";
+
+ public:
+  std::vector<std::string> Achievements;
+  std::vector<std::string> Leaderboards;
+
+  ~GPServices() override;
+  void OnCreated() override;
+  void OnStarted() override;
+
+  /// Asks the service to sign the player in; ConnectedToGoogle follows the answer.
+  void SignIn();
+  void MoveGooglePopupsToBottomOfScreen();
+  /// The leaderboard screen, signing in first when ConnectedToGoogle is false.
+  void ShowGPLeaderboardUI();
+  /// The achievement screen, signing in first when the service says the player is signed out;
+  /// leaves ConnectedToGoogle as it is.
+  void ShowGPAchievmentUI();
+  /// Dropped while ConnectedToGoogle is false.
+  void ReportToLeaderboard(int leaderboardnumber, int score);
+  /// Reports the achievement of that slot as earned, signing in first if need be.
+  void ReportAchievement(int achievementnumber);
+  /// At a battle's start: reports again every achievement the profile holds as earned, when
+  /// the player is signed in.
+  void ReportEarnedAchievements();
+
+ private:
+  GamesService& Games() const;
+};

@@ -1,0 +1,63 @@
+// The loading screen drawn by the SDL front end in an offscreen window: the progress bar shows
+// exactly the filled part.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "GameScripts.h"
+#include "Image.h"
+#include "RectLayout.h"
+#include "SdlWindow.h"
+#include "TestEngine.h"
+#include "services/LoadingScreenManager.h"
+
+namespace {
+
+bool IsColour(uint32_t argb, uint32_t rgb) {
+  for (int shift : {0, 8, 16}) {
+    int a = static_cast<int>((argb >> shift) & 0xff), b = static_cast<int>((rgb >> shift) & 0xff);
+    if (std::abs(a - b) > 3) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(SdlRenderTest, TheProgressBarShowsItsColourOnlyWhereItIsFilled) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  LoadingScreenManager::sceneToLoad = -1;  // no target: the screen idles, its overlay hidden
+  TestEngine t{RegisterGameScripts, true};
+  std::string error;
+  auto window = SdlWindow::Create(CommandLine{}, *t.Game, error);
+  if (!window) GTEST_SKIP() << "no offscreen window: " << error;
+  t.Game->SetFrontEnd(window.get());
+  t.Game->GetScenes().LoadScene(3);
+  t.Frames(1);
+
+  SceneObject* bar = t.Find("Canvas/Portrait/ProgressBar");
+  ASSERT_TRUE(bar);
+  Image* image = bar->GetComponent<Image>();
+  const uint32_t barColour = 0xf2c14e;  // the scene's bar colour
+  const Rect r = bar->GetComponent<RectLayout>()->ScreenRect();
+  const float y = r.Center().y;
+  const Vector2 left{r.Min.x + r.Size().x * 0.1f, y}, right{r.Min.x + r.Size().x * 0.9f, y};
+
+  struct Case {
+    float Fill;
+    bool LeftFilled, RightFilled;
+  };
+  for (Case c : {Case{0.0f, false, false}, Case{0.5f, true, false}, Case{1.0f, true, true}}) {
+    SCOPED_TRACE(c.Fill);
+    image->FillAmount = c.Fill;
+    SdlWindow::Picture frame = window->Capture(*t.Game);
+    ASSERT_EQ(frame.Width, window->View().DrawableWidth());
+    auto at = [&](Vector2 logical) {
+      Vector2 p = window->View().LogicalToDrawable(logical);
+      return frame.At(static_cast<int>(p.x), static_cast<int>(p.y));
+    };
+    EXPECT_EQ(IsColour(at(left), barColour), c.LeftFilled) << std::hex << at(left);
+    EXPECT_EQ(IsColour(at(right), barColour), c.RightFilled) << std::hex << at(right);
+  }
+  t.Game->SetFrontEnd(nullptr);
+}
