@@ -10,7 +10,10 @@
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
+#include "App.h"
 #include "battle/CombatFormulas.h"
+#include "services/GPServices.h"
+#include "services/LoadingScreenManager.h"
 
 int Level::Score = 0;
 float Level::BikesInPlay = 0.0f;
@@ -57,7 +60,15 @@ void Level::Describe(ScriptClassBuilder<Level>& c) {
       .Field("ExitPopUp", &Level::ExitPopUp)
       .Field("RoadMaterials", &Level::RoadMaterials)
       .Field("RoadRenderer", &Level::RoadRenderer)
-      .Field("BlackOverlay", &Level::BlackOverlay);
+      .Field("BlackOverlay", &Level::BlackOverlay)
+      .Operation("PlayPauseButton", &Level::PlayPauseButton)
+      .Operation("PopUpAudioButton", &Level::PopUpAudioButton)
+      .Operation("MusicSliderFunction", &Level::MusicSliderFunction)
+      .Operation("EffectsSliderFunction", &Level::EffectsSliderFunction)
+      .Operation("Music", &Level::Music)
+      .Operation("Effects", &Level::Effects)
+      .Operation("PopUp6ButtonYes", &Level::PopUp6ButtonYes)
+      .Operation("PopUp6ButtonNo", &Level::PopUp6ButtonNo);
 }
 
 void Level::OnStarted() {
@@ -290,23 +301,215 @@ void Level::SetInfoText(const std::string& temptext, bool addwavenumber) {
   if (Text* t = info->GetComponent<Text>()) t->Value = text;
 }
 
-// Reported by the game services once they exist.
-void Level::ReportBattleStartAchievements() {}
+void Level::ReportBattleStartAchievements() {
+  if (GPServices* services = GPServices::Instance.Get()) services->ReportEarnedAchievements();
+}
 
-// The interstitial at the start of a battle belongs to the ads.
+// The interstitials at the start and the end of a battle belong to the ads.
 void Level::BattleStartAd() {}
+void Level::BattleEndAd() {}
 
-// The outcome comes with the boss.
-void Level::PlayerDestroyed() {}
+void Level::ReportAchievement(int achievementnumber) {
+  if (GPServices* services = GPServices::Instance.Get()) services->ReportAchievement(achievementnumber);
+}
 
-// The outcome comes with the boss.
-void Level::BossDestroyedStep() {}
+void Level::Outcome(const char* result) {
+  if (GetTrace().Enabled()) GetTrace().Emit("outcome", {{"result", result}, {"score", Score}});
+}
 
-// The outcome comes with the boss.
-void Level::VictoryStep() {}
+void Level::PlayerDestroyed() {
+  if (Image* bar = HealthImage.Get()) bar->SetFillAmount(0.0f);
+  if (SceneObject* car = PlayerCar.Get()) {
+    const Transform& t = car->GetTransform();
+    if (SceneObject* boom = Instantiate(Explosion, t.Position(), t.Rotation())) Destroy(*boom, 1.0f);
+    car->SetActive(false);
+  }
+  StartGame = false;
+  InterludeNextWave = false;
+  InterludeBossIncoming = false;
+  InterludePlayerMoved = false;
+  BossDead = false;
+  Victory = false;
+  Dead = true;
+  Interlude = true;
+  GameOver = true;
+  Outcome("game_over");
+  if (GetProfile().GetInt("GameMode") == kExtreme) {
+    if (GPServices* services = GPServices::Instance.Get()) services->ReportToLeaderboard(0, Score);
+  }
+}
 
-// The outcome comes with the boss.
-void Level::GameOverStep() {}
+void Level::MarkLevelWon() {
+  CheckAndSetUnlockedLevels("Load");
+  const int index = GetProfile().GetInt("GameMode") * 10 + WaveNumber - 1;
+  // Only the 31 flags exist; a level outside them has nothing to mark.
+  if (index >= 0 && index < static_cast<int>(UnlockedLevels.size())) {
+    UnlockedLevels[static_cast<size_t>(index)] = 1;
+    if (GetTrace().Enabled()) GetTrace().Emit("level_won", {{"index", index}});
+  }
+  CheckAndSetUnlockedLevels("Save");
+}
+
+void Level::BossDestroyedStep() {
+  SetShown(BossHealthImage, false);
+  BossDead = false;
+  ProfileStore& profile = GetProfile();
+  if (profile.GetInt("Achievement1") == 0) {
+    profile.SetInt("Achievement1", 1);
+    ReportAchievement(0);
+  }
+  const int m = profile.GetInt("GameMode");
+  if (profile.GetInt("CurentLevel") == 10) {
+    const std::string key = "Achievement" + std::to_string(m + 2);
+    if (profile.GetInt(key) == 0) {
+      profile.SetInt(key, 1);
+      ReportAchievement(m + 1);
+    }
+    if (m != kExtreme && profile.GetInt("UnlockedGameModes") <= m)
+      profile.SetInt("UnlockedGameModes", m + 1);
+    if (m == kExtreme) {
+      WaveNumber += 1;
+      NextWave();
+    } else {
+      MarkLevelWon();
+      profile.SetInt("GameMode", m + 1);
+      Victory = true;
+      Outcome("victory");
+    }
+  } else if (m == kExtreme) {
+    WaveNumber += 1;
+    NextWave();
+  } else {
+    MarkLevelWon();
+    Victory = true;
+    Outcome("victory");
+  }
+}
+
+void Level::SettleSpecialLevel() {
+  ProfileStore& profile = GetProfile();
+  if (profile.GetInt("SpecialLevel") != 1) return;
+  static constexpr const char* kComplete[] = {"SpecialLevelEasyComplete", "SpecialLevelMediumComplete",
+                                              "SpecialLevelHardComplete"};
+  const int m = profile.GetInt("GameMode");
+  if (m >= 0 && m <= 2) profile.SetInt(kComplete[m], 1);
+  profile.SetInt("SpecialLevel", 0);
+}
+
+void Level::VictoryStep() {
+  VictoryTimer -= GetTime().DeltaTime;
+  SetInfoText("Victory!", false);
+  if (VictoryTimer > 0.0f) return;
+  SetShown(InfoText, false);
+  SettleSpecialLevel();
+  GetProfile().SetInt("RateGameCounter", GetProfile().GetInt("RateGameCounter") + 1);
+  BattleEndAd();
+  // Once: the menu takes over at the start of the next frame.
+  Victory = false;
+  LoadingScreenManager::LoadScene(GetScenes(), 1);
+}
+
+void Level::GameOverStep() {
+  GameOverCountDownTemp -= GetTime().DeltaTime;
+  SetInfoText("Destroyed!", false);
+  if (GameOverCountDownTemp > 0.0f) return;
+  SetShown(InfoText, false);
+  SettleSpecialLevel();
+  BattleEndAd();
+  GameOver = false;
+  LoadingScreenManager::LoadScene(GetScenes(), 1);
+}
+
+void Level::CheckAndSetUnlockedLevels(const std::string& action) {
+  if (action == "Load") {
+    const std::string text = GetProfile().GetString("UnlockedLevels");
+    size_t at = 0;
+    for (size_t i = 0; i < UnlockedLevels.size(); ++i) {
+      size_t bar = text.find('|', at);
+      std::string field = text.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
+      // A damaged field reads as not won rather than stopping the battle.
+      int value = 0;
+      try {
+        value = std::stoi(field);
+      } catch (const std::exception&) {
+        value = 0;
+      }
+      UnlockedLevels[i] = value;
+      if (bar == std::string::npos) {
+        for (size_t j = i + 1; j < UnlockedLevels.size(); ++j) UnlockedLevels[j] = 0;
+        break;
+      }
+      at = bar + 1;
+    }
+  } else if (action == "Save") {
+    std::string text;
+    for (size_t i = 0; i < UnlockedLevels.size(); ++i) {
+      if (i > 0) text += "|";
+      text += std::to_string(UnlockedLevels[i]);
+    }
+    GetProfile().SetString("UnlockedLevels", text);
+  } else {
+    GetLog().Error("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL");
+  }
+}
+
+void Level::PlayPauseButton() {
+  Image* button = PlayPauseImage.Get();
+  if (!button || PlayPauseSprite.size() < 2) return;
+  if (button->Picture == PlayPauseSprite[0]) {
+    button->Picture = PlayPauseSprite[1];
+    button->Color = Color{0.0f, 1.0f, 0.0f, 1.0f};
+    GetEngine().SetTimeScale(0.0f);
+  } else {
+    button->Picture = PlayPauseSprite[0];
+    button->Color = Color{1.0f, 0.0f, 0.0f, 1.0f};
+    GetEngine().SetTimeScale(1.0f);
+  }
+}
+
+void Level::PopUpAudioButton() {
+  SceneObject* panel = PopUpAudio.Get();
+  if (!panel) return;
+  if (panel->ActiveSelf()) {
+    panel->SetActive(false);
+    GetEngine().SetTimeScale(1.0f);
+    return;
+  }
+  panel->SetActive(true);
+  ProfileStore& profile = GetProfile();
+  if (Slider* s = MusicSlider.Get()) s->SetValue(profile.GetFloat("MusicVolume"));
+  if (Slider* s = EffectsSlider.Get()) s->SetValue(profile.GetFloat("EffectsVolume"));
+  SetShown(MusicCheck, profile.GetInt("Music") != 0);
+  SetShown(EffectsCheck, profile.GetInt("Effects") != 0);
+  GetEngine().SetTimeScale(0.0f);
+}
+
+void Level::MusicSliderFunction(float newvalue) { GetProfile().SetFloat("MusicVolume", newvalue); }
+
+void Level::EffectsSliderFunction(float newvalue) {
+  GetProfile().SetFloat("EffectsVolume", newvalue);
+}
+
+void Level::Music() {
+  const int on = GetProfile().GetInt("Music") == 0 ? 1 : 0;
+  GetProfile().SetInt("Music", on);
+  SetShown(MusicCheck, on == 1);
+  if (Slider* s = MusicSlider.Get()) s->Interactable = on == 1;
+}
+
+void Level::Effects() {
+  const int on = GetProfile().GetInt("Effects") == 0 ? 1 : 0;
+  GetProfile().SetInt("Effects", on);
+  SetShown(EffectsCheck, on == 1);
+  if (Slider* s = EffectsSlider.Get()) s->Interactable = on == 1;
+}
+
+void Level::PopUp6ButtonYes() { GetApp().Quit(); }
+
+void Level::PopUp6ButtonNo() {
+  SetShown(ExitPopUp, false);
+  GetEngine().SetTimeScale(1.0f);
+}
 
 void Level::SetRoadMaterial(std::shared_ptr<Material> material) {
   if (SpriteRenderer* road = RoadRenderer.Get()) road->Material = std::move(material);

@@ -37,6 +37,20 @@ class Level : public SceneScript {
   void OnStarted() override;
   void OnFrame() override;
 
+  /// "Load" copies the profile's won-level flags into the working copy, "Save" writes them back;
+  /// anything else logs and changes nothing.
+  void CheckAndSetUnlockedLevels(const std::string& action);
+
+  // The pause button, the audio panel and the exit pop-up.
+  void PlayPauseButton();
+  void PopUpAudioButton();
+  void MusicSliderFunction(float newvalue);
+  void EffectsSliderFunction(float newvalue);
+  void Music();
+  void Effects();
+  void PopUp6ButtonYes();
+  void PopUp6ButtonNo();
+
   // Editor fields and working state, in the order the scene editor lists them.
   std::vector<Sprite> PlayPauseSprite;
   ComponentRef<Image> PlayPauseImage;
@@ -115,10 +129,15 @@ class Level : public SceneScript {
 
   void ReportBattleStartAchievements();
   void BattleStartAd();
+  void BattleEndAd();
   void PlayerDestroyed();
   void BossDestroyedStep();
   void VictoryStep();
   void GameOverStep();
+  void MarkLevelWon();
+  void SettleSpecialLevel();
+  void ReportAchievement(int achievementnumber);
+  void Outcome(const char* result);
 
   void SetRoadMaterial(std::shared_ptr<Material> material);
   void WatchBossFight();

@@ -40,7 +40,10 @@ SceneObject* UiEvents::HitTest(const World& world, Vector2 screen) {
   auto order = DrawOrder(world);
   for (auto it = order.rbegin(); it != order.rend(); ++it) {
     auto* g = (*it)->GetComponent<Graphic>();
-    if (g && g->Enabled && g->RaycastTarget && Inside(*it, screen)) return *it;
+    // A slider draws its own track and handle, so it takes presses without a graphic of its own.
+    auto* s = (*it)->GetComponent<Slider>();
+    bool takes = (g && g->Enabled && g->RaycastTarget) || (s && s->Enabled);
+    if (takes && Inside(*it, screen)) return *it;
   }
   return nullptr;
 }

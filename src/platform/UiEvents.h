@@ -11,7 +11,7 @@ class SceneObject;
 class Slider;
 class World;
 
-/// Delivers pointer presses to the topmost UI graphic under the pointer, and from it to the
+/// Delivers pointer presses to the topmost UI graphic (or slider) under the pointer, and from it to the
 /// nearest button or slider above it. A graphic that takes presses but has no control above it
 /// (a lock cover, a pop-up's backdrop) swallows the press.
 class UiEvents {

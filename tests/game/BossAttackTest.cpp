@@ -29,7 +29,7 @@ struct Volley {
   bool AllDownTheRoad = true, AllScaled = true;
 };
 
-// The battle scene with the boss template set on the director. The player's car is put aside
+// The real battle scene. The player's car is put aside
 // (no shots at the boss, no hits on the car) and the boss is summoned straight after the first
 // frame, as if the car had just reached its place; the boss's set-up draws come from `seed`.
 class BossFight {
@@ -39,13 +39,7 @@ class BossFight {
     PlayerCar::ClosestEnemy.Reset();
     t.Profile->SetInt("GameMode", mode);
     t.Profile->SetInt("CurentLevel", level);
-    std::ifstream in(std::string(ROADGUNNER_BUILD_ASSETS) + "/scenes/battle.json");
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    const std::string unset = "\"BossCar\": null";
-    const auto at = text.find(unset);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.replace(at, unset.size(), "\"BossCar\": \"boss\"");
-    t.Game->GetScenes().OpenTree(t.Assets->ParseScene(text, "battle.json"), 2,
+    t.Game->GetScenes().OpenTree(t.Assets->LoadScene("battle.json"), 2,
                                  SceneManager::LoadMode::Single);
     t.Frames(1);
     t.Find("PlayerCar")->SetActive(false);

@@ -23,7 +23,7 @@
 
 namespace {
 
-// The battle scene with the boss template set on the director, and the boss summoned straight
+// The real battle scene, with the boss summoned straight
 // after the first frame: the wave intro is dropped and the director is told that the player's
 // car has reached its place, so no bike ever rides.
 class BossBattle {
@@ -34,13 +34,7 @@ class BossBattle {
     t.Profile->SetInt("GameMode", mode);
     t.Profile->SetInt("CurentLevel", level);
     if (profile) profile(*t.Profile);
-    std::ifstream in(std::string(ROADGUNNER_BUILD_ASSETS) + "/scenes/battle.json");
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    const std::string unset = "\"BossCar\": null";
-    const auto at = text.find(unset);
-    EXPECT_NE(at, std::string::npos);
-    if (at != std::string::npos) text.replace(at, unset.size(), "\"BossCar\": \"boss\"");
-    t.Game->GetScenes().OpenTree(t.Assets->ParseScene(text, "battle.json"), 2,
+    t.Game->GetScenes().OpenTree(t.Assets->LoadScene("battle.json"), 2,
                                  SceneManager::LoadMode::Single);
     t.Frames(1);
     car_ = t.Find("PlayerCar")->Ref();

@@ -163,13 +163,12 @@ TEST(LevelTest, TheBossEntryAndFightArePhasesOncePerBoss) {
   b.Step(0);
   EXPECT_FALSE(Level::InterludePlayerMoved);
   EXPECT_TRUE(b.t.Find("Canvas/BossHealthImage"));
-  EXPECT_TRUE(b.t.Game->GetLog().HasLine("Instantiate: the template is not set"))
-      << "this scene has no boss yet";
+  EXPECT_EQ(b.t.Game->GetWorld().FindObjectsWithTag("Boss").size(), 1u);
   b.Step(0);
   EXPECT_FALSE(b.HasPhase("boss_fight")) << "the boss holds the interlude until it is in place";
 
   // The boss in place clears the interlude.
-  Level::Interlude = false;
+  while (!b.HasPhase("boss_fight") && b.Frame() < 21000) b.Step(0);
   b.t.Frames(30);
   EXPECT_EQ(b.Phases(), (std::vector<std::string>{"wave_intro", "wave", "boss_intro", "player_move",
                                                   "boss_entry", "boss_fight"}));

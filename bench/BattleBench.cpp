@@ -1,0 +1,299 @@
+// Whole battle frames on the real battle scene, headless: every script's hooks, the body step,
+// the trigger step and contact dispatch, end-of-frame destruction; no drawing. 60 frames a second,
+// so a frame holds one fixed step (0.02 s) or none: five frames in six hold one.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "AssetCatalog.h"
+#include "Clock.h"
+#include "Engine.h"
+#include "GameScripts.h"
+#include "PlatformScripts.h"
+#include "ProfileStore.h"
+#include "SceneObject.h"
+#include "ScriptClass.h"
+#include "ScriptRegistry.h"
+#include "battle/Level.h"
+#include "battle/PlayerCar.h"
+#include "enemies/ProjectileEnemy.h"
+
+namespace {
+
+constexpr float kFrame = 1.0f / 60.0f;
+constexpr int kBattleScene = 2;
+
+// Counts fixed steps, so that frames holding one can be told from frames without.
+class FixedStepProbe : public SceneScript {
+ public:
+  void OnFixedStep() override { ++Steps; }
+  static int64_t Steps;
+};
+int64_t FixedStepProbe::Steps = 0;
+
+// Per-frame durations in microseconds, split by whether the frame held a fixed step.
+class FrameTimes {
+ public:
+  void Add(double us, bool stepped) {
+    all_.push_back(us);
+    (stepped ? stepped_ : idle_).push_back(us);
+  }
+  void Report(benchmark::State& state) const {
+    Put(state, "", all_);
+    Put(state, "step_", stepped_);
+    state.counters["nostep_mean_us"] = Mean(idle_);
+    state.counters["max_us"] = all_.empty() ? 0.0 : *std::max_element(all_.begin(), all_.end());
+  }
+
+ private:
+  static double Mean(const std::vector<double>& v) {
+    double sum = 0.0;
+    for (double x : v) sum += x;
+    return v.empty() ? 0.0 : sum / static_cast<double>(v.size());
+  }
+  // Nearest rank: the smallest sample with at least `q` of the samples at or below it.
+  static double Percentile(std::vector<double> v, double q) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
+    return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+  }
+  static void Put(benchmark::State& state, const std::string& prefix,
+                  const std::vector<double>& v) {
+    state.counters[prefix + "mean_us"] = Mean(v);
+    state.counters[prefix + "p50_us"] = Percentile(v, 0.50);
+    state.counters[prefix + "p99_us"] = Percentile(v, 0.99);
+  }
+
+  std::vector<double> all_, stepped_, idle_;
+};
+
+// The game's engine on the real assets, an in-memory profile and a fixed clock, as the tests
+// build it.
+class BattleRig {
+ public:
+  BattleRig(uint32_t seed, const std::function<void(ProfileStore&)>& profile) {
+    ResetGameStatics();
+    RegisterPlatformScripts(Registry);
+    RegisterGameScripts(Registry);
+    Assets = std::make_unique<AssetCatalog>(std::filesystem::path(ROADGUNNER_BUILD_ASSETS),
+                                            Registry);
+    Profile = ProfileStore::InMemory();
+    DeviceClock.SetUtcNow(639'000'000'000'000'000);
+    Game = std::make_unique<Engine>(*Assets, *Profile, DeviceClock, Engine::Settings{seed, true});
+    Game->GetLog().SetEcho(false);
+    profile(*Profile);
+  }
+  BattleRig(const BattleRig&) = delete;
+  BattleRig& operator=(const BattleRig&) = delete;
+  ~BattleRig() { ResetGameStatics(); }
+
+  // After the scene is open: the probe joins the active scene.
+  void AddProbe() {
+    SceneObject& probe =
+        Game->GetWorld().CreateObject("FixedStepProbe", Game->GetScenes().ActiveScene().Id);
+    probe.AddComponent<FixedStepProbe>();
+  }
+
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Game->Frame(kFrame);
+  }
+
+  // One frame, timed on its own.
+  void TimedFrame(benchmark::State& state, FrameTimes& times) {
+    const int64_t stepsBefore = FixedStepProbe::Steps;
+    const auto begin = std::chrono::steady_clock::now();
+    Game->Frame(kFrame);
+    const auto end = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(end - begin).count();
+    state.SetIterationTime(seconds);
+    times.Add(seconds * 1e6, FixedStepProbe::Steps != stepsBefore);
+  }
+
+  int Count(const char* tag) const {
+    return static_cast<int>(Game->GetWorld().FindObjectsWithTag(tag).size());
+  }
+
+  ScriptRegistry Registry;
+  std::unique_ptr<AssetCatalog> Assets;
+  std::unique_ptr<ProfileStore> Profile;
+  Clock DeviceClock;
+  std::unique_ptr<Engine> Game;
+
+ private:
+  // These statics point into a world; one left from an earlier engine must never be followed.
+  static void ResetGameStatics() {
+    PlayerCar::PlayerCarTransform.Reset();
+    PlayerCar::ClosestEnemy.Reset();
+  }
+};
+
+void MountAllGuns(ProfileStore& p) {
+  for (int g = 2; g <= 5; ++g) p.SetInt("Gun" + std::to_string(g), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A crowded field: N live bikes and shots, held steady from frame to frame.
+
+// A tenth bikes, the rest shots: slightly more the player's (the car's volleys come on top).
+class Crowd {
+ public:
+  Crowd(BattleRig& rig, int total)
+      : rig_(rig),
+        bikeTarget_(total / 10),
+        playerTarget_(total * 45 / 100),
+        enemyTarget_(total - total / 10 - total * 45 / 100),
+        playerLayer_(rig.Assets->LayerNumber("PlayerShot")),
+        enemyLayer_(rig.Assets->LayerNumber("EnemyShot")),
+        rng_(20240601u) {
+    bike_ = rig.Assets->LoadTemplate("bike");
+    for (int k = 0; k < 6; ++k) {
+      playerShots_.push_back(rig.Assets->LoadTemplate("shot_player" + std::to_string(k)));
+      enemyShots_.push_back(rig.Assets->LoadTemplate("shot_enemy" + std::to_string(k)));
+    }
+  }
+
+  // Trims what the car's and bikes' own fire added beyond each share (oldest first) and frees it,
+  // then makes what died or left. Returns the number of objects made.
+  int Keep() {
+    int bikes = 0, player = 0, enemy = 0;
+    World& world = rig_.Game->GetWorld();
+    for (SceneObject* o : world.Objects()) {
+      if (o->IsDestroyed()) continue;
+      if (o->CompareTag("Enemy"))
+        ++bikes;
+      else if (o->Layer == playerLayer_)
+        ++player;
+      else if (o->Layer == enemyLayer_)
+        ++enemy;
+    }
+    int dropPlayer = player - playerTarget_, dropEnemy = enemy - enemyTarget_;
+    if (dropPlayer > 0 || dropEnemy > 0) {
+      for (SceneObject* o : world.Objects()) {
+        if (o->IsDestroyed()) continue;
+        if (o->Layer == playerLayer_ && dropPlayer > 0) {
+          world.Destroy(*o);
+          --dropPlayer;
+          --player;
+        } else if (o->Layer == enemyLayer_ && dropEnemy > 0) {
+          world.Destroy(*o);
+          --dropEnemy;
+          --enemy;
+        }
+      }
+      rig_.Game->FreeDestroyedNow();
+    }
+
+    int made = 0;
+    std::uniform_real_distribution<float> x(-2.8f, 2.8f), y(-5.1f, 5.1f), turn(-10.0f, 10.0f),
+        bikeX(-2.3f, 2.3f), bikeY(-5.5f, 5.5f);
+    for (; bikes < bikeTarget_; ++bikes, ++made)
+      rig_.Game->Instantiate(bike_, {bikeX(rng_), bikeY(rng_), 0.0f}, 0.0f);
+    for (; player < playerTarget_; ++player, ++made) {
+      // Half the plain kind, the other five a tenth each.
+      const size_t kind = next_ % 10 < 5 ? 0 : next_ % 10 - 4;
+      ++next_;
+      rig_.Game->Instantiate(playerShots_[kind], {x(rng_), y(rng_), 0.0f}, turn(rng_));
+    }
+    for (; enemy < enemyTarget_; ++enemy, ++made) {
+      const int kind = static_cast<int>(next_++ % 6);
+      SceneObject* shot = rig_.Game->Instantiate(enemyShots_[static_cast<size_t>(kind)],
+                                                 {x(rng_), y(rng_), 0.0f}, 180.0f + turn(rng_));
+      if (!shot) continue;
+      // As a bike's gun leaves it.
+      shot->GetTransform().LocalScale = {2.0f, 1.25f, 2.0f};
+      if (auto* behaviour = shot->GetComponent<ProjectileEnemy>()) behaviour->WeaponType(kind);
+    }
+    // The director counts the bikes in play; with these it summons none and never ends the wave.
+    Level::BikesInPlay = static_cast<float>(bikes);
+    return made;
+  }
+
+  int Total() const { return bikeTarget_ + playerTarget_ + enemyTarget_; }
+
+ private:
+  BattleRig& rig_;
+  int bikeTarget_, playerTarget_, enemyTarget_;
+  int playerLayer_, enemyLayer_;
+  std::mt19937 rng_;
+  size_t next_ = 0;
+  Template bike_;
+  std::vector<Template> playerShots_, enemyShots_;
+};
+
+// Easy, level 1, every gun mounted, past the wave intro so that the car fires; N bikes and shots
+// spread over the field. Between frames (not timed) the crowd is topped up and trimmed back to N
+// and the player's health restored; the new objects' OnStarted runs inside the next timed frame,
+// as in play.
+void BM_BattleFrame(benchmark::State& state) {
+  BattleRig rig(1, [](ProfileStore& p) {
+    p.SetInt("GameMode", 0);
+    p.SetInt("CurentLevel", 1);
+    MountAllGuns(p);
+  });
+  rig.Game->GetScenes().LoadScene(kBattleScene);
+  rig.Frames(1);
+  if (!rig.Game->GetWorld().Find("Level")) {
+    state.SkipWithError("the battle scene did not open");
+    return;
+  }
+  rig.AddProbe();
+  for (int i = 0; i < 600 && Level::Interlude; ++i) rig.Frames(1);
+  if (Level::Interlude) {
+    state.SkipWithError("the wave never started");
+    return;
+  }
+
+  Crowd crowd(rig, static_cast<int>(state.range(0)));
+  // Three seconds to settle: the car's volleys, bikes' fire, explosions and pick-ups.
+  for (int i = 0; i < 180; ++i) {
+    crowd.Keep();
+    Level::HealthCurrent = Level::HealthMax;
+    rig.Frames(1);
+  }
+
+  FrameTimes times;
+  double made = 0.0, objects = 0.0;
+  for (auto _ : state) {
+    made += crowd.Keep();
+    Level::HealthCurrent = Level::HealthMax;
+    objects += static_cast<double>(rig.Game->GetWorld().ObjectCount());
+    rig.TimedFrame(state, times);
+  }
+  times.Report(state);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["remade_per_frame"] = made / frames;
+  state.counters["objects"] = objects / frames;
+  state.SetLabel(std::to_string(crowd.Total()) + " bikes and shots");
+}
+BENCHMARK(BM_BattleFrame)
+    ->Arg(200)
+    ->Arg(2000)
+    ->Arg(10000)
+    ->Iterations(3000)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
+
+// ---------------------------------------------------------------------------------------------
+// The boss fight at its heaviest.
+
+// The battle scene with the boss template set on the director, whether or not the file sets it.
+std::string BattleSceneWithBoss() {
+  std::ifstream in(std::string(ROADGUNNER_BUILD_ASSETS) + "/scenes/battle.json");
+  const std::string text(std::istreambuf_iterator<char>(in), {});
+  return std::regex_replace(text, std::regex(R"("BossCar"\s*:\s*null)"), R"("BossCar": "boss")");
+}
+
+}  // namespace

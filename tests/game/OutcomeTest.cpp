@@ -1,0 +1,177 @@
+// The end of a battle: what a boss's death and the car's destruction write, report and open.
+#include <gtest/gtest.h>
+
+#include "GameScripts.h"
+#include "GamesService.h"
+#include "SceneObject.h"
+#include "TestEngine.h"
+#include "battle/Level.h"
+#include "battle/PlayerCar.h"
+#include "services/LoadingScreenManager.h"
+
+namespace {
+
+// A run from the preloader to the menu, signed in, then into a battle as the level select does.
+class Outcome {
+ public:
+  Outcome(int mode, int level, const std::function<void(ProfileStore&)>& before = {}) {
+    LoadingScreenManager::sceneToLoad = -1;
+    PlayerCar::PlayerCarTransform.Reset();
+    PlayerCar::ClosestEnemy.Reset();
+    t.Game->GetScenes().LoadScene(0);
+    RunUntilScene(1);
+    t.Profile->SetInt("GameMode", mode);
+    t.Profile->SetInt("CurentLevel", level);
+    if (before) before(*t.Profile);
+    LoadingScreenManager::LoadScene(t.Game->GetScenes(), 2);
+    RunUntilScene(2);
+    t.Frames(1);
+  }
+  void RunUntilScene(int index) {
+    for (int i = 0; i < 1000 && t.Game->GetScenes().ActiveBuildIndex() != index; ++i) t.Frames(1);
+    ASSERT_EQ(t.Game->GetScenes().ActiveBuildIndex(), index);
+  }
+  // The boss's death as the boss reports it, once the wave is under way.
+  void KillBoss() {
+    for (int i = 0; i < 300 && Level::Interlude; ++i) t.Frames(1);
+    reportsBefore = Calls("report_achievement").size();
+    Level::BossDead = true;
+    Level::Interlude = true;
+    t.Frames(1);
+  }
+  std::vector<nlohmann::json> Calls(const std::string& call) {
+    std::vector<nlohmann::json> out;
+    for (auto& e : t.Game->GetTrace().Events("games_service"))
+      if (e["call"] == call) out.push_back(e);
+    return out;
+  }
+  int Flag(int index) {
+    std::string levels = t.Profile->GetString("UnlockedLevels");
+    return levels.at(static_cast<size_t>(index) * 2) - '0';
+  }
+  int FlagsSet() {
+    std::string levels = t.Profile->GetString("UnlockedLevels");
+    return static_cast<int>(std::count(levels.begin(), levels.end(), '1'));
+  }
+  int Get(const char* key) { return t.Profile->GetInt(key); }
+  // Achievement reports since the boss died (the battle's start reports the earned ones again).
+  size_t NewReports() { return Calls("report_achievement").size() - reportsBefore; }
+  size_t reportsBefore = 0;
+
+  TestEngine t{RegisterGameScripts, true};
+};
+
+}  // namespace
+
+TEST(OutcomeTest, WinningMediumLevelThreeMarksItAndReturnsToTheMenuAfterThreeSeconds) {
+  Outcome o(1, 3, [](ProfileStore& p) { p.SetInt("Achievement1", 1); });
+  o.KillBoss();
+  EXPECT_EQ(o.Flag(12), 1);
+  EXPECT_EQ(o.FlagsSet(), 1);
+  EXPECT_EQ(o.Get("GameMode"), 1);
+  EXPECT_FALSE(o.t.Find("Canvas/BossHealthImage"));
+  auto outcome = o.t.Game->GetTrace().Events("outcome");
+  ASSERT_EQ(outcome.size(), 1u);
+  EXPECT_EQ(outcome[0]["result"], "victory");
+  EXPECT_EQ(o.t.Game->GetTrace().Events("level_won")[0]["index"], 12);
+  EXPECT_EQ(o.NewReports(), 0u) << "the first boss was beaten long ago";
+  // Paused, the countdown waits.
+  o.t.Game->SetTimeScale(0.0f);
+  o.t.Frames(400);
+  EXPECT_EQ(o.t.Game->GetScenes().ActiveBuildIndex(), 2);
+  o.t.Game->SetTimeScale(1.0f);
+  o.t.Frames(175);
+  EXPECT_EQ(o.t.Game->GetScenes().ActiveBuildIndex(), 2) << "\"Victory!\" stays for 3 s";
+  EXPECT_EQ(o.t.Find("Canvas/InfoText")->GetComponent<Text>()->Value, "Victory!");
+  o.t.Frames(10);
+  EXPECT_EQ(o.t.Game->GetScenes().ActiveBuildIndex(), 3);
+  EXPECT_EQ(o.Get("RateGameCounter"), 1);
+}
+
+TEST(OutcomeTest, LevelTenOpensTheNextModeAndEarnsItsAchievementOnce) {
+  struct Case {
+    int Mode;
+    bool AlreadyWon;
+    int Flag;
+    int NextMode;
+    int UnlockedModes;
+    size_t Reports;
+  };
+  // The first boss ever (slot 0) and the mode's level 10 (slot m + 1); a second win adds nothing.
+  for (Case c : {Case{0, false, 9, 1, 1, 2}, Case{0, true, 9, 1, 1, 0}, Case{2, false, 29, 3, 3, 2}}) {
+    Outcome o(c.Mode, 10, [&](ProfileStore& p) {
+      if (!c.AlreadyWon) return;
+      p.SetInt("Achievement1", 1);
+      p.SetInt("Achievement2", 1);
+      p.SetInt("UnlockedGameModes", 2);
+    });
+    o.KillBoss();
+    SCOPED_TRACE("mode " + std::to_string(c.Mode) + (c.AlreadyWon ? ", again" : ""));
+    EXPECT_EQ(o.Flag(c.Flag), 1);
+    EXPECT_EQ(o.FlagsSet(), 1);
+    EXPECT_EQ(o.Get("GameMode"), c.NextMode);
+    EXPECT_EQ(o.Get("UnlockedGameModes"), c.AlreadyWon ? 2 : c.UnlockedModes);
+    EXPECT_EQ(o.Get(("Achievement" + std::to_string(c.Mode + 2)).c_str()), 1);
+    EXPECT_EQ(o.NewReports(), c.Reports);
+    o.t.Frames(170);
+    EXPECT_EQ(o.t.Game->GetTrace().Events("wave").size(), 1u) << "no wave during the countdown";
+  }
+}
+
+TEST(OutcomeTest, ABossInExtremeStartsTheNextWave) {
+  Outcome o(3, 1, [](ProfileStore& p) { p.SetInt("Achievement1", 1); });
+  Level::WaveNumber = 2;
+  o.KillBoss();
+  auto waves = o.t.Game->GetTrace().Events("wave");
+  ASSERT_EQ(waves.size(), 2u);
+  EXPECT_EQ(waves[1]["number"], 3);
+  EXPECT_EQ(waves[1]["bikes"], 30);
+  EXPECT_EQ(o.FlagsSet(), 0);
+  EXPECT_TRUE(o.t.Game->GetTrace().Events("outcome").empty());
+}
+
+TEST(OutcomeTest, DyingReportsTheExtremeScoreOnlyAndSettlesTheSpecialLevel) {
+  struct Case {
+    int Mode;
+    int Special;
+    const char* CompleteKey;
+    size_t ScoreReports;
+  };
+  for (Case c : {Case{3, 0, nullptr, 1}, Case{2, 1, "SpecialLevelHardComplete", 0},
+                 Case{0, 0, nullptr, 0}}) {
+    Outcome o(c.Mode, c.Mode == 3 ? 1 : 4, [&](ProfileStore& p) { p.SetInt("SpecialLevel", c.Special); });
+    SCOPED_TRACE("mode " + std::to_string(c.Mode));
+    Level::WaveNumber = 7;
+    Level::Score = 345;
+    Level::HealthCurrent = 0.0f;
+    o.t.Frames(1);
+    EXPECT_TRUE(Level::Dead);
+    EXPECT_FALSE(o.t.Find("PlayerCar")) << "the car is hidden";
+    auto scores = o.Calls("report_score");
+    ASSERT_EQ(scores.size(), c.ScoreReports);
+    if (c.ScoreReports) {
+      EXPECT_EQ(scores[0]["value"], 345);
+    }
+    EXPECT_EQ(o.t.Game->GetTrace().Events("outcome")[0]["result"], "game_over");
+    o.t.Frames(200);
+    EXPECT_EQ(o.Calls("report_score").size(), c.ScoreReports) << "once per battle";
+    EXPECT_EQ(o.t.Game->GetScenes().ActiveBuildIndex(), 3);
+    EXPECT_EQ(o.Get("SpecialLevel"), 0);
+    if (c.CompleteKey) {
+      EXPECT_EQ(o.Get(c.CompleteKey), 1);
+    }
+    EXPECT_EQ(o.Get("RateGameCounter"), 0) << "only victories count";
+    EXPECT_EQ(o.FlagsSet(), 0);
+  }
+}
+
+TEST(OutcomeTest, TheWonLevelRecordLoadsAndSavesAllThirtyOneFlags) {
+  Outcome o(0, 1, [](ProfileStore& p) { p.SetString("UnlockedLevels", "1|0|x|1"); });
+  Level* level = o.t.Find("Level")->GetComponent<Level>();
+  level->CheckAndSetUnlockedLevels("Load");
+  level->CheckAndSetUnlockedLevels("Save");
+  EXPECT_EQ(o.t.Profile->GetString("UnlockedLevels"),
+            "1|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+  level->CheckAndSetUnlockedLevels("Store");
+  EXPECT_TRUE(o.t.Game->GetLog().HasLine("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL"));
+}
