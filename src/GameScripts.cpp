@@ -16,6 +16,7 @@
 #include "enemies/ProjectilePenetrating.h"
 #include "enemies/ProjectileSplitting.h"
 #include "enemies/ProjectileSticky.h"
+#include "menu/Menu.h"
 #include "profile/Preloader.h"
 #include "services/AudioHandler.h"
 #include "services/BattleShortcut.h"
@@ -29,6 +30,7 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<Preloader>("Preloader");
   registry.Register<LoadingScreenManager>("LoadingScreenManager");
   registry.Register<BattleShortcut>("BattleShortcut");
+  registry.Register<Menu>("Menu");
   registry.Register<GPServices>("GPServices");
   registry.Register<GPGSIds>("GPGSIds");
 

@@ -13,6 +13,7 @@
 #include "GamesDatabase.h"
 #include "GamesService.h"
 #include "SceneObject.h"
+#include "RectLayout.h"
 #include "TestEngine.h"
 #include "services/GPGSIds.h"
 #include "services/GPServices.h"
@@ -273,4 +274,29 @@ TEST(GPServicesRunTest, ABadGamesServiceFlagIsRefusedWithExitCodeTwo) {
     EXPECT_EQ(r.Code, 2) << flags;
     EXPECT_EQ(r.Err.rfind("roadgunner: --games-", 0), 0u) << flags << ": " << r.Err;
   }
+}
+
+TEST_F(GPServicesTest, TheMenusButtonsOpenTheServiceScreensOverTheGame) {
+  Boot();
+  for (int i = 0; i < 400 && t.Game->GetScenes().ActiveBuildIndex() != 1; ++i) t.Frames(1);
+  ASSERT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 1);
+  auto tap = [&](const std::string& path) {
+    SceneObject* o = t.Find(path);
+    ASSERT_TRUE(o) << path;
+    Vector2 at = o->GetComponent<RectLayout>()->ScreenRect().Center();
+    t.Game->GetInput().SetPointer(true, at);
+    t.Frames(1);
+    t.Game->GetInput().SetPointer(false, at);
+    t.Frames(1);
+  };
+  tap("Canvas/LeaderboardButton");
+  t.Frames(kLatencyFrames);
+  EXPECT_TRUE(Games().ScreenOpen());
+  EXPECT_EQ(Calls("show_leaderboard").size(), 1u);
+  Games().CloseScreen();
+  t.Frames(1);
+  tap("Canvas/AchievementsButton");
+  t.Frames(kLatencyFrames);
+  EXPECT_TRUE(Games().ScreenOpen());
+  EXPECT_EQ(Calls("show_achievements").size(), 1u);
 }
