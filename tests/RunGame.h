@@ -19,8 +19,9 @@ struct RunResult {
 inline RunResult RunGame(const std::string& flags) {
   // One file per test: ctest runs tests side by side.
   const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-  std::filesystem::path err = std::filesystem::path(::testing::TempDir()) /
-                              (std::string(test->test_suite_name()) + "." + test->name() + ".stderr");
+  std::filesystem::path err =
+      std::filesystem::path(::testing::TempDir()) /
+      (std::string(test->test_suite_name()) + "." + test->name() + ".stderr");
   std::string cmd = std::string(ROADGUNNER_EXE) + " " + flags + " >/dev/null 2>" + err.string();
   int status = std::system(cmd.c_str());
   std::ifstream in(err);

@@ -24,7 +24,8 @@ class TestEngine {
     if (!assets.empty())
       Assets = std::make_unique<AssetCatalog>(assets, Registry);
     else if (realAssets)
-      Assets = std::make_unique<AssetCatalog>(std::filesystem::path(ROADGUNNER_BUILD_ASSETS), Registry);
+      Assets =
+          std::make_unique<AssetCatalog>(std::filesystem::path(ROADGUNNER_BUILD_ASSETS), Registry);
     else
       Assets = std::make_unique<AssetCatalog>(Registry);
     Profile = ProfileStore::InMemory();

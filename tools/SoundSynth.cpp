@@ -90,7 +90,8 @@ Buffer Explosion() {
     phase += 2.0 * kPi * (32.0 + 70.0 * std::exp(-t * 9.0)) / kRate;  // the thump falls in pitch
     float thump = static_cast<float>(std::sin(phase)) * std::exp(-t * 7.0f);
     float env = (t < 0.005f ? t / 0.005f : 1.0f) * std::exp(-t * 4.2f);
-    b[i] = std::tanh(1.8f * (env * (1.6f * noise + 0.25f * crackle) + 0.9f * thump));  // saturate for punch
+    b[i] = std::tanh(
+        1.8f * (env * (1.6f * noise + 0.25f * crackle) + 0.9f * thump));  // saturate for punch
   }
   Fade(b, 0.001, 0.05);
   return b;
@@ -109,7 +110,8 @@ Buffer Zap(double seconds, double f0, double f1, float grit, uint32_t seed) {
     float saw = static_cast<float>(2.0 * (phase - std::floor(phase)) - 1.0);
     float sq = (phase2 - std::floor(phase2)) < 0.5 ? 0.5f : -0.5f;
     float tone = 0.7f * saw + 0.3f * sq;
-    if (grit > 0.0f) tone = std::round(tone * 4.0f) / 4.0f + grit * rng.Next();  // crushed and dirty
+    if (grit > 0.0f)
+      tone = std::round(tone * 4.0f) / 4.0f + grit * rng.Next();  // crushed and dirty
     float env = static_cast<float>(std::min(1.0, t / 0.003) * std::pow(1.0 - u, 2.0));
     b[i] = lp.Run(tone, grit > 0.0f ? 3000.0f : 6000.0f) * env;
   }
@@ -123,13 +125,15 @@ void AddBell(Buffer& b, double start, double freq, double len, float amp) {
     double t = static_cast<double>(i) / kRate;
     float env = static_cast<float>(std::min(1.0, t / 0.004) * std::exp(-t * 14.0));
     double w = 2.0 * kPi * freq * t;
-    b[s0 + i] += amp * env * static_cast<float>(std::sin(w) + 0.35 * std::sin(2.0 * w) + 0.12 * std::sin(3.0 * w));
+    b[s0 + i] +=
+        amp * env *
+        static_cast<float>(std::sin(w) + 0.35 * std::sin(2.0 * w) + 0.12 * std::sin(3.0 * w));
   }
 }
 
 Buffer Pickup() {
   Buffer b(Samples(0.3));
-  AddBell(b, 0.0, 1318.5, 0.3, 0.8f);   // E6
+  AddBell(b, 0.0, 1318.5, 0.3, 0.8f);    // E6
   AddBell(b, 0.09, 1975.5, 0.21, 1.0f);  // B6
   Fade(b, 0.001, 0.02);
   return b;
@@ -143,7 +147,8 @@ Buffer Click() {
     double t = static_cast<double>(i) / kRate;
     float n = rng.Next();
     float hp = n - lp.Run(n, 2500.0f);
-    b[i] = static_cast<float>(std::exp(-t * 160.0) * hp * 0.6 + std::exp(-t * 90.0) * std::sin(2.0 * kPi * 1900.0 * t));
+    b[i] = static_cast<float>(std::exp(-t * 160.0) * hp * 0.6 +
+                              std::exp(-t * 90.0) * std::sin(2.0 * kPi * 1900.0 * t));
   }
   Fade(b, 0.0005, 0.005);
   return b;
@@ -202,7 +207,9 @@ void Bass(Loop& l, int at, int note, double len) {
     float sq = (phase - std::floor(phase)) < 0.5 ? 1.0f : -1.0f;
     float cutoff = static_cast<float>(250.0 + 1400.0 * std::exp(-t * 18.0));  // plucky filter
     float v = f2.Run(f1.Run(0.6f * saw + 0.4f * sq, cutoff), cutoff);
-    float env = static_cast<float>(std::min(1.0, t / 0.004) * (i < n ? 1.0 : 1.0 - static_cast<double>(i - n) / Samples(0.03)));
+    float env =
+        static_cast<float>(std::min(1.0, t / 0.004) *
+                           (i < n ? 1.0 : 1.0 - static_cast<double>(i - n) / Samples(0.03)));
     l.Add(at + i, 0.55f * v * env);
   }
 }
@@ -231,7 +238,8 @@ void Pad(Loop& l, int at, const std::vector<int>& notes, double len) {
       double t = static_cast<double>(i) / kRate;
       phase += freq / kRate;
       phase2 += freq * 1.006 / kRate;  // slight detune for width
-      float saw = static_cast<float>((phase - std::floor(phase)) + (phase2 - std::floor(phase2)) - 1.0);
+      float saw =
+          static_cast<float>((phase - std::floor(phase)) + (phase2 - std::floor(phase2)) - 1.0);
       double env = std::min(1.0, t / 0.4) * std::min(1.0, (len - t) / 0.4);
       l.Add(at + i, static_cast<float>(0.05 * env) * lp.Run(saw, 900.0f));
     }
@@ -245,7 +253,8 @@ Buffer Music() {
   Loop l(Samples(bars * bar));
   Noise rng(0x5EEDu);
   const int roots[4] = {45, 41, 48, 43};  // A2 F2 C3 G2
-  const std::vector<std::vector<int>> chords = {{57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}};
+  const std::vector<std::vector<int>> chords = {
+      {57, 60, 64}, {53, 57, 60}, {55, 60, 64}, {55, 59, 62}};
   auto at = [&](double sec) { return Samples(sec); };
   for (int b = 0; b < bars; ++b) {
     int c = (b / 2) % 4;
@@ -257,10 +266,12 @@ Buffer Music() {
     Snare(l, at(t0 + 3 * beat), rng, 0.7f);
     if (fill)
       for (int s = 13; s < 16; ++s) Snare(l, at(t0 + s * step), rng, 0.35f + 0.1f * (s - 13));
-    for (int s = 0; s < 16; ++s) Hat(l, at(t0 + s * step), rng, s % 4 == 2 ? 0.32f : 0.12f, s % 4 == 2 ? 45.0 : 90.0);
+    for (int s = 0; s < 16; ++s)
+      Hat(l, at(t0 + s * step), rng, s % 4 == 2 ? 0.32f : 0.12f, s % 4 == 2 ? 45.0 : 90.0);
     // driving eighth-note bass with octave jumps
     const int pattern[8] = {0, 0, 12, 0, 0, 12, 0, 7};
-    for (int e = 0; e < 8; ++e) Bass(l, at(t0 + e * 2 * step), roots[c] + pattern[e], 2 * step * 0.8);
+    for (int e = 0; e < 8; ++e)
+      Bass(l, at(t0 + e * 2 * step), roots[c] + pattern[e], 2 * step * 0.8);
     if (b % 2 == 0) Pad(l, at(t0), chords[c], 2 * bar);
     // sixteenth arpeggio; the second half of the loop climbs an octave for lift
     const int arp[16] = {0, 1, 2, 1, 0, 2, 3, 2, 0, 1, 2, 3, 2, 1, 0, 1};

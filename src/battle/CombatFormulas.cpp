@@ -45,7 +45,8 @@ float CombatFormulas::DamageToEnemy(int32_t weaponNumber, int32_t stickyCount, i
 
 float CombatFormulas::ShotDamageToPlayer(int32_t weaponNumber, int32_t gameMode, int32_t waveNumber,
                                          int32_t armor, int32_t boostArmor) {
-  return (DifficultyDivisor(gameMode, waveNumber) + static_cast<float>(weaponNumber) * 0.1f + 1.0f) /
+  return (DifficultyDivisor(gameMode, waveNumber) + static_cast<float>(weaponNumber) * 0.1f +
+          1.0f) /
          ArmorDivisor(armor, boostArmor);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "App.h"
 #include "Engine.h"
 #include "Input.h"
 #include "Log.h"
@@ -10,7 +11,6 @@
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
-#include "App.h"
 #include "battle/CombatFormulas.h"
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
@@ -310,7 +310,8 @@ void Level::BattleStartAd() {}
 void Level::BattleEndAd() {}
 
 void Level::ReportAchievement(int achievementnumber) {
-  if (GPServices* services = GPServices::Instance.Get()) services->ReportAchievement(achievementnumber);
+  if (GPServices* services = GPServices::Instance.Get())
+    services->ReportAchievement(achievementnumber);
 }
 
 void Level::Outcome(const char* result) {
@@ -321,7 +322,8 @@ void Level::PlayerDestroyed() {
   if (Image* bar = HealthImage.Get()) bar->SetFillAmount(0.0f);
   if (SceneObject* car = PlayerCar.Get()) {
     const Transform& t = car->GetTransform();
-    if (SceneObject* boom = Instantiate(Explosion, t.Position(), t.Rotation())) Destroy(*boom, 1.0f);
+    if (SceneObject* boom = Instantiate(Explosion, t.Position(), t.Rotation()))
+      Destroy(*boom, 1.0f);
     car->SetActive(false);
   }
   StartGame = false;
@@ -389,8 +391,8 @@ void Level::BossDestroyedStep() {
 void Level::SettleSpecialLevel() {
   ProfileStore& profile = GetProfile();
   if (profile.GetInt("SpecialLevel") != 1) return;
-  static constexpr const char* kComplete[] = {"SpecialLevelEasyComplete", "SpecialLevelMediumComplete",
-                                              "SpecialLevelHardComplete"};
+  static constexpr const char* kComplete[] = {
+      "SpecialLevelEasyComplete", "SpecialLevelMediumComplete", "SpecialLevelHardComplete"};
   const int m = profile.GetInt("GameMode");
   if (m >= 0 && m <= 2) profile.SetInt(kComplete[m], 1);
   profile.SetInt("SpecialLevel", 0);

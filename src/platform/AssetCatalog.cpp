@@ -2,9 +2,8 @@
 
 #include <cstring>
 #include <fstream>
-#include <sstream>
-
 #include <nlohmann/json.hpp>
+#include <sstream>
 
 #include "LoadError.h"
 #include "SceneParser.h"
@@ -48,7 +47,8 @@ AssetCatalog::AssetCatalog(fs::path root, const ScriptRegistry& registry)
   IndexFolder();
 }
 
-AssetCatalog::AssetCatalog(const ScriptRegistry& registry) : registry_(registry), permissive_(true) {}
+AssetCatalog::AssetCatalog(const ScriptRegistry& registry)
+    : registry_(registry), permissive_(true) {}
 
 std::string AssetCatalog::ReadFile(const fs::path& path) const {
   std::ifstream in(path, std::ios::binary);
@@ -60,7 +60,8 @@ std::string AssetCatalog::ReadFile(const fs::path& path) const {
 
 void AssetCatalog::IndexFolder() {
   fs::path build = root_ / "scenes" / "build.json";
-  if (!fs::exists(build)) throw LoadError(root_.string() + ": not an assets folder (no scenes/build.json)");
+  if (!fs::exists(build))
+    throw LoadError(root_.string() + ": not an assets folder (no scenes/build.json)");
   try {
     auto j = nlohmann::json::parse(ReadFile(build));
     for (const auto& f : j.at("scenes")) buildList_.push_back(f.get<std::string>());
@@ -74,15 +75,18 @@ void AssetCatalog::IndexFolder() {
   }
   for (const auto& e : fs::directory_iterator(root_ / "sounds", ec)) {
     auto ext = e.path().extension();
-    if (ext == ".wav") sounds_[e.path().stem().string()] = {e.path(), WaveLength(e.path())};
-    else if (ext == ".ogg") sounds_[e.path().stem().string()] = {e.path(), 0.0f};
+    if (ext == ".wav")
+      sounds_[e.path().stem().string()] = {e.path(), WaveLength(e.path())};
+    else if (ext == ".ogg")
+      sounds_[e.path().stem().string()] = {e.path(), 0.0f};
   }
   fs::path layers = root_ / "layers.json";
   if (fs::exists(layers)) {
     try {
       auto j = nlohmann::json::parse(ReadFile(layers));
       layers_ = j.at("layers").get<std::vector<std::string>>();
-      if (layers_.empty() || layers_.size() > 32) throw LoadError(layers.string() + ": 1 to 32 layers");
+      if (layers_.empty() || layers_.size() > 32)
+        throw LoadError(layers.string() + ": 1 to 32 layers");
       for (const auto& pair : j.value("ignore", nlohmann::json::array())) {
         int a = LayerNumber(pair.at(0).get<std::string>());
         int b = LayerNumber(pair.at(1).get<std::string>());
@@ -179,7 +183,8 @@ std::shared_ptr<Material> AssetCatalog::FindMaterial(const std::string& name) {
       std::string texture = j.at("texture").get<std::string>();
       if (!HasSprite(texture)) throw LoadError(file.string() + ": no sprite \"" + texture + "\"");
       m->Texture = Sprite{texture};
-      if (j.contains("tiling")) m->Tiling = {j["tiling"].at(0).get<float>(), j["tiling"].at(1).get<float>()};
+      if (j.contains("tiling"))
+        m->Tiling = {j["tiling"].at(0).get<float>(), j["tiling"].at(1).get<float>()};
     } catch (const nlohmann::json::exception& e) {
       throw LoadError(file.string() + ": " + e.what());
     }

@@ -31,7 +31,8 @@ class AssetCatalog {
   /// Parses scenes/<file>; throws LoadError.
   std::shared_ptr<const ObjectTree> LoadScene(const std::string& file);
   /// Parses a file's text; `fileName` is only for messages. Throws LoadError.
-  std::shared_ptr<const ObjectTree> ParseScene(const std::string& text, const std::string& fileName);
+  std::shared_ptr<const ObjectTree> ParseScene(const std::string& text,
+                                               const std::string& fileName);
   std::shared_ptr<const ObjectTree> ParseTemplate(const std::string& text,
                                                   const std::string& fileName);
   /// templates/<name>.json, parsed once; throws LoadError.

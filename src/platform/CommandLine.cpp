@@ -14,7 +14,8 @@ bool ParseNumber(const std::string& text, T& out) {
 
 }  // namespace
 
-std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& args, CommandLine& out) {
+std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& args,
+                                              CommandLine& out) {
   CommandLine c;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
@@ -35,7 +36,8 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
     } else if (a == "--frames") {
       if (auto e = value(v)) return e;
       int64_t n = 0;
-      if (!ParseNumber(v, n) || n < 0) return "--frames needs a whole number of frames, got \"" + v + "\"";
+      if (!ParseNumber(v, n) || n < 0)
+        return "--frames needs a whole number of frames, got \"" + v + "\"";
       c.Frames = n;
     } else if (a == "--seconds" || a == "--at") {
       if (auto e = value(v)) return e;
@@ -46,19 +48,21 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
     } else if (a == "--fps") {
       if (auto e = value(v)) return e;
       int n = 0;
-      if (!ParseNumber(v, n) || n < 1 || n > 1000) return "--fps needs 1 to 1000, got \"" + v + "\"";
+      if (!ParseNumber(v, n) || n < 1 || n > 1000)
+        return "--fps needs 1 to 1000, got \"" + v + "\"";
       c.Fps = n;
     } else if (a == "--seed") {
       if (auto e = value(v)) return e;
       uint32_t n = 0;
-      if (!ParseNumber(v, n)) return "--seed needs a whole number from 0 to 4294967295, got \"" + v + "\"";
+      if (!ParseNumber(v, n))
+        return "--seed needs a whole number from 0 to 4294967295, got \"" + v + "\"";
       c.Seed = n;
     } else if (a == "--window") {
       if (auto e = value(v)) return e;
       size_t x = v.find('x');
       int w = 0, h = 0;
-      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) || !ParseNumber(v.substr(x + 1), h) ||
-          w < 90 || h < 160 || w > 16384 || h > 16384)
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+          !ParseNumber(v.substr(x + 1), h) || w < 90 || h < 160 || w > 16384 || h > 16384)
         return "--window needs WIDTHxHEIGHT, such as 540x960, got \"" + v + "\"";
       c.WindowWidth = w;
       c.WindowHeight = h;
@@ -86,11 +90,16 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
       if (auto e = value(v)) return e;
       if (v.empty()) return a + " needs a path";
       std::filesystem::path p(v);
-      if (a == "--data-dir") c.DataDir = p;
-      else if (a == "--log-file") c.LogFile = p;
-      else if (a == "--trace") c.TraceFile = p;
-      else if (a == "--assets") c.Assets = p;
-      else c.Screenshot = p;
+      if (a == "--data-dir")
+        c.DataDir = p;
+      else if (a == "--log-file")
+        c.LogFile = p;
+      else if (a == "--trace")
+        c.TraceFile = p;
+      else if (a == "--assets")
+        c.Assets = p;
+      else
+        c.Screenshot = p;
     } else {
       return "unknown flag \"" + a + "\"";
     }

@@ -25,13 +25,15 @@ std::atomic<bool> gStopRequested{false};
 void RequestStop(int) { gStopRequested = true; }
 }  // namespace
 
-GameRunner::GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory, Prepare prepare)
+GameRunner::GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory,
+                       Prepare prepare)
     : registerScripts_(std::move(registerScripts)),
       windowFactory_(std::move(windowFactory)),
       prepare_(std::move(prepare)) {}
 
 fs::path GameRunner::DefaultDataDir() {
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return fs::path(xdg) / "roadgunner";
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
+    return fs::path(xdg) / "roadgunner";
   if (const char* home = std::getenv("HOME"); home && *home)
     return fs::path(home) / ".local" / "share" / "roadgunner";
   return fs::current_path() / "roadgunner-data";
@@ -65,7 +67,8 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
   registerScripts_(registry);
   std::unique_ptr<AssetCatalog> assets;
   try {
-    assets = std::make_unique<AssetCatalog>(AssetCatalog::Locate(options.Assets, executable), registry);
+    assets =
+        std::make_unique<AssetCatalog>(AssetCatalog::Locate(options.Assets, executable), registry);
   } catch (const LoadError& e) {
     std::fprintf(stderr, "roadgunner: %s\n", e.what());
     return 1;
@@ -77,9 +80,12 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
   std::unique_ptr<ProfileStore> profile;
   try {
     profile = ProfileStore::Open(dataDir / "profile.db", [&](const std::string& m) {
-      if (profileLog) profileLog->Error(m);
-      else if (notices.size() < 100) notices.push_back(m);
-      else std::fprintf(stderr, "%s\n", m.c_str());
+      if (profileLog)
+        profileLog->Error(m);
+      else if (notices.size() < 100)
+        notices.push_back(m);
+      else
+        std::fprintf(stderr, "%s\n", m.c_str());
     });
   } catch (const std::exception& e) {
     std::fprintf(stderr, "roadgunner: %s\n", e.what());
@@ -88,7 +94,8 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
   Clock clock;
   Engine engine(*assets, *profile, clock, Engine::Settings{options.Seed, options.Headless});
   Log& log = engine.GetLog();
-  if (!log.OpenFile(options.LogFile.empty() ? dataDir / "roadgunner.log" : options.LogFile)) return 1;
+  if (!log.OpenFile(options.LogFile.empty() ? dataDir / "roadgunner.log" : options.LogFile))
+    return 1;
   for (const auto& n : notices) log.Error(n);
   notices.clear();
   profileLog = &log;

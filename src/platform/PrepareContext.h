@@ -1,10 +1,9 @@
 #pragma once
 
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
-
-#include <nlohmann/json.hpp>
 
 #include "Assets.h"
 #include "LoadError.h"

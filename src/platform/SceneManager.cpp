@@ -29,7 +29,8 @@ int Niceness(SceneManager::LoadPriority p) {
 }
 }  // namespace
 
-SceneManager::SceneManager(Engine& engine, AssetCatalog& assets) : engine_(engine), assets_(assets) {}
+SceneManager::SceneManager(Engine& engine, AssetCatalog& assets)
+    : engine_(engine), assets_(assets) {}
 
 SceneManager::~SceneManager() {
   for (auto& op : loads_)

@@ -24,7 +24,10 @@ using Json = nlohmann::ordered_json;
 class SceneParser::Context : public PrepareContext {
  public:
   Context(const SceneParser& parser, std::string path, std::string field, PathScope scope = {})
-      : parser_(parser), path_(std::move(path)), field_(std::move(field)), scope_(std::move(scope)) {}
+      : parser_(parser),
+        path_(std::move(path)),
+        field_(std::move(field)),
+        scope_(std::move(scope)) {}
 
   std::string Where() const override {
     return parser_.file_ + (path_.empty() ? "" : ": " + path_) + ": " +
@@ -85,7 +88,8 @@ class SceneParser::Context : public PrepareContext {
 std::string SceneParser::PathScope::Map(const std::string& path) const {
   if (From.empty()) return path;
   if (path == From) return To;
-  if (path.size() > From.size() && path.compare(0, From.size(), From) == 0 && path[From.size()] == '/')
+  if (path.size() > From.size() && path.compare(0, From.size(), From) == 0 &&
+      path[From.size()] == '/')
     return To + path.substr(From.size());
   return path;
 }
@@ -120,7 +124,8 @@ Vector2 Read2(const Json& j, const char* key, Vector2 fallback, const PrepareCon
 
 // A listener entry: {"object": path, "script": class, "operation": name, "argument": value}.
 ObjectBinding PrepareCall(const Json& entry, const PrepareContext& ctx, const AssetCatalog& catalog,
-                          bool takesFloat, std::function<void(SceneObject&, std::function<void(float)>)> attach) {
+                          bool takesFloat,
+                          std::function<void(SceneObject&, std::function<void(float)>)> attach) {
   CheckKeys(entry, {"object", "script", "operation", "argument"}, ctx, "listener");
   if (!entry.contains("object") || !entry.contains("script") || !entry.contains("operation"))
     ctx.Fail("listener: needs \"object\", \"script\" and \"operation\"");
@@ -222,7 +227,8 @@ std::shared_ptr<ObjectTree> SceneParser::ParseScene(const std::string& text) {
   Json j = ParseJson(text);
   Context ctx(*this, "", "");
   CheckKeys(j, {"objects"}, ctx, "scene");
-  if (!j.contains("objects") || !j["objects"].is_array()) Fail("", "a scene needs an \"objects\" array");
+  if (!j.contains("objects") || !j["objects"].is_array())
+    Fail("", "a scene needs an \"objects\" array");
   tree_ = std::make_shared<ObjectTree>();
   tree_->File = file_;
   for (const auto& o : j["objects"]) ParseObject(o, -1, "", {}, 0);
@@ -319,8 +325,10 @@ void SceneParser::ParseObject(const Json& j, int parent, const std::string& pare
     if (j.contains("components")) ParseComponents(j["components"], def);
     if (j.contains("scripts") && !j["scripts"].is_array()) ctx.Fail("\"scripts\" must be an array");
   }
-  if (parent >= 0) tree_->Nodes[static_cast<size_t>(parent)].Children.push_back(index);
-  else tree_->Roots.push_back(index);
+  if (parent >= 0)
+    tree_->Nodes[static_cast<size_t>(parent)].Children.push_back(index);
+  else
+    tree_->Roots.push_back(index);
 
   if (j.contains("children")) {
     if (!j["children"].is_array()) ctx.Fail("\"children\" must be an array");
@@ -388,17 +396,24 @@ void SceneParser::ParseComponents(const Json& j, ObjectDef& def) {
       r->SizeDelta = Read2(c, "size", r->SizeDelta, cctx);
       made = std::move(r);
     } else if (type == "Image") {
-      CheckKeys(c, {"enabled", "sprite", "color", "fill", "fillAmount", "raycastTarget", "preserveAspect"},
-                cctx, type);
+      CheckKeys(
+          c,
+          {"enabled", "sprite", "color", "fill", "fillAmount", "raycastTarget", "preserveAspect"},
+          cctx, type);
       auto im = std::make_unique<Image>();
       im->Picture = Read<Sprite>(c, "sprite", Sprite{}, cctx);
       im->Color = Read<Color>(c, "color", Color::White(), cctx);
       std::string fill = Read<std::string>(c, "fill", "none", cctx);
-      if (fill == "none") im->Fill = Image::FillKind::None;
-      else if (fill == "horizontal") im->Fill = Image::FillKind::Horizontal;
-      else if (fill == "vertical") im->Fill = Image::FillKind::Vertical;
-      else if (fill == "radial") im->Fill = Image::FillKind::Radial;
-      else cctx.Fail("fill must be none, horizontal, vertical or radial");
+      if (fill == "none")
+        im->Fill = Image::FillKind::None;
+      else if (fill == "horizontal")
+        im->Fill = Image::FillKind::Horizontal;
+      else if (fill == "vertical")
+        im->Fill = Image::FillKind::Vertical;
+      else if (fill == "radial")
+        im->Fill = Image::FillKind::Radial;
+      else
+        cctx.Fail("fill must be none, horizontal, vertical or radial");
       im->SetFillAmount(Read<float>(c, "fillAmount", 1.0f, cctx));
       im->RaycastTarget = Read<bool>(c, "raycastTarget", true, cctx);
       im->PreserveAspect = Read<bool>(c, "preserveAspect", false, cctx);
@@ -411,10 +426,14 @@ void SceneParser::ParseComponents(const Json& j, ObjectDef& def) {
       t->Color = Read<Color>(c, "color", Color::White(), cctx);
       t->FontSize = Read<float>(c, "fontSize", t->FontSize, cctx);
       std::string align = Read<std::string>(c, "align", "center", cctx);
-      if (align == "left") t->Align = Text::Alignment::Left;
-      else if (align == "center") t->Align = Text::Alignment::Center;
-      else if (align == "right") t->Align = Text::Alignment::Right;
-      else cctx.Fail("align must be left, center or right");
+      if (align == "left")
+        t->Align = Text::Alignment::Left;
+      else if (align == "center")
+        t->Align = Text::Alignment::Center;
+      else if (align == "right")
+        t->Align = Text::Alignment::Right;
+      else
+        cctx.Fail("align must be left, center or right");
       t->Bold = Read<bool>(c, "bold", false, cctx);
       t->RaycastTarget = Read<bool>(c, "raycastTarget", false, cctx);
       made = std::move(t);
@@ -424,7 +443,8 @@ void SceneParser::ParseComponents(const Json& j, ObjectDef& def) {
       b->Interactable = Read<bool>(c, "interactable", true, cctx);
       made = std::move(b);
     } else if (type == "Slider") {
-      CheckKeys(c, {"enabled", "min", "max", "value", "interactable", "onValueChanged"}, cctx, type);
+      CheckKeys(c, {"enabled", "min", "max", "value", "interactable", "onValueChanged"}, cctx,
+                type);
       auto s = std::make_unique<Slider>();
       s->MinValue = Read<float>(c, "min", 0.0f, cctx);
       s->MaxValue = Read<float>(c, "max", 1.0f, cctx);
@@ -490,15 +510,15 @@ void SceneParser::PrepareScripts() {
       const Json& list = comps[kind][key];
       if (!list.is_array()) ctx.Fail("expected an array of listeners");
       for (const auto& entry : list) {
-        auto attach = isButton
-                          ? std::function<void(SceneObject&, std::function<void(float)>)>(
-                                [](SceneObject& self, std::function<void(float)> call) {
-                                  self.GetComponent<Button>()->OnClick.AddListener(
-                                      [call] { call(0.0f); });
-                                })
-                          : [](SceneObject& self, std::function<void(float)> call) {
-                              self.GetComponent<Slider>()->OnValueChanged.AddListener(call);
-                            };
+        auto attach =
+            isButton
+                ? std::function<void(SceneObject&, std::function<void(float)>)>(
+                      [](SceneObject& self, std::function<void(float)> call) {
+                        self.GetComponent<Button>()->OnClick.AddListener([call] { call(0.0f); });
+                      })
+                : [](SceneObject& self, std::function<void(float)> call) {
+                    self.GetComponent<Slider>()->OnValueChanged.AddListener(call);
+                  };
         tree_->Nodes[i].Bindings.push_back(PrepareCall(entry, ctx, catalog_, !isButton, attach));
       }
     }

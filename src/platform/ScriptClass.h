@@ -2,12 +2,11 @@
 
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
 #include <variant>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "FieldCodec.h"
 #include "ObjectTree.h"
@@ -30,7 +29,8 @@ class ScriptClass {
     std::function<void(SceneScript&, const Argument&)> Call;
   };
 
-  ScriptClass(std::string name, std::type_index type, std::function<std::unique_ptr<SceneScript>()> make)
+  ScriptClass(std::string name, std::type_index type,
+              std::function<std::unique_ptr<SceneScript>()> make)
       : Name(std::move(name)), Type(type), Make(std::move(make)) {}
 
   std::string Name;
@@ -52,7 +52,8 @@ class ScriptClassBuilder {
   template <class V>
   ScriptClassBuilder& Field(std::string name, V T::*member) {
     class_.Fields.push_back(
-        {std::move(name), [member](const nlohmann::json& j, const PrepareContext& ctx) -> FieldSetter {
+        {std::move(name),
+         [member](const nlohmann::json& j, const PrepareContext& ctx) -> FieldSetter {
            FieldMaker<V> make = FieldCodec<V>::Prepare(j, ctx);
            return [member, make](SceneScript& s, BindContext& b) {
              static_cast<T&>(s).*member = make(b);
@@ -62,10 +63,9 @@ class ScriptClassBuilder {
   }
 
   ScriptClassBuilder& Operation(std::string name, void (T::*op)()) {
-    class_.Operations.push_back({std::move(name), ScriptClass::ArgumentKind::None,
-                                 [op](SceneScript& s, const ScriptClass::Argument&) {
-                                   (static_cast<T&>(s).*op)();
-                                 }});
+    class_.Operations.push_back(
+        {std::move(name), ScriptClass::ArgumentKind::None,
+         [op](SceneScript& s, const ScriptClass::Argument&) { (static_cast<T&>(s).*op)(); }});
     return *this;
   }
   ScriptClassBuilder& Operation(std::string name, void (T::*op)(int)) {
@@ -81,11 +81,11 @@ class ScriptClassBuilder {
  private:
   template <class A>
   ScriptClassBuilder& Add(std::string name, ScriptClass::ArgumentKind kind, void (T::*op)(A)) {
-    class_.Operations.push_back({std::move(name), kind,
-                                 [op](SceneScript& s, const ScriptClass::Argument& arg) {
-                                   const A* a = std::get_if<A>(&arg);
-                                   (static_cast<T&>(s).*op)(a ? *a : A{});
-                                 }});
+    class_.Operations.push_back(
+        {std::move(name), kind, [op](SceneScript& s, const ScriptClass::Argument& arg) {
+           const A* a = std::get_if<A>(&arg);
+           (static_cast<T&>(s).*op)(a ? *a : A{});
+         }});
     return *this;
   }
 

@@ -27,7 +27,8 @@ bool Inside(SceneObject* o, Vector2 p) {
 std::vector<SceneObject*> UiEvents::DrawOrder(const World& world) {
   std::vector<std::pair<int, SceneObject*>> canvases;
   for (SceneObject* o : world.Objects())
-    if (auto* c = o->GetComponent<Canvas>(); c && c->Enabled && !o->IsDestroyed() && o->ActiveInHierarchy())
+    if (auto* c = o->GetComponent<Canvas>();
+        c && c->Enabled && !o->IsDestroyed() && o->ActiveInHierarchy())
       canvases.push_back({c->SortOrder, o});
   std::stable_sort(canvases.begin(), canvases.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });

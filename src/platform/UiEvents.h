@@ -11,8 +11,8 @@ class SceneObject;
 class Slider;
 class World;
 
-/// Delivers pointer presses to the topmost UI graphic (or slider) under the pointer, and from it to the
-/// nearest button or slider above it. A graphic that takes presses but has no control above it
+/// Delivers pointer presses to the topmost UI graphic (or slider) under the pointer, and from it to
+/// the nearest button or slider above it. A graphic that takes presses but has no control above it
 /// (a lock cover, a pop-up's backdrop) swallows the press.
 class UiEvents {
  public:

@@ -26,8 +26,9 @@ const std::vector<ProfileKeys::Default>& ProfileKeys::FirstRunDefaults() {
     for (int k = 1; k <= 5; ++k) t.push_back({Indexed("Projectile", k), 0});
     for (const char* k : {"Currency", "Gems"}) t.push_back({k, 0});
     t.push_back({"Energy", 3});
-    for (const char* k : {"BoostSpeed", "BoostPower", "BoostHealth", "BoostArmor", "GameMode",
-                          "UnlockedGameModes", "Cars", "Car1", "Car2", "VIP1", "VIP2", "SpecialLevel"})
+    for (const char* k :
+         {"BoostSpeed", "BoostPower", "BoostHealth", "BoostArmor", "GameMode", "UnlockedGameModes",
+          "Cars", "Car1", "Car2", "VIP1", "VIP2", "SpecialLevel"})
       t.push_back({k, 0});
     return t;
   }();

@@ -61,8 +61,8 @@ void LoadingScreenManager::OnStarted() {
 void LoadingScreenManager::StartOperation(int levelNum) {
   GetScenes().SetBackgroundLoadingPriority(
       static_cast<SceneManager::LoadPriority>(std::clamp(loadThreadPriority, 0, 3)));
-  operation = GetScenes().LoadSceneAsync(levelNum, static_cast<SceneManager::LoadMode>(
-                                                       loadSceneMode == 1 ? 1 : 0));
+  operation = GetScenes().LoadSceneAsync(
+      levelNum, static_cast<SceneManager::LoadMode>(loadSceneMode == 1 ? 1 : 0));
   if (loadSceneMode == 0) operation->SetAllowSceneActivation(false);
 }
 

@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 std::optional<int> ProfileInt(const fs::path& db, const std::string& key) {
   sqlite3* h = nullptr;
   std::optional<int> value;
@@ -82,7 +81,7 @@ TEST(BattleFlagTest, ABadValueExitsWithCodeTwo) {
 TEST(BattleFlagTest, TheGameStartsInTheChosenBattle) {
   fs::path dir = FreshDir("battle-flag-run");
   RunResult r = RunGame("--headless --seconds 6 --battle 1:4 --data-dir " + dir.string() +
-                     " --trace " + (dir / "trace.jsonl").string());
+                        " --trace " + (dir / "trace.jsonl").string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   std::ifstream trace(dir / "trace.jsonl");
   std::vector<int> scenes;

@@ -38,7 +38,8 @@ TEST_F(LoadingScreenTest, ShowsProgressThenHoldsTwoRealSecondsAndFadesBeforeTheT
   EXPECT_FLOAT_EQ(Bar()->FillAmount, 1.0f);
   EXPECT_EQ(Label()->Value, "LOADING COMPLETE");
   // Two frames of the 15-frame fade (it advances in the frame that starts it).
-  EXPECT_NEAR(t.Find("Canvas/FadeOverlay")->GetComponent<Image>()->FadeAlpha, 1.0f - 2.0f / 15.0f, 1e-4);
+  EXPECT_NEAR(t.Find("Canvas/FadeOverlay")->GetComponent<Image>()->FadeAlpha, 1.0f - 2.0f / 15.0f,
+              1e-4);
   // 2 s of real time (120 frames), then the closing fade's 0.25 s of game time (15 frames);
   // the target takes over on the frame after the activation is allowed.
   int frames = 0;

@@ -98,7 +98,8 @@ TEST(OutcomeTest, LevelTenOpensTheNextModeAndEarnsItsAchievementOnce) {
     size_t Reports;
   };
   // The first boss ever (slot 0) and the mode's level 10 (slot m + 1); a second win adds nothing.
-  for (Case c : {Case{0, false, 9, 1, 1, 2}, Case{0, true, 9, 1, 1, 0}, Case{2, false, 29, 3, 3, 2}}) {
+  for (Case c :
+       {Case{0, false, 9, 1, 1, 2}, Case{0, true, 9, 1, 1, 0}, Case{2, false, 29, 3, 3, 2}}) {
     Outcome o(c.Mode, 10, [&](ProfileStore& p) {
       if (!c.AlreadyWon) return;
       p.SetInt("Achievement1", 1);
@@ -139,7 +140,8 @@ TEST(OutcomeTest, DyingReportsTheExtremeScoreOnlyAndSettlesTheSpecialLevel) {
   };
   for (Case c : {Case{3, 0, nullptr, 1}, Case{2, 1, "SpecialLevelHardComplete", 0},
                  Case{0, 0, nullptr, 0}}) {
-    Outcome o(c.Mode, c.Mode == 3 ? 1 : 4, [&](ProfileStore& p) { p.SetInt("SpecialLevel", c.Special); });
+    Outcome o(c.Mode, c.Mode == 3 ? 1 : 4,
+              [&](ProfileStore& p) { p.SetInt("SpecialLevel", c.Special); });
     SCOPED_TRACE("mode " + std::to_string(c.Mode));
     Level::WaveNumber = 7;
     Level::Score = 345;
@@ -173,5 +175,6 @@ TEST(OutcomeTest, TheWonLevelRecordLoadsAndSavesAllThirtyOneFlags) {
   EXPECT_EQ(o.t.Profile->GetString("UnlockedLevels"),
             "1|0|0|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
   level->CheckAndSetUnlockedLevels("Store");
-  EXPECT_TRUE(o.t.Game->GetLog().HasLine("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL"));
+  EXPECT_TRUE(
+      o.t.Game->GetLog().HasLine("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL"));
 }

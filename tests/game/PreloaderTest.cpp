@@ -34,10 +34,26 @@ TEST_F(PreloaderTest, AnEmptyStoreGetsEveryDefaultAndTheMenuIsNext) {
   EXPECT_FLOAT_EQ(p.GetFloat("EffectsVolume"), 0.75f);
   EXPECT_EQ(p.GetString("UnlockedLevels"), kZeros);
   EXPECT_EQ(kZeros.size(), 61u);
-  for (const char* zero : {"CurentLevel", "Achievement1", "Achievement5", "StatsToSpend", "Gun2",
-                           "Gun5", "ProjectileForGun0", "ProjectileForGun5", "Projectile1",
-                           "Projectile5", "Currency", "Gems", "BoostArmor", "GameMode",
-                           "UnlockedGameModes", "Cars", "Car2", "VIP1", "VIP2", "SpecialLevel"})
+  for (const char* zero : {"CurentLevel",
+                           "Achievement1",
+                           "Achievement5",
+                           "StatsToSpend",
+                           "Gun2",
+                           "Gun5",
+                           "ProjectileForGun0",
+                           "ProjectileForGun5",
+                           "Projectile1",
+                           "Projectile5",
+                           "Currency",
+                           "Gems",
+                           "BoostArmor",
+                           "GameMode",
+                           "UnlockedGameModes",
+                           "Cars",
+                           "Car2",
+                           "VIP1",
+                           "VIP2",
+                           "SpecialLevel"})
     EXPECT_TRUE(p.HasKey(zero) && p.GetInt(zero) == 0) << zero;
   EXPECT_TRUE(p.HasKey("TimePlayed") && p.GetInt("TimePlayed") == 0);
   EXPECT_TRUE(t.Game->GetApp().KeepScreenOn());
@@ -60,7 +76,8 @@ TEST_F(PreloaderTest, WritesOnlyTheMissingKeysInTableOrder) {
   for (const auto& e : t.Game->GetTrace().Events("profile")) written.push_back(e["key"]);
   std::vector<std::string> expected;
   for (const auto& d : ProfileKeys::FirstRunDefaults())
-    if (d.Key != "Currency" && d.Key != "UnlockedLevels" && d.Key != "Music") expected.push_back(d.Key);
+    if (d.Key != "Currency" && d.Key != "UnlockedLevels" && d.Key != "Music")
+      expected.push_back(d.Key);
   expected.push_back("TimePlayed");
   // The first three writes of this test came before the capture started.
   written.erase(written.begin(), written.begin() + 3);

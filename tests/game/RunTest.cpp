@@ -15,7 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 int CountRows(const fs::path& db) {
   sqlite3* h = nullptr;
   int n = -1;
@@ -45,7 +44,7 @@ TEST(RunTest, BadFlagsGiveAOneLineMessageUsageAndExitCodeTwo) {
 TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
   fs::path dir = FreshDir("headless-run");
   RunResult r = RunGame("--headless --seconds 5 --data-dir " + dir.string() + " --trace " +
-                 (dir / "trace.jsonl").string());
+                        (dir / "trace.jsonl").string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   // The first run's 49 defaults and the games service's play-time counter.
   EXPECT_EQ(CountRows(dir / "profile.db"), 50);
@@ -68,7 +67,9 @@ TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
   // A second run finds everything present and writes nothing.
   fs::remove(dir / "trace.jsonl");
   ASSERT_EQ(RunGame("--headless --frames 3 --data-dir " + dir.string() + " --trace " +
-                (dir / "trace.jsonl").string()).Code, 0);
+                    (dir / "trace.jsonl").string())
+                .Code,
+            0);
   std::ifstream again(dir / "trace.jsonl");
   std::string all((std::istreambuf_iterator<char>(again)), {});
   EXPECT_EQ(all.find("\"profile\""), std::string::npos);
@@ -94,8 +95,11 @@ TEST(RunTest, SameSeedSameTrace) {
   fs::path dir = FreshDir("replay");
   for (const char* name : {"a", "b"}) {
     fs::remove_all(dir / name);
-    ASSERT_EQ(RunGame(std::string("--headless --seconds 3 --seed 9 --data-dir ") + (dir / name).string() +
-                  " --trace " + (dir / (std::string(name) + ".jsonl")).string()).Code, 0);
+    ASSERT_EQ(
+        RunGame(std::string("--headless --seconds 3 --seed 9 --data-dir ") + (dir / name).string() +
+                " --trace " + (dir / (std::string(name) + ".jsonl")).string())
+            .Code,
+        0);
   }
   auto read = [&](const char* f) {
     std::ifstream in(dir / f);

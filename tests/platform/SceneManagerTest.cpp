@@ -21,10 +21,12 @@ class SceneManagerTest : public ::testing::Test {
   static fs::path MakeAssets() {
     fs::path root = fs::path(::testing::TempDir()) / "scene-manager-assets";
     fs::remove_all(root);
-    Write(root / "scenes" / "build.json", R"({"scenes": ["first.json", "second.json", "broken.json"]})");
+    Write(root / "scenes" / "build.json",
+          R"({"scenes": ["first.json", "second.json", "broken.json"]})");
     Write(root / "scenes" / "first.json", R"({"objects": [{"name": "FirstThing"}]})");
     Write(root / "scenes" / "second.json", R"({"objects": [{"name": "SecondThing"}]})");
-    Write(root / "scenes" / "broken.json", R"({"objects": [{"name": "X", "scripts": [{"class": "Nope"}]}]})");
+    Write(root / "scenes" / "broken.json",
+          R"({"objects": [{"name": "X", "scripts": [{"class": "Nope"}]}]})");
     return root;
   }
   void SetUp() override {

@@ -31,7 +31,8 @@ void Register(ScriptRegistry& r) { r.Register<Target>("Target"); }
 std::string Scene(const std::string& fields, const std::string& extra = "") {
   return R"({"objects": [
     {"name": "Canvas", "children": [{"name": "Bar", "components": {"Image": {"fill": "horizontal"}}}]},
-    {"name": "T", "scripts": [{"class": "Target", "fields": {)" + fields + R"(}}]})" + extra + "]}";
+    {"name": "T", "scripts": [{"class": "Target", "fields": {)" +
+         fields + R"(}}]})" + extra + "]}";
 }
 
 }  // namespace
@@ -60,13 +61,15 @@ TEST(SceneParserTest, FaultsNameTheFileAndTheObject) {
       {Scene(R"("Lvl": 1)"), "test.json: T: Target.Lvl: unknown field"},
       {Scene(R"("Level": "four")"), "test.json: T: Target.Level: expected an integer, got string"},
       {Scene(R"("Level": 1.5)"), "test.json: T: Target.Level: expected an integer"},
-      {Scene(R"("Bar": "Canvas/Missing")"), "test.json: T: Target.Bar: no object \"Canvas/Missing\""},
+      {Scene(R"("Bar": "Canvas/Missing")"),
+       "test.json: T: Target.Bar: no object \"Canvas/Missing\""},
       {Scene(R"("Bar": "T")"), "test.json: T: Target.Bar: object \"T\" has no component"},
       {R"({"objects": [{"name": "A", "components": {"Sprite": {}}}]})",
        "test.json: A: unknown component \"Sprite\""},
       {R"({"objects": [{"name": "P", "children": [{"name": "C", "components": {"Image": {"fill": "up"}}}]}]})",
        "test.json: P/C: Image: fill must be"},
-      {R"({"objects": [{"name": "A", "colour": 1}]})", "test.json: A: object: unknown key \"colour\""},
+      {R"({"objects": [{"name": "A", "colour": 1}]})",
+       "test.json: A: object: unknown key \"colour\""},
       {R"({"objects": [{"name": "B", "components": {"Button": {"onClick": [
           {"object": "T", "script": "Target", "operation": "Pick"}]}}}]})",
        "test.json: B: Button.onClick: no object \"T\""},
@@ -110,5 +113,6 @@ TEST(SceneParserTest, ATemplatePlacedInASceneKeepsItsOwnReferences) {
   auto* target = car->GetComponent<Target>();
   EXPECT_EQ(target->Bar.Object(), t.Find("Road/PlayerCar/Gauge"));
   EXPECT_EQ(t.Find("Director")->GetComponent<Target>()->Other.Object(), car);
-  EXPECT_THROW(t.Assets->ParseScene(R"({"objects": [{"template": "truck"}]})", "x.json"), LoadError);
+  EXPECT_THROW(t.Assets->ParseScene(R"({"objects": [{"template": "truck"}]})", "x.json"),
+               LoadError);
 }
