@@ -7,6 +7,8 @@
 #include <ctime>
 #include <system_error>
 
+#include "DamagedFile.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -68,44 +70,6 @@ void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
 }
 
-bool Taken(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
-
-fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
-  return fs::path(path.string() + suffix);
-}
-
-// Renames the file and its companions to an unused "<file>.corrupt-<local time>[-N]".
-fs::path MoveAside(const fs::path& file) {
-  const std::time_t now = std::time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
-  const auto taken = [](const fs::path& p) {
-    return Taken(p) || Taken(WithSuffix(p, "-wal")) || Taken(WithSuffix(p, "-shm"));
-  };
-  fs::path target = base;
-  for (int n = 1; taken(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
-  const auto move = [&](const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) {
-      throw std::runtime_error("Cannot move damaged games database " + from.string() + " to " +
-                               to.string() + ": " + ec.message());
-    }
-  };
-  // Companions first: a WAL left behind on its own would be replayed into the new database.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    if (Taken(WithSuffix(file, suffix))) move(WithSuffix(file, suffix), WithSuffix(target, suffix));
-  }
-  move(file, target);
-  return target;
-}
-
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
   return text;
@@ -134,7 +98,7 @@ std::unique_ptr<GamesDatabase> GamesDatabase::OpenMovingDamagedAside(const fs::p
   try {
     return Open(file);
   } catch (const DamagedError& damaged) {
-    const fs::path moved = MoveAside(file);
+    const fs::path moved = DamagedFile::MoveAside(file, "games database");
     notice = OneLine("Games database " + file.string() + " is not usable (" + damaged.what() +
                      "); moved it to " + moved.string() + " and started an empty one");
   }

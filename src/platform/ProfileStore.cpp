@@ -6,6 +6,7 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "DamagedFile.h"
 #include "ProfileDatabase.h"
 
 namespace fs = std::filesystem;
@@ -23,44 +24,6 @@ static_assert(kHolds<ProfileStore::ValueType::Int, int32_t> &&
 bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
 bool Same(int32_t a, int32_t b) { return a == b; }
 bool Same(const std::string& a, const std::string& b) { return a == b; }
-
-bool Taken(const fs::path& path) {
-  std::error_code ec;
-  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
-}
-
-fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
-  return fs::path(path.string() + suffix);
-}
-
-// Renames the file and its companions to an unused "<file>.corrupt-<local time>[-N]".
-fs::path MoveAside(const fs::path& file) {
-  const std::time_t now = std::time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
-  const auto taken = [](const fs::path& p) {
-    return Taken(p) || Taken(WithSuffix(p, "-wal")) || Taken(WithSuffix(p, "-shm"));
-  };
-  fs::path target = base;
-  for (int n = 1; taken(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
-  const auto move = [&](const fs::path& from, const fs::path& to) {
-    std::error_code ec;
-    fs::rename(from, to, ec);
-    if (ec) {
-      throw std::runtime_error("Cannot move damaged profile database " + from.string() + " to " +
-                               to.string() + ": " + ec.message());
-    }
-  };
-  // Companions first: a WAL left behind on its own would be replayed into the new database.
-  for (const char* suffix : {"-wal", "-shm"}) {
-    if (Taken(WithSuffix(file, suffix))) move(WithSuffix(file, suffix), WithSuffix(target, suffix));
-  }
-  move(file, target);
-  return target;
-}
 
 std::string OneLine(std::string text) {
   std::replace(text.begin(), text.end(), '\n', ' ');
@@ -99,7 +62,7 @@ std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Rep
   try {
     store->db_ = ProfileDatabase::Open(file, rows);
   } catch (const ProfileDatabase::DamagedError& damaged) {
-    const fs::path moved = MoveAside(file);
+    const fs::path moved = DamagedFile::MoveAside(file, "profile database");
     store->Report(OneLine("Profile database " + file.string() + " is not a usable profile (" +
                           damaged.what() + "); moved it to " + moved.string() +
                           " and started an empty profile"));

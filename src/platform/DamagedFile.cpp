@@ -1,0 +1,47 @@
+#include "DamagedFile.h"
+
+#include <ctime>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+bool Taken(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() != fs::file_type::not_found;
+}
+
+fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
+  return fs::path(path.string() + suffix);
+}
+
+}  // namespace
+
+fs::path DamagedFile::MoveAside(const fs::path& file, const std::string& what) {
+  const std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const fs::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
+  const auto taken = [](const fs::path& p) {
+    return Taken(p) || Taken(WithSuffix(p, "-wal")) || Taken(WithSuffix(p, "-shm"));
+  };
+  fs::path target = base;
+  for (int n = 1; taken(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
+  const auto move = [&](const fs::path& from, const fs::path& to) {
+    std::error_code ec;
+    fs::rename(from, to, ec);
+    if (ec) {
+      throw std::runtime_error("Cannot move damaged " + what + " " + from.string() + " to " +
+                               to.string() + ": " + ec.message());
+    }
+  };
+  // Companions first: a WAL left behind on its own would be replayed into the new database.
+  for (const char* suffix : {"-wal", "-shm"}) {
+    if (Taken(WithSuffix(file, suffix))) move(WithSuffix(file, suffix), WithSuffix(target, suffix));
+  }
+  move(file, target);
+  return target;
+}

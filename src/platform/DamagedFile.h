@@ -1,0 +1,13 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+
+/// What the stores do with a database file they cannot use: keep it, under another name.
+struct DamagedFile {
+  /// Renames `file` and its -wal and -shm companions to an unused
+  /// "<file>.corrupt-<YYYYMMDD-HHMMSS>[-N]" (local time) and returns the new name. Throws
+  /// std::runtime_error, naming `what` ("profile database") and both paths, when it cannot.
+  static std::filesystem::path MoveAside(const std::filesystem::path& file,
+                                         const std::string& what);
+};
