@@ -19,7 +19,10 @@ void Write(const fs::path& p, const std::string& text) {
 class SceneManagerTest : public ::testing::Test {
  protected:
   static fs::path MakeAssets() {
-    fs::path root = fs::path(::testing::TempDir()) / "scene-manager-assets";
+    // One folder per test: ctest runs them side by side.
+    fs::path root = fs::path(::testing::TempDir()) /
+                    ("scene-manager-" +
+                     std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
     fs::remove_all(root);
     Write(root / "scenes" / "build.json",
           R"({"scenes": ["first.json", "second.json", "broken.json"]})");
