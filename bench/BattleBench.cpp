@@ -24,7 +24,7 @@
 #include "PlatformScripts.h"
 #include "ProfileStore.h"
 #include "SceneObject.h"
-#include "ScriptClass.h"
+#include "SceneScript.h"
 #include "ScriptRegistry.h"
 #include "battle/Level.h"
 #include "battle/PlayerCar.h"
@@ -34,6 +34,8 @@ namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kBattleScene = 2;
+// The most bikes the director lets ride at once in Extreme's wave 40: 6 + (40 - 10) / 2.
+constexpr int kMostBikes = 21;
 
 // Counts fixed steps, so that frames holding one can be told from frames without.
 class FixedStepProbe : public SceneScript {
@@ -88,8 +90,8 @@ class BattleRig {
     ResetGameStatics();
     RegisterPlatformScripts(Registry);
     RegisterGameScripts(Registry);
-    Assets = std::make_unique<AssetCatalog>(std::filesystem::path(ROADGUNNER_BUILD_ASSETS),
-                                            Registry);
+    Assets =
+        std::make_unique<AssetCatalog>(std::filesystem::path(ROADGUNNER_BUILD_ASSETS), Registry);
     Profile = ProfileStore::InMemory();
     DeviceClock.SetUtcNow(639'000'000'000'000'000);
     Game = std::make_unique<Engine>(*Assets, *Profile, DeviceClock, Engine::Settings{seed, true});
@@ -122,10 +124,6 @@ class BattleRig {
     times.Add(seconds * 1e6, FixedStepProbe::Steps != stepsBefore);
   }
 
-  int Count(const char* tag) const {
-    return static_cast<int>(Game->GetWorld().FindObjectsWithTag(tag).size());
-  }
-
   ScriptRegistry Registry;
   std::unique_ptr<AssetCatalog> Assets;
   std::unique_ptr<ProfileStore> Profile;
@@ -144,17 +142,31 @@ void MountAllGuns(ProfileStore& p) {
   for (int g = 2; g <= 5; ++g) p.SetInt("Gun" + std::to_string(g), 1);
 }
 
+// Armour enough that no shot or ram can end the battle within a frame; the health is topped up
+// between frames as well.
+void ArmourPlayer(ProfileStore& p) { p.SetInt("Armor", 25'000'000); }
+
+// A battle that ended (or paused) would time something else.
+bool StillFighting(BattleRig& rig, benchmark::State& state) {
+  if (!Level::Dead && rig.Game->GetTime().TimeScale == 1.0f) return true;
+  state.SkipWithError("the battle ended or paused while timed");
+  return false;
+}
+
 // ---------------------------------------------------------------------------------------------
 // A crowded field: N live bikes and shots, held steady from frame to frame.
-
-// A tenth bikes, the rest shots: slightly more the player's (the car's volleys come on top).
+//
+// Bikes stay at kMostBikes, as many as the heaviest normal play has, so that what grows with N
+// is the shots, as in play. With bikes a fixed share of N, every shot added would
+// also meet more bikes: hits, and the effects each hit leaves for a second, would grow as N
+// squared and swamp the engine's own cost.
 class Crowd {
  public:
   Crowd(BattleRig& rig, int total)
       : rig_(rig),
-        bikeTarget_(total / 10),
-        playerTarget_(total * 45 / 100),
-        enemyTarget_(total - total / 10 - total * 45 / 100),
+        bikeTarget_(std::min(kMostBikes, total)),
+        playerTarget_((total - bikeTarget_) / 2),
+        enemyTarget_(total - bikeTarget_ - playerTarget_),
         playerLayer_(rig.Assets->LayerNumber("PlayerShot")),
         enemyLayer_(rig.Assets->LayerNumber("EnemyShot")),
         rng_(20240601u) {
@@ -163,10 +175,15 @@ class Crowd {
       playerShots_.push_back(rig.Assets->LoadTemplate("shot_player" + std::to_string(k)));
       enemyShots_.push_back(rig.Assets->LoadTemplate("shot_enemy" + std::to_string(k)));
     }
+    if (SceneObject* points = rig.Game->GetWorld().Find("BikeSpawnpoints"))
+      for (SceneObject* p : points->Children())
+        spawnpoints_.push_back(p->GetTransform().Position());
+    if (spawnpoints_.empty()) spawnpoints_.push_back({0.0f, 5.8f, 0.0f});
   }
 
-  // Trims what the car's and bikes' own fire added beyond each share (oldest first) and frees it,
-  // then makes what died or left. Returns the number of objects made.
+  // Trims what the car's and the bikes' own fire added beyond each share (oldest first) and frees
+  // it, then makes what died or left: shots anywhere on the field, bikes (after the first fill)
+  // at the director's spawn points above the road. Returns the number of objects made.
   int Keep() {
     int bikes = 0, player = 0, enemy = 0;
     World& world = rig_.Game->GetWorld();
@@ -198,9 +215,12 @@ class Crowd {
 
     int made = 0;
     std::uniform_real_distribution<float> x(-2.8f, 2.8f), y(-5.1f, 5.1f), turn(-10.0f, 10.0f),
-        bikeX(-2.3f, 2.3f), bikeY(-5.5f, 5.5f);
-    for (; bikes < bikeTarget_; ++bikes, ++made)
-      rig_.Game->Instantiate(bike_, {bikeX(rng_), bikeY(rng_), 0.0f}, 0.0f);
+        bikeX(-2.3f, 2.3f);
+    std::uniform_int_distribution<size_t> point(0, spawnpoints_.size() - 1);
+    for (; bikes < bikeTarget_; ++bikes, ++made) {
+      const Vector3 at = filled_ ? spawnpoints_[point(rng_)] : Vector3{bikeX(rng_), y(rng_), 0.0f};
+      rig_.Game->Instantiate(bike_, at, 0.0f);
+    }
     for (; player < playerTarget_; ++player, ++made) {
       // Half the plain kind, the other five a tenth each.
       const size_t kind = next_ % 10 < 5 ? 0 : next_ % 10 - 4;
@@ -216,6 +236,7 @@ class Crowd {
       shot->GetTransform().LocalScale = {2.0f, 1.25f, 2.0f};
       if (auto* behaviour = shot->GetComponent<ProjectileEnemy>()) behaviour->WeaponType(kind);
     }
+    filled_ = true;
     // The director counts the bikes in play; with these it summons none and never ends the wave.
     Level::BikesInPlay = static_cast<float>(bikes);
     return made;
@@ -229,8 +250,10 @@ class Crowd {
   int playerLayer_, enemyLayer_;
   std::mt19937 rng_;
   size_t next_ = 0;
+  bool filled_ = false;
   Template bike_;
   std::vector<Template> playerShots_, enemyShots_;
+  std::vector<Vector3> spawnpoints_;
 };
 
 // Easy, level 1, every gun mounted, past the wave intro so that the car fires; N bikes and shots
@@ -242,6 +265,7 @@ void BM_BattleFrame(benchmark::State& state) {
     p.SetInt("GameMode", 0);
     p.SetInt("CurentLevel", 1);
     MountAllGuns(p);
+    ArmourPlayer(p);
   });
   rig.Game->GetScenes().LoadScene(kBattleScene);
   rig.Frames(1);
@@ -257,8 +281,9 @@ void BM_BattleFrame(benchmark::State& state) {
   }
 
   Crowd crowd(rig, static_cast<int>(state.range(0)));
-  // Three seconds to settle: the car's volleys, bikes' fire, explosions and pick-ups.
-  for (int i = 0; i < 180; ++i) {
+  // Six seconds to settle: bikes made in place of the first ones have reached the guns' reach,
+  // and the car's volleys, the bikes' fire, the effects and pick-ups have come to a balance.
+  for (int i = 0; i < 360; ++i) {
     crowd.Keep();
     Level::HealthCurrent = Level::HealthMax;
     rig.Frames(1);
@@ -271,7 +296,9 @@ void BM_BattleFrame(benchmark::State& state) {
     Level::HealthCurrent = Level::HealthMax;
     objects += static_cast<double>(rig.Game->GetWorld().ObjectCount());
     rig.TimedFrame(state, times);
+    if (!StillFighting(rig, state)) break;
   }
+  if (state.error_occurred()) return;
   times.Report(state);
   const double frames = static_cast<double>(state.iterations());
   state.counters["remade_per_frame"] = made / frames;
@@ -295,5 +322,104 @@ std::string BattleSceneWithBoss() {
   const std::string text(std::istreambuf_iterator<char>(in), {});
   return std::regex_replace(text, std::regex(R"("BossCar"\s*:\s*null)"), R"("BossCar": "boss")");
 }
+
+// Extreme, wave 40, all guns mounted: the wave's bikes ride (up to 21 at once, each firing both
+// guns twice a second, any kind of enemy shot, splitting ones included) when the boss is called
+// in as the director calls it: the car drives to its place, the boss drives up and turns, then
+// fires a volley every quarter second. Frames are timed from a second after it is in place.
+class BossFight {
+ public:
+  explicit BossFight(uint32_t seed)
+      : rig_(seed, [](ProfileStore& p) {
+          p.SetInt("GameMode", 3);
+          p.SetInt("CurentLevel", 40);
+          MountAllGuns(p);
+          ArmourPlayer(p);
+        }) {}
+
+  // Empty when the fight is on; else what went wrong.
+  std::string Start() {
+    rig_.Game->GetScenes().OpenTree(rig_.Assets->ParseScene(BattleSceneWithBoss(), "battle.json"),
+                                    kBattleScene, SceneManager::LoadMode::Single);
+    Frame();
+    if (!rig_.Game->GetWorld().Find("Level")) return "the battle scene did not open";
+    rig_.AddProbe();
+    if (!RunUntil([] { return !Level::Interlude; }, 600)) return "the wave never started";
+    // Up to 30 s for the wave to fill the road; the spawn points open one bike at a time.
+    RunUntil([] { return Level::BikesInPlay >= static_cast<float>(kMostBikes); }, 1800);
+    Level::Interlude = true;
+    Level::InterludeMovePlayer = true;
+    if (!RunUntil([&] { return Boss() && !Level::Interlude; }, 1200))
+      return "the boss never took its place";
+    Frames(60);
+    if (!Boss()) return "the boss died before the timing";
+    return {};
+  }
+
+  void Frame() {
+    Level::HealthCurrent = Level::HealthMax;
+    rig_.Frames(1);
+  }
+  void Frames(int n) {
+    for (int i = 0; i < n; ++i) Frame();
+  }
+  template <class F>
+  bool RunUntil(F done, int limit) {
+    for (int i = 0; i < limit && !done(); ++i) Frame();
+    return done();
+  }
+  SceneObject* Boss() const { return rig_.Game->GetWorld().FindWithTag("Boss"); }
+
+  BattleRig& Rig() { return rig_; }
+
+ private:
+  BattleRig rig_;
+};
+
+// Three fights (seeds 1 to 3), 1,500 timed frames each: 25 s of the fight, which the boss
+// outlives by some 6 s under the car's fire. The player's health is topped up between frames.
+constexpr int kBossFights = 3;
+constexpr int kBossTimedFrames = 1500;
+constexpr int kBossFrames = kBossFights * kBossTimedFrames;
+
+void BM_BattleBossExtremeWave40(benchmark::State& state) {
+  std::unique_ptr<BossFight> fight;
+  uint32_t seed = 0;
+  int left = 0;
+  FrameTimes times;
+  double objects = 0.0, bikes = 0.0;
+  for (auto _ : state) {
+    if (left == 0) {
+      // The last fight's statics go before the next engine exists.
+      fight.reset();
+      fight = std::make_unique<BossFight>(++seed);
+      const std::string error = fight->Start();
+      if (!error.empty()) {
+        state.SkipWithError(error.c_str());
+        break;
+      }
+      left = kBossTimedFrames;
+    }
+    Level::HealthCurrent = Level::HealthMax;
+    objects += static_cast<double>(fight->Rig().Game->GetWorld().ObjectCount());
+    bikes += static_cast<double>(Level::BikesInPlay);
+    fight->Rig().TimedFrame(state, times);
+    --left;
+    if (!StillFighting(fight->Rig(), state)) break;
+    if (!fight->Boss()) {
+      state.SkipWithError("the boss died while timed");
+      break;
+    }
+  }
+  if (state.error_occurred()) return;
+  times.Report(state);
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["objects"] = objects / frames;
+  state.counters["bikes"] = bikes / frames;
+}
+BENCHMARK(BM_BattleBossExtremeWave40)
+    ->Iterations(kBossFrames)
+    ->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -161,14 +161,21 @@ void Engine::StepTriggers() {
     SceneObject& o = c->Object();
     if (!c->Enabled || o.IsDestroyed() || !o.AllScriptsStarted() || !o.ActiveInHierarchy()) continue;
     const Transform& t = o.GetTransform();
-    Vector3 scale = t.LossyScale();
-    float rot = t.Rotation();
-    Vector3 centre = t.TransformPoint(Vector3{c->Offset, 0.0f});
+    // TransformPoint's sums, with each walk up the parents made once; an offset of zero moves
+    // nothing, so it needs no turning.
+    const Vector3 scale = t.LossyScale();
+    const float rot = t.Rotation();
+    const Vector3 at = t.Position();
+    Vector2 centre = at.XY();
+    if (c->Offset.x != 0.0f || c->Offset.y != 0.0f) {
+      const Vector2 turned = Vector2{c->Offset.x * scale.x, c->Offset.y * scale.y}.Rotated(rot);
+      centre = {at.x + turned.x, at.y + turned.y};
+    }
     TriggerProxy p{};
     // Serial order is creation order, so ids grow along the list and dispatch is replayable.
     p.Id = o.Serial();
     p.Layer = static_cast<uint32_t>(o.Layer);
-    p.Center = centre.XY();
+    p.Center = centre;
     p.Rotation = rot;
     if (c->Shape == Collider2D::ShapeKind::Box) {
       p.Shape = TriggerProxy::ShapeKind::Box;

@@ -1,6 +1,7 @@
 #include "TriggerSystem.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -20,6 +21,8 @@ static constexpr size_t kDenseCellsPerEntry = 4;
 static constexpr float kCellCoordLimit = 1073741824.0f;
 // Rounding in the bounds must never hide a touching pair from the exact test.
 static constexpr float kBoundsPad = 4.0f * FLT_EPSILON;
+// Layers are 0 to 31; a proxy on any other layer is never placed.
+static constexpr size_t kLayerCount = 32;
 
 static bool CirclesOverlap(Vector2 a, float ra, Vector2 b, float rb) {
   Vector2 d = b - a;
@@ -241,10 +244,27 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
   }
 
   // Counting sort of the shapes into cells: cell k ends up holding [cellStart_[k], [k + 1]).
+  // When some layers present cannot touch each other, the entries go in layer by layer, so that
+  // each cell holds its shapes in runs of one layer and a run that cannot touch another is
+  // skipped whole.
+  uint32_t present = 0;
+  for (const Bound& b : bounds_) present |= b.LayerBit;
+  bool byLayer = false;
+  for (uint32_t bits = present; bits != 0; bits &= bits - 1)
+    byLayer |= (layerMasks_[static_cast<size_t>(std::countr_zero(bits))] & present) != present;
+  std::array<size_t, kLayerCount + 1> layerEntry{};
+  if (byLayer) {
+    for (size_t i = 0; i < bounds_.size(); ++i)
+      layerEntry[static_cast<size_t>(std::countr_zero(bounds_[i].LayerBit)) + 1] +=
+          static_cast<size_t>(boundCellMax_[i][0] - bounds_[i].CellX + 1) *
+          static_cast<size_t>(boundCellMax_[i][1] - bounds_[i].CellY + 1);
+    for (size_t l = 1; l <= kLayerCount; ++l) layerEntry[l] += layerEntry[l - 1];
+  }
   entries_.resize(span.Entries);
-  size_t entry = 0;
   for (size_t i = 0; i < bounds_.size(); ++i) {
     const Bound& b = bounds_[i];
+    const size_t layer = byLayer ? static_cast<size_t>(std::countr_zero(b.LayerBit)) : 0;
+    size_t entry = layerEntry[layer];
     for (int32_t y = b.CellY; y <= boundCellMax_[i][1]; ++y) {
       for (int32_t x = b.CellX; x <= boundCellMax_[i][0]; ++x) {
         uint32_t cell = dense ? static_cast<uint32_t>((y - span.Y0) * span.Width + (x - span.X0))
@@ -252,6 +272,7 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
         entries_[entry++] = {cell, static_cast<uint32_t>(i)};
       }
     }
+    layerEntry[layer] = entry;
   }
   const size_t cellCount =
       dense ? static_cast<size_t>(span.Width * span.Height) : cellCoords_.size();
@@ -283,11 +304,12 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
     }
     const uint32_t count = cellStart_[cell + 1] - cellStart_[cell];
     const Bound* items = cellItems_.data() + cellStart_[cell];
-    for (uint32_t i = 0; i + 1 < count; ++i) {
+    // Tests items[i] against items[from, to).
+    auto test = [&](uint32_t i, uint32_t from, uint32_t to) {
       if (rankPairs_.size() < found + count) rankPairs_.resize(2 * (found + count));
       std::pair<uint32_t, uint32_t>* out = rankPairs_.data();
       const Bound a = items[i];
-      for (uint32_t j = i + 1; j < count; ++j) {
+      for (uint32_t j = from; j < to; ++j) {
         const Bound& b = items[j];
         // Only the cell holding the min corner of the bounds' intersection takes the pair, so a
         // pair sharing several cells is tested once.
@@ -297,6 +319,23 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
                          (std::max(a.CellY, b.CellY) == cellY);
         out[found] = {a.Rank, b.Rank};
         found += candidate;
+      }
+    };
+    if (!byLayer) {
+      for (uint32_t i = 0; i + 1 < count; ++i) test(i, i + 1, count);
+      continue;
+    }
+    // Where each layer's run starts; one layer's shapes are never split over two runs.
+    std::array<uint32_t, kLayerCount + 1> run;
+    uint32_t runs = 0;
+    for (uint32_t k = 0; k < count; ++k)
+      if (k == 0 || items[k].LayerBit != items[k - 1].LayerBit) run[runs++] = k;
+    run[runs] = count;
+    for (uint32_t r = 0; r < runs; ++r) {
+      const uint32_t mask = items[run[r]].Mask;
+      for (uint32_t q = r; q < runs; ++q) {
+        if ((mask & items[run[q]].LayerBit) == 0) continue;
+        for (uint32_t i = run[r]; i < run[r + 1]; ++i) test(i, q == r ? i + 1 : run[q], run[q + 1]);
       }
     }
   }
