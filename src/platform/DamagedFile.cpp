@@ -34,8 +34,11 @@ fs::path DamagedFile::MoveAside(const fs::path& file, const std::string& what) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) {
-      throw std::runtime_error("Cannot move damaged " + what + " " + from.string() + " to " +
-                               to.string() + ": " + ec.message());
+      // Built by appending: GCC 12 misreads the chained operator+ here as overlapping copies.
+      std::string message = "Cannot move damaged ";
+      message.append(what).append(" ").append(from.string()).append(" to ");
+      message.append(to.string()).append(": ").append(ec.message());
+      throw std::runtime_error(message);
     }
   };
   // Companions first: a WAL left behind on its own would be replayed into the new database.

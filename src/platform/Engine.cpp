@@ -83,14 +83,7 @@ void Engine::Frame(float unscaledDeltaSeconds) {
   }
   if (steps == kMaxFixedStepsPerFrame) accumulator_ = std::min(accumulator_, fixed);
 
-  const auto& scripts = world_.Scripts();
-  for (size_t i = 0, n = scripts.size(); i < n; ++i) {
-    SceneScript* s = world_.Scripts()[i];
-    if (!s->started_ || !s->Enabled) continue;
-    SceneObject& o = s->Object();
-    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
-    s->OnFrame();
-  }
+  RunHook(world_.FrameScripts(), &SceneScript::OnFrame);
 
   routines_.Update(time_);
   tweens_.Update(time_);
@@ -102,6 +95,18 @@ void Engine::Frame(float unscaledDeltaSeconds) {
   FreeDestroyedNow();
   profile_.Flush();
   input_.EndFrame();
+}
+
+void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript::*hook)()) {
+  // Scripts created during the pass have not started; they join on a later frame. The list may
+  // grow meanwhile, so it is indexed afresh each time.
+  for (size_t i = 0, n = scripts.size(); i < n; ++i) {
+    SceneScript* s = scripts[i];
+    if (!s->started_ || !s->Enabled) continue;
+    SceneObject& o = s->Object();
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    (s->*hook)();
+  }
 }
 
 void Engine::RunStarts() {
@@ -127,14 +132,7 @@ void Engine::RunFixedStep() {
   fixedTime_ += time_.FixedDeltaTime;
   time_.DeltaTime = time_.FixedDeltaTime;
   time_.GameTime = fixedTime_;
-  const auto& scripts = world_.Scripts();
-  for (size_t i = 0, n = scripts.size(); i < n; ++i) {
-    SceneScript* s = world_.Scripts()[i];
-    if (!s->started_ || !s->Enabled) continue;
-    SceneObject& o = s->Object();
-    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
-    s->OnFixedStep();
-  }
+  RunHook(world_.FixedStepScripts(), &SceneScript::OnFixedStep);
   StepBodies(time_.FixedDeltaTime);
   StepTriggers();
   time_.DeltaTime = frame.DeltaTime;
@@ -159,7 +157,8 @@ void Engine::StepTriggers() {
   for (size_t i = 0; i < colliders.size(); ++i) {
     Collider2D* c = colliders[i];
     SceneObject& o = c->Object();
-    if (!c->Enabled || o.IsDestroyed() || !o.AllScriptsStarted() || !o.ActiveInHierarchy()) continue;
+    if (!c->Enabled || o.IsDestroyed() || !o.AllScriptsStarted() || !o.ActiveInHierarchy())
+      continue;
     const Transform& t = o.GetTransform();
     // TransformPoint's sums, with each walk up the parents made once; an offset of zero moves
     // nothing, so it needs no turning.

@@ -87,6 +87,7 @@ class Engine {
 
  private:
   void RunStarts();
+  void RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript::*hook)());
   void RunFixedStep();
   void StepBodies(float dt);
   void StepTriggers();

@@ -36,6 +36,9 @@ class ScriptClass {
   std::string Name;
   std::type_index Type;
   std::function<std::unique_ptr<SceneScript>()> Make;
+  /// Whether the class has its own OnFrame / OnFixedStep: the frame loop visits only those.
+  bool HasOnFrame = true;
+  bool HasOnFixedStep = true;
   std::vector<FieldInfo> Fields;
   std::vector<OperationInfo> Operations;
 

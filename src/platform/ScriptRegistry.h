@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <type_traits>
 
 #include "ScriptClass.h"
 
@@ -15,6 +16,10 @@ class ScriptRegistry {
   void Register(const std::string& name) {
     auto c = std::make_unique<ScriptClass>(name, std::type_index(typeid(T)),
                                            [] { return std::make_unique<T>(); });
+    // A class that keeps the base's empty hook has nothing for the frame loop to call.
+    c->HasOnFrame = !std::is_same_v<decltype(&T::OnFrame), decltype(&SceneScript::OnFrame)>;
+    c->HasOnFixedStep =
+        !std::is_same_v<decltype(&T::OnFixedStep), decltype(&SceneScript::OnFixedStep)>;
     ScriptClassBuilder<T> builder(*c);
     T::Describe(builder);
     classes_[name] = std::move(c);

@@ -13,6 +13,8 @@ World::~World() {
   // Scripts' destructors may look at other objects; free children before parents, newest first.
   for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) (*it)->destroyed_ = true;
   scripts_.clear();
+  frameScripts_.clear();
+  fixedScripts_.clear();
   bodies_.clear();
   colliders_.clear();
   audio_.clear();
@@ -51,7 +53,7 @@ SceneObject& World::CreateObject(std::string name, int sceneId, SceneObject* par
 }
 
 SceneObject* World::Instantiate(const ObjectTree& tree, int sceneId, int root,
-                               const Placement* at) {
+                                const Placement* at) {
   std::vector<SceneObject*> made(tree.Nodes.size(), nullptr);
   std::vector<int> order;
   // Pre-order of the requested tops and their descendants.
@@ -146,6 +148,8 @@ void World::FreeDestroyed() {
   doomed.swap(doomed_);
   auto gone = [](Component* c) { return c->Object().destroyed_; };
   std::erase_if(scripts_, gone);
+  std::erase_if(frameScripts_, gone);
+  std::erase_if(fixedScripts_, gone);
   std::erase_if(bodies_, gone);
   std::erase_if(colliders_, gone);
   std::erase_if(audio_, gone);
@@ -230,8 +234,9 @@ void World::RetagObject(SceneObject& object, const std::string& from, const std:
   if (to.empty()) return;
   auto& list = tagged_[to];
   // Creation order, so that searches by tag see objects in the engine's order.
-  auto at = std::upper_bound(list.begin(), list.end(), &object,
-                             [](SceneObject* a, SceneObject* b) { return a->serial_ < b->serial_; });
+  auto at = std::upper_bound(list.begin(), list.end(), &object, [](SceneObject* a, SceneObject* b) {
+    return a->serial_ < b->serial_;
+  });
   list.insert(at, &object);
 }
 
@@ -250,6 +255,10 @@ void World::Reparent(SceneObject& object, SceneObject* parent) {
 void World::OnComponentAdded(SceneObject& object, Component& component) {
   if (auto* script = dynamic_cast<SceneScript*>(&component)) {
     scripts_.push_back(script);
+    // Scripts made by code rather than from their class may override anything.
+    const ScriptClass* cls = script->Class();
+    if (!cls || cls->HasOnFrame) frameScripts_.push_back(script);
+    if (!cls || cls->HasOnFixedStep) fixedScripts_.push_back(script);
     pendingStarts_.push_back({object.Ref(), script});
     ++object.unstarted_;
   } else if (auto* body = dynamic_cast<Body2D*>(&component)) {

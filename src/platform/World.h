@@ -65,6 +65,9 @@ class World {
 
   /// Every script in creation order; may hold scripts of destroyed objects until the frame ends.
   const std::vector<SceneScript*>& Scripts() const { return scripts_; }
+  /// The scripts with an OnFrame, respectively an OnFixedStep, of their own; creation order.
+  const std::vector<SceneScript*>& FrameScripts() const { return frameScripts_; }
+  const std::vector<SceneScript*>& FixedStepScripts() const { return fixedScripts_; }
   /// Components the engine steps, in creation order (destroyed ones until the frame ends).
   const std::vector<Body2D*>& Bodies() const { return bodies_; }
   const std::vector<Collider2D*>& Colliders() const { return colliders_; }
@@ -101,6 +104,8 @@ class World {
   uint64_t nextSerial_ = 1;
   std::vector<SceneObject*> objects_;
   std::vector<SceneScript*> scripts_;
+  std::vector<SceneScript*> frameScripts_;
+  std::vector<SceneScript*> fixedScripts_;
   std::vector<Body2D*> bodies_;
   std::vector<Collider2D*> colliders_;
   std::vector<AudioSource*> audio_;
