@@ -29,16 +29,15 @@ fs::path DamagedFile::MoveAside(const fs::path& file, const std::string& what) {
     return Taken(p) || Taken(WithSuffix(p, "-wal")) || Taken(WithSuffix(p, "-shm"));
   };
   fs::path target = base;
-  for (int n = 1; taken(target); ++n) target = WithSuffix(base, "-" + std::to_string(n));
+  // Appended rather than "-" + ...: GCC 12 misreads that as an overlapping copy (-Wrestrict).
+  for (int n = 1; taken(target); ++n)
+    target = WithSuffix(base, std::string("-").append(std::to_string(n)));
   const auto move = [&](const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
     if (ec) {
-      // Built by appending: GCC 12 misreads the chained operator+ here as overlapping copies.
-      std::string message = "Cannot move damaged ";
-      message.append(what).append(" ").append(from.string()).append(" to ");
-      message.append(to.string()).append(": ").append(ec.message());
-      throw std::runtime_error(message);
+      throw std::runtime_error("Cannot move damaged " + what + " " + from.string() + " to " +
+                               to.string() + ": " + ec.message());
     }
   };
   // Companions first: a WAL left behind on its own would be replayed into the new database.
