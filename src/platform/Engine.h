@@ -114,9 +114,6 @@ class Engine {
   TriggerSystem triggers_;
   FrontEnd* frontEnd_ = nullptr;
 
-  struct ProxyOwner {
-    ObjectRef Object;
-  };
   std::vector<TriggerProxy> proxies_;
   std::vector<ObjectRef> proxyOwners_;
 };

@@ -13,6 +13,7 @@
 #include "GamesDatabase.h"
 #include "GamesService.h"
 #include "RectLayout.h"
+#include "RunGame.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
 #include "services/GPGSIds.h"
@@ -202,26 +203,21 @@ TEST_F(GPServicesTest, TheBattleStartReportsEveryEarnedAchievementWhileSignedIn)
 
 namespace {
 
-struct RunResult {
+// A headless run in a fresh data folder, with what its trace says of the service and scenes.
+struct HeadlessRun {
   int Code;
   std::string Err;
   std::vector<nlohmann::json> Games;
   std::vector<int> Scenes;
 };
 
-RunResult RunGame(const std::string& flags, const fs::path& dir) {
+HeadlessRun RunHeadless(const std::string& flags, const fs::path& dir) {
   fs::remove_all(dir);
   fs::create_directories(dir);
-  const fs::path trace = dir / "trace.jsonl", err = dir / "stderr.txt";
-  const std::string cmd = std::string(ROADGUNNER_EXE) + " --headless --data-dir " + dir.string() +
-                          " --trace " + trace.string() + " " + flags + " >/dev/null 2>" +
-                          err.string();
-  const int status = std::system(cmd.c_str());
-  RunResult r{WIFEXITED(status) ? WEXITSTATUS(status) : -1, "", {}, {}};
-  std::ifstream e(err);
-  std::stringstream s;
-  s << e.rdbuf();
-  r.Err = s.str();
+  const fs::path trace = dir / "trace.jsonl";
+  RunResult run =
+      RunGame("--headless --data-dir " + dir.string() + " --trace " + trace.string() + " " + flags);
+  HeadlessRun r{run.Code, run.Err, {}, {}};
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) {
     auto j = nlohmann::json::parse(line);
@@ -235,7 +231,7 @@ RunResult RunGame(const std::string& flags, const fs::path& dir) {
 
 TEST(GPServicesRunTest, AHeadlessRunSignsInAndKeepsTheServiceInTheDataFolder) {
   const fs::path dir = fs::path(::testing::TempDir()) / "gp-run-accept";
-  RunResult r = RunGame("--seconds 2", dir);
+  HeadlessRun r = RunHeadless("--seconds 2", dir);
   ASSERT_EQ(r.Code, 0) << r.Err;
   ASSERT_GE(r.Games.size(), 2u);
   EXPECT_EQ(r.Games[0]["call"], "sign_in");
@@ -251,8 +247,8 @@ TEST(GPServicesRunTest, ADeclinedSignInAnswersFalseAndTheGamePlaysOn) {
   const fs::path dir = fs::path(::testing::TempDir()) / "gp-run-decline";
   const fs::path elsewhere = fs::path(::testing::TempDir()) / "gp-run-decline-games";
   fs::remove_all(elsewhere);
-  RunResult r =
-      RunGame("--seconds 5 --games-service decline --games-dir " + elsewhere.string(), dir);
+  HeadlessRun r =
+      RunHeadless("--seconds 5 --games-service decline --games-dir " + elsewhere.string(), dir);
   ASSERT_EQ(r.Code, 0) << r.Err;
   ASSERT_EQ(r.Games.size(), 2u);
   EXPECT_EQ(r.Games[1]["ok"], false);
@@ -261,7 +257,7 @@ TEST(GPServicesRunTest, ADeclinedSignInAnswersFalseAndTheGamePlaysOn) {
   EXPECT_TRUE(fs::exists(elsewhere / "games.db"));
   EXPECT_FALSE(fs::exists(dir / "games-service"));
 
-  RunResult offline = RunGame("--frames 20 --games-service offline", dir);
+  HeadlessRun offline = RunHeadless("--frames 20 --games-service offline", dir);
   ASSERT_EQ(offline.Code, 0) << offline.Err;
   ASSERT_EQ(offline.Games.size(), 2u);
   EXPECT_EQ(offline.Games[1]["status"], "network_error");
@@ -270,7 +266,7 @@ TEST(GPServicesRunTest, ADeclinedSignInAnswersFalseAndTheGamePlaysOn) {
 TEST(GPServicesRunTest, ABadGamesServiceFlagIsRefusedWithExitCodeTwo) {
   const fs::path dir = fs::path(::testing::TempDir()) / "gp-run-bad";
   for (const char* flags : {"--games-service maybe", "--games-service", "--games-dir \"\""}) {
-    RunResult r = RunGame(flags, dir);
+    HeadlessRun r = RunHeadless(flags, dir);
     EXPECT_EQ(r.Code, 2) << flags;
     EXPECT_EQ(r.Err.rfind("roadgunner: --games-", 0), 0u) << flags << ": " << r.Err;
   }
