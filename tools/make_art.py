@@ -940,6 +940,544 @@ def slider_handle(name):
     save(s, name)
 
 
+# ---------------------------------------------------------------- garage menu
+def stroke(s, d, col, sw, op=1.0, cap="round", join="round"):
+    a = dict(d=d, fill="none", stroke=col, stroke_width=float(sw), stroke_linecap=cap, stroke_linejoin=join)
+    if op != 1.0:
+        a["opacity"] = op
+    s.add("path", **a)
+
+
+def inked(s, d, col, sw, ink, cap="round"):
+    stroke(s, d, INK, sw + 2 * ink, cap=cap)
+    stroke(s, d, col, sw, cap=cap)
+
+
+def group(s, transform):
+    s.raw('<g transform="%s">' % transform)
+
+
+def end(s):
+    s.raw("</g>")
+
+
+def polar(cx, cy, r, deg):
+    """Point at deg clockwise from straight up."""
+    a = math.radians(deg)
+    return cx + r * math.sin(a), cy - r * math.cos(a)
+
+
+def arc_d(cx, cy, r, a0, a1):
+    x0, y0 = polar(cx, cy, r, a0)
+    x1, y1 = polar(cx, cy, r, a1)
+    big = 1 if abs(a1 - a0) > 180 else 0
+    sweep = 1 if a1 > a0 else 0
+    return "M%s %s A%s %s 0 %d %d %s %s" % (f(x0), f(y0), f(r), f(r), big, sweep, f(x1), f(y1))
+
+
+def star(cx, cy, r_out, r_in, rot=0.0):
+    return poly(star_points(cx, cy, r_out, r_in, 5, random.Random(0), 0, rot))
+
+
+def top_rounded(x, y, w, h, r):
+    """Rounded top corners, square bottom (tab buttons)."""
+    d = ("M%s %s V%s A%s %s 0 0 1 %s %s H%s A%s %s 0 0 1 %s %s V%s Z"
+         % (f(x), f(y + h), f(y + r), f(r), f(r), f(x + r), f(y), f(x + w - r), f(r), f(r), f(x + w), f(y + r),
+            f(y + h)))
+    return Shape(d, (x, y, x + w, y + h))
+
+
+def starred(s, shp, ramp, sw):
+    """Star with its two-tone shading and a glint on the upper-left arm."""
+    x0, y0, x1, y1 = shp.bbox
+    w, h = x1 - x0, y1 - y0
+    fill(s, shp, ramp[0])
+    fill(s, shp, ramp[1], transform=fit(shp, (x0 + 0.02 * w, y0 + 0.01 * h, x1 - 0.08 * w, y1 - 0.1 * h)))
+    fill(s, shp, ramp[2], transform=fit(shp, (x0 + 0.16 * w, y0 + 0.1 * h, x1 - 0.3 * w, y1 - 0.34 * h)))
+    outline(s, shp, sw)
+
+
+def face_plate(s, x, y, w, h, r, sw):
+    """Light bevelled face in the style of button_frame, made to be tinted."""
+    fill(s, rr(x, y, w, h, r), "#9a9aae")
+    fill(s, rr(x, y, w, h - h * 0.08, r), "#e4e4ec")
+    fill(s, rr(x + r * 0.45, y + h * 0.06, w - r * 0.9, h * 0.22, h * 0.11), "#ffffff", 0.85)
+    outline(s, rr(x, y, w, h, r), sw)
+
+
+PALE_YELLOW = (P["yellow"][1], P["yellow"][2], P["yellow"][3], "#ffffff")
+
+
+# tab icons: pale so they read on a dark tab as well as on a tinted one
+def tab_car(name):
+    s = Svg(128, 128)
+    W = P["white"]
+    for x in (18, 88):
+        solid(s, rr(x, 84, 22, 30, 7), P["dark"][0], 5)
+    shaded(s, path("M28 56 L36 28 C38 21 43 18 50 18 L78 18 C85 18 90 21 92 28 L100 56 Z"), W, 5, t=5,
+           hi=(0.12, 0.1, 0.45, 0.3))
+    glass(s, path("M38 52 L44 32 C45 28 47 26 51 26 L77 26 C81 26 83 28 84 32 L90 52 Z"), 4)
+    fill(s, poly([(46, 50), (58, 28), (66, 28), (54, 50)]), P["glass"][3], 0.45)
+    for sx in (-1, 1):  # mirrors
+        solid(s, rr(64 + sx * 50 - 8, 46, 16, 10, 4), W[1], 4)
+    body = path("M10 86 L10 68 C10 59 16 54 26 54 L102 54 C112 54 118 59 118 68 L118 86 C118 94 113 98 104 98 "
+                "L24 98 C15 98 10 94 10 86 Z")
+    shaded(s, body, W, 5, t=7, hi_shape=path("M18 68 C18 63 21 61 26 61 L60 61 L58 65 L26 65 C23 65 22 67 22 70 Z"))
+    solid(s, rr(44, 64, 40, 16, 5), P["dark"][1], 4)  # grille
+    for x in (53, 64, 75):
+        line(s, x, 67, x, 77, P["dark"][3], 3)
+    for x in (27, 101):
+        solid(s, ell(x, 72, 10, 8), P["yellow"][3], 4)
+        fill(s, ell(x - 3, 70, 4, 3), "#ffffff")
+    solid(s, rr(36, 86, 56, 7, 3.5), W[0], 3)  # bumper
+    save(s, name)
+
+
+def tab_shop(name):
+    s = Svg(128, 128)
+    W = P["white"]
+    inked(s, "M10 22 L26 22 L44 90 L104 90", W[1], 8, 4)
+    basket = poly([(28, 34), (118, 34), (106, 76), (40, 76)])
+    shaded(s, basket, W, 5, t=8, hi=(0.06, 0.1, 0.5, 0.32))
+    for x0, x1 in ((52, 56), (73, 73), (94, 90)):
+        line(s, x0, 38, x1, 72, W[0], 4)
+    line(s, 36, 55, 112, 55, W[0], 4)
+    outline(s, basket, 5)
+    for x in (50, 98):
+        solid(s, ell(x, 106, 11), P["dark"][0], 5)
+        solid(s, ell(x, 106, 4.5), W[2], 2.5)
+    inked(s, "M10 22 L26 22", W[2], 8, 4)
+    save(s, name)
+
+
+def tab_options(name):
+    s = Svg(128, 128)
+    pts = []
+    for i in range(8):
+        c = i * 45 + 22.5
+        for r, da in ((44, -16), (57, -9), (57, 9), (44, 16)):
+            pts.append(polar(64, 64, r, c + da))
+    gear = poly(pts)
+    shaded(s, gear, P["white"], 5, t=10, hi=(0.16, 0.12, 0.55, 0.45))
+    stroke(s, arc_d(64, 64, 33, 0, 359.9), P["white"][0], 4)
+    solid(s, ell(64, 64, 19), P["dark"][1], 5)
+    stroke(s, arc_d(64, 64, 12, -80, -10), P["dark"][3], 3)
+    save(s, name)
+
+
+def side_blaster(s, ramp, acc):
+    """A gun in profile, muzzle to the right, about 100 wide around (64, 64)."""
+    solid(s, poly([(40, 58), (56, 58), (48, 92), (32, 92)]), ramp[0], 5)  # grip
+    fill(s, poly([(41, 62), (52, 62), (46, 88), (37, 88)]), ramp[1])
+    solid(s, rr(78, 50, 34, 12, 3), ramp[1], 5)  # barrel
+    line(s, 82, 53.5, 106, 53.5, ramp[2], 3)
+    solid(s, rr(106, 46, 12, 20, 3), P["dark"][2], 5)  # muzzle
+    solid(s, rr(36, 34, 14, 8, 3), ramp[0], 4)  # sight
+    shaded(s, rr(10, 40, 72, 24, 7), ramp, 5, t=5, hi=(0.06, 0.12, 0.5, 0.36))
+    solid(s, rr(58, 45, 14, 14, 3), acc, 3.5)
+    solid(s, poly([(50, 64), (64, 64), (60, 74), (52, 74)]), ramp[0], 4)  # trigger guard
+
+
+def tab_armory(name):
+    s = Svg(128, 128)
+    for tr in ("matrix(-1 0 0 1 128 0) rotate(-38 64 64)", "rotate(-38 64 64)"):
+        group(s, tr + " translate(0 4)")
+        side_blaster(s, P["white"], P["cyan"][2])
+        end(s)
+    save(s, name)
+
+
+def lightning(x=0.0, y=0.0, k=1.0):
+    pts = [(76, 6), (24, 72), (58, 72), (42, 122), (104, 48), (70, 48), (90, 6)]
+    return poly([(x + k * px, y + k * py) for px, py in pts])
+
+
+def tab_boosts(name):
+    s = Svg(128, 128)
+    shp = lightning()
+    shaded(s, shp, PALE_YELLOW, 5, t=9, hi_shape=poly([(76, 14), (84, 14), (50, 62), (40, 62)]))
+    save(s, name)
+
+
+def tab_frame(name):
+    s = Svg(256, 160)
+    fill(s, top_rounded(4, 4, 248, 156, 30), P["white"][0])
+    fill(s, top_rounded(4, 4, 248, 146, 30), P["white"][2])
+    fill(s, rr(22, 12, 212, 26, 13), "#ffffff", 0.9)
+    outline(s, top_rounded(4, 4, 248, 156, 30), 6)
+    save(s, name)
+
+
+def arrow(name, left=False):
+    s = Svg(128, 128)
+    if left:
+        group(s, "matrix(-1 0 0 1 128 0)")
+    shp = poly([(14, 46), (58, 46), (58, 16), (116, 64), (58, 112), (58, 82), (14, 82)])
+    stroke(s, shp.d, INK, 16)  # rounds the corners
+    shaded(s, shp, P["white"], 0, t=10, hi_shape=poly([(20, 52), (64, 52), (64, 30), (74, 38), (70, 58), (20, 58)]))
+    if left:
+        end(s)
+    save(s, name)
+
+
+def icon_trophy(name):
+    s = Svg(128, 128)
+    g = P["gold"]
+    for sx in (-1, 1):
+        x = 64 + sx * 30
+        inked(s, "M%s 28 C%s 26 %s 58 %s 62" % (f(x), f(64 + sx * 56), f(64 + sx * 52), f(64 + sx * 20)), g[1], 7, 4)
+    solid(s, poly([(54, 80), (74, 80), (80, 98), (48, 98)]), g[0], 5)
+    cup = path("M32 18 L96 18 L94 48 C92 70 80 82 64 82 C48 82 36 70 34 48 Z")
+    shaded(s, cup, g, 5, t=9, hi_shape=path("M42 26 L54 26 L52 52 C52 62 55 68 58 72 C48 68 43 60 42 50 Z"))
+    solid(s, rr(26, 10, 76, 14, 6), g[1], 5)
+    fill(s, rr(32, 13, 40, 4, 2), g[3])
+    starred(s, star(64, 46, 16, 7), (g[3], "#ffffff", "#ffffff"), 3.5)
+    shaded(s, rr(30, 96, 68, 22, 5), P["brown"], 5, t=5, hi=(0.06, 0.12, 0.4, 0.4))
+    solid(s, rr(48, 101, 32, 10, 2), g[2], 3)
+    save(s, name)
+
+
+DIGITS = {1: "M-5 -8 L3 -14 L3 14", 2: "M-9 -8 C-7 -16 9 -16 9 -6 C9 2 -9 6 -9 14 L10 14",
+          3: "M-9 -12 C-4 -17 9 -16 9 -7 C9 -1 2 0 -2 0 C4 0 10 2 10 7 C10 16 -5 17 -10 11"}
+
+
+def digit(s, n, cx, cy, k=1.0):
+    group(s, "matrix(%s 0 0 %s %s %s)" % (f(k), f(k), f(cx), f(cy)))
+    inked(s, DIGITS[n], "#ffffff", 6, 3)
+    end(s)
+
+
+def icon_leaderboard(name):
+    s = Svg(128, 128)
+    bronze = ("#6e2e0a", P["orange"][0], "#c8702e", P["orange"][3])
+    for (x, y, ramp, n) in ((8, 62, P["steel"], 2), (82, 72, bronze, 3), (45, 42, P["gold"], 1)):
+        shaded(s, rr(x, y, 38, 120 - y, 4), ramp, 5, t=7, hi=(0.1, 0.04, 0.42, 0.9))
+        digit(s, n, x + 19, y + 22, 0.9)
+    solid(s, rr(4, 114, 120, 10, 3), P["dark"][2], 5)
+    starred(s, star(64, 22, 16, 7), P["gold"], 4)
+    save(s, name)
+
+
+def icon_star(name):
+    s = Svg(128, 128)
+    shp = star(64, 69, 60, 27)
+    stroke(s, shp.d, INK, 14)
+    starred(s, shp, P["gold"], 0)
+    fill(s, ell(44, 54, 6, 4), "#ffffff", 0.8)
+    save(s, name)
+
+
+def icon_close(name):
+    s = Svg(128, 128)
+    shaded(s, ell(64, 64, 56), P["red"], 6, t=9, hi=(0.16, 0.12, 0.52, 0.42))
+    ds = ("M42 42 L86 86", "M86 42 L42 86")
+    for d in ds:
+        stroke(s, d, INK, 24)
+    for d in ds:
+        stroke(s, d, "#ffffff", 14)
+    save(s, name)
+
+
+def icon_plus(name):
+    s = Svg(128, 128)
+    face_plate(s, 8, 8, 112, 112, 28, 6)
+    cross = poly([(54, 28), (74, 28), (74, 54), (100, 54), (100, 74), (74, 74), (74, 100), (54, 100), (54, 74),
+                  (28, 74), (28, 54), (54, 54)])
+    stroke(s, cross.d, INK, 12)
+    shaded(s, cross, (P["white"][0], "#ffffff", "#ffffff"), 0, t=6, hi=None)
+    save(s, name)
+
+
+def swap_arrow(s, d, tip, deg, col):
+    inked(s, d, col, 8, 4)
+    x, y = tip
+    head = poly([polar(x, y, 14, deg), polar(x, y, 11, deg + 120), polar(x, y, 11, deg - 120)])
+    solid(s, head, col, 4)
+
+
+def icon_trade(name):
+    s = Svg(128, 128)
+    gem(s, 40, 44, 30, 5)
+    coin(s, 86, 84, 32, 5)
+    swap_arrow(s, "M62 14 C86 10 104 22 110 42", (112, 50), 170, P["green"][2])
+    swap_arrow(s, "M64 114 C40 118 22 106 16 86", (14, 78), -10, P["green"][2])
+    save(s, name)
+
+
+# stat icons (drawn on a 128 square; boosts reuse them with an up-arrow badge)
+def draw_speed(s):
+    shaded(s, ell(64, 66, 58), P["steel"], 5, t=8, hi=(0.14, 0.1, 0.5, 0.4))
+    solid(s, ell(64, 66, 46), P["dark"][1], 4)
+    for a0, a1, col in ((-120, -40, P["green"][2]), (-40, 40, P["yellow"][1]), (40, 120, P["red"][2])):
+        stroke(s, arc_d(64, 66, 37, a0, a1), col, 9, cap="butt")
+    for a in range(-120, 121, 30):
+        x0, y0 = polar(64, 66, 26, a)
+        x1, y1 = polar(64, 66, 31, a)
+        line(s, x0, y0, x1, y1, P["white"][2], 3)
+    tip = polar(64, 66, 40, 58)
+    b1, b2 = polar(64, 66, 6, 58 - 90), polar(64, 66, 6, 58 + 90)
+    solid(s, poly([tip, b1, polar(64, 66, 8, 58 + 180), b2]), P["red"][1], 3)
+    solid(s, ell(64, 66, 9), P["steel"][2], 3.5)
+    solid(s, rr(48, 96, 32, 10, 3), P["dark"][2], 3)
+
+
+def draw_power(s):
+    rng = random.Random(5)
+    outer = poly(star_points(64, 64, 60, 36, 9, rng, 0.1, 0.2))
+    shaded(s, outer, P["orange"], 5, t=10, hi=None)
+    solid(s, poly(star_points(62, 62, 42, 26, 9, rng, 0.12, 0.35)), P["yellow"][1], 0)
+    fill(s, poly(star_points(60, 60, 24, 15, 7, rng, 0.12, 0.1)), P["yellow"][3])
+    fill(s, ell(56, 56, 7), "#ffffff")
+
+
+def draw_health(s):
+    heart = path("M64 114 C40 96 10 76 10 46 C10 28 24 14 42 14 C52 14 60 20 64 28 C68 20 76 14 86 14 "
+                 "C104 14 118 28 118 46 C118 76 88 96 64 114 Z")
+    shaded(s, heart, P["red"], 5, t=10, hi_shape=path("M22 44 C22 32 30 25 40 25 C44 25 47 26 49 28 "
+                                                      "C38 30 31 36 29 48 Z"))
+    fill(s, ell(36, 32, 4, 3), P["red"][3])
+    cross = poly([(56, 42), (72, 42), (72, 54), (84, 54), (84, 70), (72, 70), (72, 82), (56, 82), (56, 70),
+                  (44, 70), (44, 54), (56, 54)])
+    solid(s, cross, "#ffffff", 4)
+
+
+def draw_armor(s):
+    shield = path("M64 8 C80 18 96 20 114 20 L114 56 C114 86 94 108 64 120 C34 108 14 86 14 56 L14 20 "
+                  "C32 20 48 18 64 8 Z")
+    shaded(s, shield, P["steel"], 5, t=8, hi=None)
+    inner = path("M64 22 C76 30 88 32 100 32 L100 58 C100 80 86 96 64 106 C42 96 28 80 28 58 L28 32 "
+                 "C40 32 52 30 64 22 Z")
+    solid(s, inner, P["blue"][1], 4)
+    fill(s, path("M64 22 L64 106 C42 96 28 80 28 58 L28 32 C40 32 52 30 64 22 Z"), P["blue"][2])
+    fill(s, path("M36 40 C44 40 52 38 58 34 L58 44 C52 47 44 48 36 48 Z"), P["blue"][3])
+    outline(s, inner, 4)
+    for (x, y) in ((22, 28), (106, 28), (64, 114)):
+        bolt(s, x, y, 3.2, P["steel"][3])
+
+
+STATS = {"speed": draw_speed, "power": draw_power, "health": draw_health, "armor": draw_armor}
+
+
+def stat_icon(name, kind):
+    s = Svg(128, 128)
+    STATS[kind](s)
+    save(s, name)
+
+
+def boost_icon(name, kind):
+    s = Svg(128, 128)
+    group(s, "matrix(0.84 0 0 0.84 2 2)")
+    STATS[kind](s)
+    end(s)
+    shaded(s, ell(100, 100, 25), P["green"], 5, t=5, hi=(0.18, 0.14, 0.5, 0.45))
+    up = poly([(100, 82), (115, 98), (106, 98), (106, 114), (94, 114), (94, 98), (85, 98)])
+    solid(s, up, "#ffffff", 3.5)
+    save(s, name)
+
+
+def chevron(s, cx, cy, k):
+    shp = poly([(cx - 30 * k, cy + 10 * k), (cx, cy - 14 * k), (cx + 30 * k, cy + 10 * k), (cx + 30 * k, cy + 24 * k),
+                (cx, cy), (cx - 30 * k, cy + 24 * k)])
+    stroke(s, shp.d, INK, 10 * k)
+    shaded(s, shp, P["white"], 0, t=4 * k, hi=None)
+
+
+def skull(s, cx, cy, k):
+    W = P["white"]
+    head = path("M%s %s C%s %s %s %s %s %s C%s %s %s %s %s %s Z" % (
+        f(cx - 26 * k), f(cy), f(cx - 26 * k), f(cy - 36 * k), f(cx + 26 * k), f(cy - 36 * k), f(cx + 26 * k), f(cy),
+        f(cx + 26 * k), f(cy + 12 * k), f(cx - 26 * k), f(cy + 12 * k), f(cx - 26 * k), f(cy)))
+    jaw = rr(cx - 15 * k, cy + 2 * k, 30 * k, 20 * k, 6 * k)
+    shaded(s, jaw, W, 4, t=4 * k, hi=None)
+    for x in (-7, 0, 7):
+        line(s, cx + x * k, cy + 12 * k, cx + x * k, cy + 21 * k, W[0], 2.5)
+    shaded(s, head, W, 4, t=6 * k, hi=(0.14, 0.1, 0.45, 0.4))
+    for sx in (-1, 1):
+        solid(s, ell(cx + sx * 11 * k, cy - 2 * k, 8 * k, 7 * k), INK, 0)
+        fill(s, ell(cx + sx * 11 * k, cy - 1 * k, 3 * k), P["magenta"][2])
+    solid(s, poly([(cx, cy + 5 * k), (cx - 4 * k, cy + 11 * k), (cx + 4 * k, cy + 11 * k)]), INK, 0)
+
+
+def flames(s, cx, base, w, h):
+    for col, k, kh in (("#f46a12", 1.0, 1.0), ("#ffc93c", 0.74, 0.8), ("#fff6cc", 0.5, 0.62)):
+        tongues = 5
+        pts = [(cx - w * k, base)]
+        for i in range(tongues):
+            x = cx - w * k + (i + 0.5) * 2 * w * k / tongues
+            hh = h * kh * (1.0 - 0.35 * abs(i - 2) / 2)
+            pts += [(x - w * k / tongues * 0.7, base - hh * 0.45), (x + w * k * 0.05, base - hh),
+                    (x + w * k / tongues * 0.5, base - hh * 0.4)]
+        pts.append((cx + w * k, base))
+        solid(s, poly(pts), col, 4 if k == 1.0 else 0)
+
+
+MODES = [("mode_easy", "green", 1), ("mode_medium", "gold", 2), ("mode_hard", "red", 3), ("mode_extreme", "purple", 0)]
+
+
+def mode_emblem(name, ramp_k, n):
+    s = Svg(128, 128)
+    ramp = P[ramp_k]
+    cy = 76 if n == 0 else 64
+    r = 48 if n == 0 else 58
+    if n == 0:
+        flames(s, 64, 62, 50, 58)
+    shaded(s, ell(64, cy, r), ramp, 5, t=8, hi=(0.14, 0.1, 0.5, 0.4))
+    stroke(s, arc_d(64, cy, r - 10, 0, 359.9), ramp[0], 3)
+    if n == 0:
+        skull(s, 64, cy + 2, 1.15)
+    else:
+        k = (1.0, 0.9, 0.78)[n - 1]
+        step = 26 * k
+        top = cy - (n - 1) * step / 2 - 6 * k
+        for i in range(n):
+            chevron(s, 64, top + i * step, k)
+    save(s, name)
+
+
+def level_frame(name):
+    s = Svg(160, 160)
+    face_plate(s, 4, 4, 152, 152, 28, 5)
+    save(s, name)
+
+
+def lock_cover(name):
+    s = Svg(160, 160)
+    fill(s, rr(4, 4, 152, 152, 28), INK, 0.75)
+    outline(s, rr(6, 6, 148, 148, 26), 3, P["dark"][3], 0.6)
+    save(s, name)
+
+
+def price_tag(name):
+    s = Svg(192, 72)
+    fill(s, rr(4, 4, 184, 64, 28), P["white"][0])
+    fill(s, rr(4, 4, 184, 58, 28), P["white"][2])
+    fill(s, rr(20, 9, 152, 14, 7), "#ffffff", 0.9)
+    outline(s, rr(4, 4, 184, 64, 28), 4)
+    save(s, name)
+
+
+def garage_floor(name):
+    """Dark steel floor plates; plate edges fall on the tile edges, so it repeats vertically."""
+    W, H = 512, 1024
+    s = Svg(W, H)
+    D = P["dark"]
+    s.add("rect", x=0.0, y=0.0, width=float(W), height=float(H), fill=D[1])
+    tread = []
+    for py in range(0, H, 256):
+        for px in range(0, W, 256):
+            for j in range(10):
+                for i in range(10):
+                    x = px + 18 + i * 23 + (11 if j % 2 else 0)
+                    y = py + 20 + j * 23
+                    if x > px + 236:
+                        continue
+                    a = 1 if (i + j) % 2 else -1
+                    tread.append("M%s %s L%s %s" % (f(x - 4), f(y - 4 * a), f(x + 4), f(y + 4 * a)))
+    stroke(s, " ".join(tread), D[0], 5, op=0.55)
+    stroke(s, " ".join(tread), D[2], 2.5, op=0.45)
+    for py in range(0, H, 256):
+        for px in range(0, W, 256):
+            s.add("rect", x=float(px + 3), y=float(py + 3), width=250.0, height=3.0, fill=D[2], opacity=0.5)
+            s.add("rect", x=float(px + 3), y=float(py + 3), width=3.0, height=250.0, fill=D[2], opacity=0.5)
+            s.add("rect", x=float(px + 3), y=float(py + 250), width=250.0, height=3.0, fill=D[0], opacity=0.8)
+            s.add("rect", x=float(px + 250), y=float(py + 3), width=3.0, height=250.0, fill=D[0], opacity=0.8)
+            for bx, by in ((14, 14), (242, 14), (14, 242), (242, 242)):
+                s.add("circle", cx=float(px + bx), cy=float(py + by), r=4.5, fill=D[2], stroke=D[0],
+                      stroke_width=2.0)
+    for x in (0, 256, 512):
+        s.add("rect", x=float(x - 3), y=0.0, width=6.0, height=float(H), fill=INK, opacity=0.8)
+    for y in (0, 256, 512, 768, 1024):
+        s.add("rect", x=0.0, y=float(y - 3), width=float(W), height=6.0, fill=INK, opacity=0.8)
+    for (x, y, r) in ((170, 380, 40), (390, 820, 30), (90, 640, 22)):  # oil stains
+        s.add("ellipse", cx=float(x), cy=float(y), rx=float(r), ry=float(r * 0.7), fill=INK, opacity=0.35)
+    save(s, name)
+
+
+def car_pad(name):
+    s = Svg(512, 512)
+    c = 256
+    g = s.rad([(0, INK, 0.6), (0.86, INK, 0.45), (1, INK, 0)])
+    s.add("circle", cx=float(c), cy=float(c + 8), r=254.0, fill=g)
+    solid(s, ell(c, c, 236), P["grey"][0], 8)
+    stroke(s, arc_d(c, c, 226, -80, -10), P["grey"][2], 6, op=0.8)
+    for i in range(24):  # rim lights
+        x, y = polar(c, c, 222, i * 15 + 7.5)
+        glow(s, x, y, 14, 14, P["cyan"][2], 0.5)
+        s.add("circle", cx=float(x), cy=float(y), r=5.0, fill=P["cyan"][3], stroke=INK, stroke_width=2.5)
+    solid(s, ell(c, c, 204), P["dark"][1], 6)
+    for i in range(12):  # plate seams
+        x0, y0 = polar(c, c, 60, i * 30)
+        x1, y1 = polar(c, c, 200, i * 30)
+        line(s, x0, y0, x1, y1, P["dark"][0], 4)
+    for r in (150, 100):
+        stroke(s, arc_d(c, c, r, 0, 359.9), P["dark"][0], 5)
+        stroke(s, arc_d(c, c, r - 4, -80, -10), P["dark"][2], 3, op=0.7)
+    stroke(s, arc_d(c, c, 196, -80, -10), P["dark"][2], 5, op=0.8)
+    solid(s, ell(c, c, 60), P["dark"][2], 5)
+    solid(s, ell(c, c, 24), P["grey"][1], 4)
+    save(s, name)
+
+
+def gun_slot(name):
+    s = Svg(96, 96)
+    fill(s, ell(48, 48, 34), INK, 0.4)
+    s.add("circle", cx=48.0, cy=48.0, r=36.0, fill="none", stroke=INK, stroke_width=18.0)
+    s.add("circle", cx=48.0, cy=48.0, r=36.0, fill="none", stroke=P["white"][1], stroke_width=9.0)
+    stroke(s, arc_d(48, 48, 36, 20, 160), P["white"][0], 5)
+    stroke(s, arc_d(48, 48, 36, -70, -20), "#ffffff", 3.5)
+    for a in (0, 90, 180, 270):
+        x0, y0 = polar(48, 48, 24, a)
+        x1, y1 = polar(48, 48, 17, a)
+        line(s, x0, y0, x1, y1, P["white"][1], 4, op=0.8)
+    save(s, name)
+
+
+def vip_badge(name, tier):
+    s = Svg(256, 128)
+    ramp = P["steel"] if tier == 1 else P["gold"]
+    band = poly([(70, 30), (246, 30), (226, 64), (246, 98), (70, 98)])
+    shaded(s, band, ramp, 5, t=8, hi=(0.04, 0.1, 0.9, 0.3))
+    stroke(s, "M84 40 L222 40", ramp[3], 3, op=0.8)
+    for i in range(tier):
+        x = 196 - tier * 12 + i * 24
+        solid(s, rr(x - 6, 44, 12, 40, 3), "#ffffff", 4)
+    shaded(s, ell(64, 64, 58), ramp, 6, t=9, hi=(0.14, 0.1, 0.5, 0.4))
+    stroke(s, arc_d(64, 64, 47, 0, 359.9), ramp[0], 3)
+    starred(s, star(64, 68, 36, 16), (P["white"][0], "#ffffff", "#ffffff") if tier == 1 else
+            (P["yellow"][1], P["yellow"][3], "#ffffff"), 4.5)
+    save(s, name)
+
+
+def garage_sprites():
+    tab_car("tab_car")
+    tab_shop("tab_shop")
+    tab_options("tab_options")
+    tab_armory("tab_armory")
+    tab_boosts("tab_boosts")
+    tab_frame("tab_frame")
+    arrow("arrow_left", left=True)
+    arrow("arrow_right")
+    icon_trophy("icon_trophy")
+    icon_leaderboard("icon_leaderboard")
+    icon_star("icon_star")
+    icon_close("icon_close")
+    icon_plus("icon_plus")
+    icon_trade("icon_trade")
+    for k in STATS:
+        stat_icon("stat_" + k, k)
+        boost_icon("boost_" + k, k)
+    for name, ramp_k, n in MODES:
+        mode_emblem(name, ramp_k, n)
+    level_frame("level_frame")
+    lock_cover("lock_cover")
+    price_tag("price_tag")
+    garage_floor("garage_floor")
+    car_pad("car_pad")
+    gun_slot("gun_slot")
+    vip_badge("vip1", 1)
+    vip_badge("vip2", 2)
+
+
 # ---------------------------------------------------------------- road tiles (512x1024, tile vertically)
 RW, RH = 512, 1024
 RL, RR = 51, 461  # road edges: the road spans the middle 80%
@@ -1458,6 +1996,7 @@ def main():
     panel_frame("panel_frame")
     bar_frame("bar_frame")
     slider_handle("slider_handle")
+    garage_sprites()
     for i, fn in enumerate(ROADS):
         fn("road%d" % i)
     for name, w, h in WRITTEN:
