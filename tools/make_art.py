@@ -1066,24 +1066,28 @@ def tab_options(name):
 
 
 def side_blaster(s, ramp, acc):
-    """A gun in profile, muzzle to the right, about 100 wide around (64, 64)."""
-    solid(s, poly([(40, 58), (56, 58), (48, 92), (32, 92)]), ramp[0], 5)  # grip
-    fill(s, poly([(41, 62), (52, 62), (46, 88), (37, 88)]), ramp[1])
-    solid(s, rr(78, 50, 34, 12, 3), ramp[1], 5)  # barrel
-    line(s, 82, 53.5, 106, 53.5, ramp[2], 3)
-    solid(s, rr(106, 46, 12, 20, 3), P["dark"][2], 5)  # muzzle
-    solid(s, rr(36, 34, 14, 8, 3), ramp[0], 4)  # sight
-    shaded(s, rr(10, 40, 72, 24, 7), ramp, 5, t=5, hi=(0.06, 0.12, 0.5, 0.36))
-    solid(s, rr(58, 45, 14, 14, 3), acc, 3.5)
-    solid(s, poly([(50, 64), (64, 64), (60, 74), (52, 74)]), ramp[0], 4)  # trigger guard
+    """A chunky blaster pistol in profile, muzzle to the right."""
+    grip = poly([(24, 60), (52, 60), (44, 106), (14, 102)])
+    shaded(s, grip, ramp, 5, t=7, hi=None)
+    for y in (74, 86):
+        line(s, 26, y, 44, y + 1, ramp[0], 3.5)
+    inked(s, "M56 64 L56 80 L72 80 L72 64", ramp[0], 5, 2.5, cap="butt")  # trigger guard
+    solid(s, rr(80, 40, 26, 20, 4), ramp[1], 5)  # barrel
+    line(s, 84, 44, 102, 44, ramp[2], 3)
+    solid(s, rr(100, 35, 16, 30, 5), P["dark"][2], 5)  # muzzle ring
+    solid(s, rr(24, 22, 30, 12, 4), ramp[0], 4.5)  # sight rail
+    shaded(s, rr(8, 30, 80, 36, 10), ramp, 5, t=7, hi=(0.06, 0.12, 0.6, 0.32))
+    solid(s, rr(56, 38, 20, 20, 5), acc, 4)  # energy cell
+    fill(s, rr(59, 41, 6, 9, 2), "#ffffff", 0.8)
+    for x in (20, 30, 40):
+        line(s, x, 42, x, 56, ramp[0], 3.5)
 
 
 def tab_armory(name):
     s = Svg(128, 128)
-    for tr in ("matrix(-1 0 0 1 128 0) rotate(-38 64 64)", "rotate(-38 64 64)"):
-        group(s, tr + " translate(0 4)")
-        side_blaster(s, P["white"], P["cyan"][2])
-        end(s)
+    group(s, "translate(64 66) scale(1.1) rotate(-16) translate(-62 -64)")
+    side_blaster(s, P["white"], P["cyan"][2])
+    end(s)
     save(s, name)
 
 
@@ -1180,7 +1184,11 @@ def icon_close(name):
 
 def icon_plus(name):
     s = Svg(128, 128)
-    face_plate(s, 8, 8, 112, 112, 28, 6)
+    # a darker face than the other plates, so the plus stays apart from it once tinted
+    fill(s, rr(8, 8, 112, 112, 28), P["grey"][2])
+    fill(s, rr(8, 8, 112, 103, 28), P["grey"][3])
+    fill(s, rr(20, 15, 88, 24, 12), "#ffffff", 0.5)
+    outline(s, rr(8, 8, 112, 112, 28), 6)
     cross = poly([(54, 28), (74, 28), (74, 54), (100, 54), (100, 74), (74, 74), (74, 100), (54, 100), (54, 74),
                   (28, 74), (28, 54), (54, 54)])
     stroke(s, cross.d, INK, 12)
@@ -1298,17 +1306,22 @@ def skull(s, cx, cy, k):
     solid(s, poly([(cx, cy + 5 * k), (cx - 4 * k, cy + 11 * k), (cx + 4 * k, cy + 11 * k)]), INK, 0)
 
 
-def flames(s, cx, base, w, h):
-    for col, k, kh in (("#f46a12", 1.0, 1.0), ("#ffc93c", 0.74, 0.8), ("#fff6cc", 0.5, 0.62)):
-        tongues = 5
-        pts = [(cx - w * k, base)]
-        for i in range(tongues):
-            x = cx - w * k + (i + 0.5) * 2 * w * k / tongues
-            hh = h * kh * (1.0 - 0.35 * abs(i - 2) / 2)
-            pts += [(x - w * k / tongues * 0.7, base - hh * 0.45), (x + w * k * 0.05, base - hh),
-                    (x + w * k / tongues * 0.5, base - hh * 0.4)]
-        pts.append((cx + w * k, base))
-        solid(s, poly(pts), col, 4 if k == 1.0 else 0)
+def flames(s, cx, cy, r):
+    """A crown of fire tongues rising from the upper rim of a disc."""
+    layers = (("#f46a12", 1.0, 4.0), ("#ffc93c", 0.68, 0), ("#fff6cc", 0.38, 0))
+    spots = ((-64, 0.55), (-40, 0.8), (-14, 1.0), (14, 0.92), (40, 0.78), (64, 0.55))
+    for col, k, sw in layers:
+        for a, hk in spots:
+            x, y = polar(cx, cy, r - 6, a)
+            w, h = 28 * k, 36 * hk * (0.5 + 0.5 * k)
+            group(s, "translate(%s %s) rotate(%s)" % (f(x), f(y), f(a * 0.55)))
+            d = ("M%s 0 C%s %s %s %s %s %s C%s %s %s %s %s 0 Z"
+                 % (f(-w / 2), f(-w / 2), f(-h * 0.55), f(-w * 0.05), f(-h * 0.7), f(w * 0.12), f(-h),
+                    f(w * 0.5), f(-h * 0.55), f(w / 2), f(-h * 0.3), f(w / 2)))
+            fill(s, Shape(d, (0, 0, 1, 1)), col)
+            if sw:
+                outline(s, Shape(d, (0, 0, 1, 1)), sw)
+            end(s)
 
 
 MODES = [("mode_easy", "green", 1), ("mode_medium", "gold", 2), ("mode_hard", "red", 3), ("mode_extreme", "purple", 0)]
@@ -1317,10 +1330,10 @@ MODES = [("mode_easy", "green", 1), ("mode_medium", "gold", 2), ("mode_hard", "r
 def mode_emblem(name, ramp_k, n):
     s = Svg(128, 128)
     ramp = P[ramp_k]
-    cy = 76 if n == 0 else 64
-    r = 48 if n == 0 else 58
+    cy = 78 if n == 0 else 64
+    r = 46 if n == 0 else 58
     if n == 0:
-        flames(s, 64, 62, 50, 58)
+        flames(s, 64, cy, r)
     shaded(s, ell(64, cy, r), ramp, 5, t=8, hi=(0.14, 0.1, 0.5, 0.4))
     stroke(s, arc_d(64, cy, r - 10, 0, 359.9), ramp[0], 3)
     if n == 0:
