@@ -1229,13 +1229,23 @@ def draw_speed(s):
     solid(s, rr(48, 96, 32, 10, 3), P["dark"][2], 3)
 
 
+def burst_points(cx, cy, r_long, r_short, r_in, n=8, rot=0.0):
+    """Star with alternating long and short spikes."""
+    pts = []
+    for i in range(2 * n):
+        r = r_in if i % 2 else (r_long if i % 4 == 0 else r_short)
+        pts.append(polar(cx, cy, r, rot + 180.0 * i / n))
+    return poly(pts)
+
+
 def draw_power(s):
-    rng = random.Random(5)
-    outer = poly(star_points(64, 64, 60, 36, 9, rng, 0.1, 0.2))
-    shaded(s, outer, P["orange"], 5, t=10, hi=None)
-    solid(s, poly(star_points(62, 62, 42, 26, 9, rng, 0.12, 0.35)), P["yellow"][1], 0)
-    fill(s, poly(star_points(60, 60, 24, 15, 7, rng, 0.12, 0.1)), P["yellow"][3])
-    fill(s, ell(56, 56, 7), "#ffffff")
+    outer = burst_points(64, 64, 62, 52, 40, 10, rot=9)
+    stroke(s, outer.d, INK, 10)
+    fill(s, outer, P["orange"][0])
+    fill(s, burst_points(61, 61, 55, 46, 35, 10, rot=9), P["orange"][1])
+    fill(s, burst_points(60, 60, 40, 33, 26, 10, rot=27), P["yellow"][1])
+    fill(s, burst_points(58, 58, 24, 20, 16, 10, rot=9), P["yellow"][3])
+    fill(s, ell(55, 55, 7), "#ffffff")
 
 
 def draw_health(s):
