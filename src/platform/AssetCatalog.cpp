@@ -1,7 +1,10 @@
 #include "AssetCatalog.h"
 
+#include <cerrno>
+#include <cmath>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <sstream>
 
@@ -52,7 +55,7 @@ AssetCatalog::AssetCatalog(const ScriptRegistry& registry)
 
 std::string AssetCatalog::ReadFile(const fs::path& path) const {
   std::ifstream in(path, std::ios::binary);
-  if (!in) throw LoadError(path.string() + ": cannot be read");
+  if (!in) throw LoadError(path.string() + ": cannot be read: " + std::strerror(errno));
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
@@ -60,7 +63,11 @@ std::string AssetCatalog::ReadFile(const fs::path& path) const {
 
 void AssetCatalog::IndexFolder() {
   fs::path build = root_ / "scenes" / "build.json";
-  if (!fs::exists(build))
+  std::error_code ec;
+  const fs::file_status status = fs::status(build, ec);
+  if (ec && ec != std::errc::no_such_file_or_directory)
+    throw LoadError(root_.string() + ": cannot be examined: " + ec.message());
+  if (!fs::exists(status))
     throw LoadError(root_.string() + ": not an assets folder (no scenes/build.json)");
   try {
     auto j = nlohmann::json::parse(ReadFile(build));
@@ -68,20 +75,27 @@ void AssetCatalog::IndexFolder() {
   } catch (const nlohmann::json::exception& e) {
     throw LoadError(build.string() + ": " + e.what());
   }
-  std::error_code ec;
-  for (const auto& e : fs::directory_iterator(root_ / "sprites", ec)) {
-    auto ext = e.path().extension();
-    if (ext == ".svg" || ext == ".png") sprites_[e.path().stem().string()] = e.path();
-  }
-  for (const auto& e : fs::directory_iterator(root_ / "sounds", ec)) {
-    auto ext = e.path().extension();
+  // A folder that cannot be listed is named, not thrown out of the game.
+  const auto each = [&](const fs::path& folder, const std::function<void(const fs::path&)>& f) {
+    std::error_code walk;
+    fs::directory_iterator it(folder, walk), end;
+    for (; !walk && it != end; it.increment(walk)) f(it->path());
+    if (walk && walk != std::errc::no_such_file_or_directory)
+      throw LoadError(folder.string() + ": cannot be listed: " + walk.message());
+  };
+  each(root_ / "sprites", [&](const fs::path& p) {
+    auto ext = p.extension();
+    if (ext == ".svg" || ext == ".png") sprites_[p.stem().string()] = p;
+  });
+  each(root_ / "sounds", [&](const fs::path& p) {
+    auto ext = p.extension();
     if (ext == ".wav")
-      sounds_[e.path().stem().string()] = {e.path(), WaveLength(e.path())};
+      sounds_[p.stem().string()] = {p, WaveLength(p)};
     else if (ext == ".ogg")
-      sounds_[e.path().stem().string()] = {e.path(), 0.0f};
-  }
+      sounds_[p.stem().string()] = {p, 0.0f};
+  });
   fs::path layers = root_ / "layers.json";
-  if (fs::exists(layers)) {
+  if (fs::exists(layers, ec)) {
     try {
       auto j = nlohmann::json::parse(ReadFile(layers));
       layers_ = j.at("layers").get<std::vector<std::string>>();
@@ -138,7 +152,8 @@ std::string AssetCatalog::TemplateText(const std::string& name) const {
   }
   if (permissive_) throw LoadError("no template \"" + name + "\"");
   fs::path file = root_ / "templates" / (name + ".json");
-  if (!fs::exists(file)) throw LoadError("no template \"" + name + "\"");
+  std::error_code ec;
+  if (!fs::exists(file, ec)) throw LoadError("no template \"" + name + "\"");
   return ReadFile(file);
 }
 
@@ -177,14 +192,18 @@ std::shared_ptr<Material> AssetCatalog::FindMaterial(const std::string& name) {
   if (!permissive_) {
     if (!SafeName(name)) throw LoadError("bad material name \"" + name + "\"");
     fs::path file = root_ / "materials" / (name + ".json");
-    if (!fs::exists(file)) throw LoadError("no material \"" + name + "\"");
+    std::error_code ec;
+    if (!fs::exists(file, ec)) throw LoadError("no material \"" + name + "\"");
     try {
       auto j = nlohmann::json::parse(ReadFile(file));
       std::string texture = j.at("texture").get<std::string>();
       if (!HasSprite(texture)) throw LoadError(file.string() + ": no sprite \"" + texture + "\"");
       m->Texture = Sprite{texture};
-      if (j.contains("tiling"))
+      if (j.contains("tiling")) {
         m->Tiling = {j["tiling"].at(0).get<float>(), j["tiling"].at(1).get<float>()};
+        if (!std::isfinite(m->Tiling.x) || !std::isfinite(m->Tiling.y))
+          throw LoadError(file.string() + ": tiling out of range");
+      }
     } catch (const nlohmann::json::exception& e) {
       throw LoadError(file.string() + ": " + e.what());
     }
@@ -211,8 +230,8 @@ int AssetCatalog::LayerNumber(const std::string& name) const {
 
 fs::path AssetCatalog::Locate(const fs::path& override, const fs::path& executable) {
   if (!override.empty()) return override;
-  auto isAssets = [](const fs::path& p) { return fs::exists(p / "scenes" / "build.json"); };
   std::error_code ec;
+  auto isAssets = [&](const fs::path& p) { return fs::exists(p / "scenes" / "build.json", ec); };
   fs::path exeDir = fs::weakly_canonical(executable, ec).parent_path();
   for (const fs::path& candidate :
        {exeDir / "assets", exeDir.parent_path() / "share" / "roadgunner" / "assets",

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -32,7 +35,21 @@ FieldMaker<V> Constant(V v) {
 }
 inline float Number(const nlohmann::json& j, const PrepareContext& ctx) {
   if (!j.is_number()) ctx.Fail("expected a number, got " + std::string(j.type_name()));
-  return j.get<float>();
+  const double value = j.get<double>();
+  // Not a quiet infinity: every float field of the game wants a finite value.
+  if (!(std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
+    ctx.Fail("number out of range (the largest is 3.4e38)");
+  return static_cast<float>(value);
+}
+inline int Int(const nlohmann::json& j, const PrepareContext& ctx) {
+  if (!j.is_number_integer()) ctx.Fail("expected an integer, got " + std::string(j.type_name()));
+  constexpr int lo = std::numeric_limits<int>::min(), hi = std::numeric_limits<int>::max();
+  const bool fits = j.is_number_unsigned() ? j.get<uint64_t>() <= static_cast<uint64_t>(hi)
+                                           : j.get<int64_t>() >= lo && j.get<int64_t>() <= hi;
+  if (!fits)
+    ctx.Fail("integer " + j.dump() + " is out of range (" + std::to_string(lo) + " to " +
+             std::to_string(hi) + ")");
+  return j.get<int>();
 }
 // By value: callers may hand in a converted temporary.
 inline std::string String(const nlohmann::json& j, const PrepareContext& ctx) {
@@ -44,8 +61,7 @@ inline std::string String(const nlohmann::json& j, const PrepareContext& ctx) {
 template <>
 struct FieldCodec<int> {
   static FieldMaker<int> Prepare(const nlohmann::json& j, const PrepareContext& ctx) {
-    if (!j.is_number_integer()) ctx.Fail("expected an integer, got " + std::string(j.type_name()));
-    return field_detail::Constant(j.get<int>());
+    return field_detail::Constant(field_detail::Int(j, ctx));
   }
 };
 

@@ -40,6 +40,17 @@ fs::path GameRunner::DefaultDataDir() {
 }
 
 int GameRunner::Run(const std::vector<std::string>& args, const std::string& executable) {
+  // The checks below name what they could not use; this is the net under the ones they miss.
+  try {
+    return RunChecked(args, executable);
+  } catch (const fs::filesystem_error& e) {
+    std::fprintf(stderr, "roadgunner: cannot use %s: %s\n", e.path1().c_str(),
+                 e.code().message().c_str());
+    return 1;
+  }
+}
+
+int GameRunner::RunChecked(const std::vector<std::string>& args, const std::string& executable) {
   CommandLine options;
   if (auto error = CommandLine::Parse(args, options)) {
     std::fprintf(stderr, "roadgunner: %s\n%s", error->c_str(), CommandLine::Usage().c_str());
@@ -55,11 +66,16 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
   }
 
   fs::path dataDir = options.DataDir.empty() ? DefaultDataDir() : options.DataDir;
-  std::error_code ec;
-  fs::create_directories(dataDir, ec);
-  if (!fs::is_directory(dataDir)) {
-    std::fprintf(stderr, "roadgunner: cannot create the data folder %s\n", dataDir.c_str());
-    return 1;
+  {
+    std::error_code ec;
+    fs::create_directories(dataDir, ec);
+    const fs::file_status status = fs::status(dataDir, ec);
+    if (!ec && !fs::is_directory(status)) ec = std::make_error_code(std::errc::not_a_directory);
+    if (ec) {
+      std::fprintf(stderr, "roadgunner: cannot use the data folder %s: %s\n", dataDir.c_str(),
+                   ec.message().c_str());
+      return 1;
+    }
   }
 
   ScriptRegistry registry;

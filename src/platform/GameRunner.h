@@ -30,6 +30,8 @@ class GameRunner {
   static std::filesystem::path DefaultDataDir();
 
  private:
+  int RunChecked(const std::vector<std::string>& args, const std::string& executable);
+
   RegisterScripts registerScripts_;
   WindowFactory windowFactory_;
   Prepare prepare_;

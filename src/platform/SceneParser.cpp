@@ -1,6 +1,7 @@
 #include "SceneParser.h"
 
 #include <set>
+#include <string_view>
 
 #include "AssetCatalog.h"
 #include "AudioListener.h"
@@ -148,7 +149,7 @@ ObjectBinding PrepareCall(const Json& entry, const PrepareContext& ctx, const As
     case ScriptClass::ArgumentKind::Int:
       if (a == entry.end() || !a->is_number_integer())
         ctx.Fail("listener: " + opName + " needs an integer argument");
-      arg = a->get<int>();
+      arg = field_detail::Int(*a, ctx);
       break;
     case ScriptClass::ArgumentKind::Bool:
       if (a == entry.end() || !a->is_boolean())
@@ -215,11 +216,93 @@ void SceneParser::Fail(const std::string& path, const std::string& message) cons
   throw LoadError(file_ + (path.empty() ? "" : ": " + path) + ": " + message);
 }
 
+namespace {
+
+// Files nest far less than this; a hostile one must not exhaust the stack of the copies and
+// readers that walk the values.
+constexpr int kMaxJsonDepth = 256;
+
+// Builds the document as the library would, but stops at kMaxJsonDepth and keeps where a number
+// beyond a double's range was met, which the library reports without a position.
+class GuardedBuilder {
+ public:
+  using Dom = nlohmann::detail::json_sax_dom_parser<Json>;
+  explicit GuardedBuilder(Json& out) : dom_(out, true) {}
+
+  bool null() { return dom_.null(); }
+  bool boolean(bool v) { return dom_.boolean(v); }
+  bool number_integer(Json::number_integer_t v) { return dom_.number_integer(v); }
+  bool number_unsigned(Json::number_unsigned_t v) { return dom_.number_unsigned(v); }
+  bool number_float(Json::number_float_t v, const Json::string_t& s) {
+    return dom_.number_float(v, s);
+  }
+  bool string(Json::string_t& v) { return dom_.string(v); }
+  bool binary(Json::binary_t& v) { return dom_.binary(v); }
+  bool key(Json::string_t& v) { return dom_.key(v); }
+  bool start_object(std::size_t n) { return Deeper() && dom_.start_object(n); }
+  bool end_object() { return --depth_, dom_.end_object(); }
+  bool start_array(std::size_t n) { return Deeper() && dom_.start_array(n); }
+  bool end_array() { return --depth_, dom_.end_array(); }
+  template <class Exception>
+  bool parse_error(std::size_t position, const std::string& token, const Exception& e) {
+    if (e.id == 406) {
+      overflowAt = position;
+      overflowToken = token;
+      return false;
+    }
+    return dom_.parse_error(position, token, e);
+  }
+
+  bool tooDeep = false;
+  std::size_t overflowAt = 0;
+  std::string overflowToken;
+
+ private:
+  bool Deeper() {
+    if (++depth_ <= kMaxJsonDepth) return true;
+    tooDeep = true;
+    return false;
+  }
+  Dom dom_;
+  int depth_ = 0;
+};
+
+// Throws std::runtime_error with the reason.
+Json ParseGuarded(const std::string& text) {
+  std::string patched;
+  const std::string* source = &text;
+  // Each pass swaps one number too large for a double for the largest one, so the reader of its
+  // field reports it with the object and the field.
+  for (int pass = 0; pass < 64; ++pass) {
+    Json out;
+    GuardedBuilder builder(out);
+    try {
+      if (Json::sax_parse(*source, &builder)) return out;
+    } catch (const nlohmann::json::exception& e) {
+      throw std::runtime_error(std::string("not valid JSON: ") + e.what());
+    }
+    if (builder.tooDeep)
+      throw std::runtime_error("values nested deeper than " + std::to_string(kMaxJsonDepth) +
+                               " levels");
+    const std::string& token = builder.overflowToken;
+    const std::size_t at =
+        token.empty() ? std::string::npos : source->rfind(token, builder.overflowAt);
+    if (at == std::string::npos) break;
+    if (source != &patched) patched = text;
+    source = &patched;
+    patched.replace(at, token.size(),
+                    token[0] == '-' ? "-1.7976931348623157e308" : "1.7976931348623157e308");
+  }
+  throw std::runtime_error("not valid JSON: numbers too large to read");
+}
+
+}  // namespace
+
 Json SceneParser::ParseJson(const std::string& text) const {
   try {
-    return Json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    Fail("", std::string("not valid JSON: ") + e.what());
+    return ParseGuarded(text);
+  } catch (const std::runtime_error& e) {
+    Fail("", e.what());
   }
 }
 
@@ -231,7 +314,7 @@ std::shared_ptr<ObjectTree> SceneParser::ParseScene(const std::string& text) {
     Fail("", "a scene needs an \"objects\" array");
   tree_ = std::make_shared<ObjectTree>();
   tree_->File = file_;
-  for (const auto& o : j["objects"]) ParseObject(o, -1, "", {}, 0);
+  for (const auto& o : j["objects"]) ParseObject(o, -1, "", {}, 0, 1);
   PrepareScripts();
   return tree_;
 }
@@ -243,13 +326,13 @@ std::shared_ptr<ObjectTree> SceneParser::ParseTemplate(const std::string& text) 
   if (!j.contains("object")) Fail("", "a template needs an \"object\"");
   tree_ = std::make_shared<ObjectTree>();
   tree_->File = file_;
-  ParseObject(j["object"], -1, "", {}, 0);
+  ParseObject(j["object"], -1, "", {}, 0, 1);
   PrepareScripts();
   return tree_;
 }
 
 void SceneParser::ParseTemplateInstance(const Json& j, int parent, const std::string& parentPath,
-                                        int depth) {
+                                        int depth, int level) {
   Context pre(*this, parentPath, "");
   CheckKeys(j, {"template", "name", "tag", "active", "position", "rotation", "scale"}, pre,
             "template instance");
@@ -263,9 +346,9 @@ void SceneParser::ParseTemplateInstance(const Json& j, int parent, const std::st
   }
   Json file;
   try {
-    file = Json::parse(text);
-  } catch (const nlohmann::json::parse_error& e) {
-    pre.Fail("template \"" + name + "\": not valid JSON: " + e.what());
+    file = ParseGuarded(text);
+  } catch (const std::runtime_error& e) {
+    pre.Fail("template \"" + name + "\": " + e.what());
   }
   if (!file.is_object() || !file.contains("object") || !file["object"].is_object() ||
       !file["object"].contains("name") || !file["object"]["name"].is_string())
@@ -278,15 +361,15 @@ void SceneParser::ParseTemplateInstance(const Json& j, int parent, const std::st
   PathScope scope{from, parentPath.empty() ? instName : parentPath + "/" + instName};
   const Json& ref = *inst;
   instances_.push_back(std::move(inst));
-  ParseObject(ref, parent, parentPath, scope, depth + 1);
+  ParseObject(ref, parent, parentPath, scope, depth + 1, level);
 }
 
 void SceneParser::ParseObject(const Json& j, int parent, const std::string& parentPath,
-                              const PathScope& scope, int depth) {
+                              const PathScope& scope, int depth, int level) {
   Context pre(*this, parentPath, "");
   if (!j.is_object()) pre.Fail("expected an object");
   if (j.contains("template")) {
-    ParseTemplateInstance(j, parent, parentPath, depth);
+    ParseTemplateInstance(j, parent, parentPath, depth, level);
     return;
   }
   if (!j.contains("name") || !j["name"].is_string() || j["name"].get<std::string>().empty())
@@ -332,7 +415,9 @@ void SceneParser::ParseObject(const Json& j, int parent, const std::string& pare
 
   if (j.contains("children")) {
     if (!j["children"].is_array()) ctx.Fail("\"children\" must be an array");
-    for (const auto& c : j["children"]) ParseObject(c, index, path, scope, depth);
+    if (!j["children"].empty() && level >= kMaxObjectLevels)
+      ctx.Fail("children nested deeper than " + std::to_string(kMaxObjectLevels) + " levels");
+    for (const auto& c : j["children"]) ParseObject(c, index, path, scope, depth, level + 1);
   }
 }
 

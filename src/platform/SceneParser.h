@@ -22,6 +22,7 @@ class SceneParser {
 
  private:
   class Context;
+  static constexpr int kMaxObjectLevels = 64;
   nlohmann::ordered_json ParseJson(const std::string& text) const;
   // A template placed in a file keeps its own references: paths that start at the template's
   // top object are moved to where the instance sits.
@@ -30,10 +31,11 @@ class SceneParser {
     std::string To;
     std::string Map(const std::string& path) const;
   };
+  /// `depth` counts templates placed in templates, `level` the objects above and this one.
   void ParseObject(const nlohmann::ordered_json& j, int parent, const std::string& parentPath,
-                   const PathScope& scope, int depth);
+                   const PathScope& scope, int depth, int level);
   void ParseTemplateInstance(const nlohmann::ordered_json& j, int parent,
-                             const std::string& parentPath, int depth);
+                             const std::string& parentPath, int depth, int level);
   void ParseComponents(const nlohmann::ordered_json& j, ObjectDef& def);
   void PrepareScripts();
   [[noreturn]] void Fail(const std::string& path, const std::string& message) const;

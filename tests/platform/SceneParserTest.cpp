@@ -116,3 +116,81 @@ TEST(SceneParserTest, ATemplatePlacedInASceneKeepsItsOwnReferences) {
   EXPECT_THROW(t.Assets->ParseScene(R"({"objects": [{"template": "truck"}]})", "x.json"),
                LoadError);
 }
+
+TEST(SceneParserTest, NumbersOutOfRangeAreLoadErrorsNamingTheField) {
+  TestEngine t(Register);
+  t.Assets->AddInlineTemplate("wheel", R"({"object": {"name": "W", "components": {
+      "Collider2D": {"shape": "circle", "radius": -1e999}}}})");
+  struct Case {
+    std::string Text;
+    std::string Expected;
+  };
+  auto collider = [](const std::string& radius) {
+    return R"({"objects": [{"name": "P", "children": [{"name": "C", "components":
+        {"Collider2D": {"shape": "circle", "radius": )" +
+           radius + "}}}]}]}";
+  };
+  const Case cases[] = {
+      {collider("1e400"), "test.json: P/C: Collider2D: number out of range"},
+      {collider("-1e400"), "test.json: P/C: Collider2D: number out of range"},
+      {collider("1e39"), "test.json: P/C: Collider2D: number out of range"},
+      {Scene(R"("Level": 2147483648)"),
+       "test.json: T: Target.Level: integer 2147483648 is out of range"},
+      {Scene(R"("Level": -2147483649)"),
+       "test.json: T: Target.Level: integer -2147483649 is out of range"},
+      {Scene(R"("Level": 18446744073709551615)"),
+       "test.json: T: Target.Level: integer 18446744073709551615 is out of range"},
+      {Scene("", R"(, {"name": "B", "components": {"Button": {"onClick": [
+          {"object": "T", "script": "Target", "operation": "Pick", "argument": 4294967296}]}}})"),
+       "test.json: B: Button.onClick: integer 4294967296 is out of range"},
+      {R"({"objects": [{"name": "P", "children": [{"template": "wheel"}]}]})",
+       "test.json: P/W: Collider2D: number out of range"},
+  };
+  for (const auto& c : cases) {
+    try {
+      t.Assets->ParseScene(c.Text, "test.json");
+      ADD_FAILURE() << "loaded: " << c.Text;
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.Expected, 0), 0u)
+          << "message: " << e.what() << "\nexpected to start with: " << c.Expected;
+    }
+  }
+  // The edges themselves still load.
+  EXPECT_NO_THROW(t.Assets->ParseScene(Scene(R"("Level": -2147483648)"), "test.json"));
+  EXPECT_NO_THROW(t.Assets->ParseScene(collider("3.4e38"), "test.json"));
+}
+
+TEST(SceneParserTest, DeepNestingIsALoadErrorNotACrash) {
+  TestEngine t(Register);
+  auto nested = [](int levels) {
+    std::string text = R"({"objects": [)";
+    for (int i = 0; i < levels; ++i) text += R"({"name": "n", "children": [)";
+    for (int i = 0; i < levels; ++i) text += "]}";
+    return text + "]}";
+  };
+  struct Case {
+    std::string Text;
+    std::string Expected;  // empty: loads
+  };
+  const Case cases[] = {
+      {nested(60), ""},
+      {nested(65), "test.json: n/n/n/n/n"},
+      {nested(20000), "test.json: values nested deeper than 256 levels"},
+      {Scene(R"("Level": )" + std::string(100000, '[') + std::string(100000, ']')),
+       "test.json: values nested deeper than 256 levels"},
+  };
+  for (const auto& c : cases) {
+    try {
+      t.Assets->ParseScene(c.Text, "test.json");
+      EXPECT_TRUE(c.Expected.empty()) << "loaded: " << c.Text.substr(0, 80);
+    } catch (const LoadError& e) {
+      EXPECT_FALSE(c.Expected.empty()) << e.what();
+      EXPECT_EQ(std::string(e.what()).rfind(c.Expected, 0), 0u) << e.what();
+      if (c.Text.size() < 2000) {
+        EXPECT_NE(std::string(e.what()).find("children nested deeper than 64 levels"),
+                  std::string::npos)
+            << e.what();
+      }
+    }
+  }
+}
