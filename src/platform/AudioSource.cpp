@@ -39,3 +39,7 @@ void AudioSource::Advance(float seconds) {
     Stop();
   }
 }
+
+void AudioSource::OnInstantiated() {
+  if (PlayOnAwake && Enabled) Play();
+}

@@ -26,6 +26,8 @@ class AudioSource : public CopyableComponent<AudioSource> {
 
   /// Engine: advances the clip by real seconds.
   void Advance(float seconds);
+  /// Plays on awake.
+  void OnInstantiated() override;
 
  private:
   bool playing_ = false;

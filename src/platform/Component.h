@@ -14,6 +14,9 @@ class Component {
 
   /// A copy for a new instance of a template or scene; scripts are made from their class instead.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
+  /// Once its instantiation is built and bound, before any script's OnCreated: a component's
+  /// own start (audio that plays on awake).
+  virtual void OnInstantiated() {}
 
  private:
   friend class SceneObject;

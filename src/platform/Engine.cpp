@@ -36,6 +36,10 @@ Engine::Engine(AssetCatalog& assets, ProfileStore& profile, Clock& clock, Settin
       random_(settings.Seed),
       world_(*this),
       scenes_(*this, assets) {
+  // The kinds the frame loop steps; the world itself knows no component type but scripts.
+  world_.Track<Body2D>();
+  world_.Track<Collider2D>();
+  world_.Track<AudioSource>();
   scenes_.SetDeterministic(settings.DeterministicLoads);
   games_ = std::make_unique<GamesService>(*this, GamesService::Settings{});
   for (auto [a, b] : assets.IgnoredLayerPairs())
@@ -87,7 +91,7 @@ void Engine::Frame(float unscaledDeltaSeconds) {
 
   routines_.Update(time_);
   tweens_.Update(time_);
-  for (AudioSource* a : world_.AudioSources())
+  for (AudioSource* a : world_.Tracked<AudioSource>())
     if (!a->Object().IsDestroyed()) a->Advance(dt);
   if (frontEnd_) frontEnd_->Present(*this);
 
@@ -140,7 +144,7 @@ void Engine::RunFixedStep() {
 }
 
 void Engine::StepBodies(float dt) {
-  for (Body2D* b : world_.Bodies()) {
+  for (Body2D* b : world_.Tracked<Body2D>()) {
     SceneObject& o = b->Object();
     if (!b->Enabled || o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
     Transform& t = o.GetTransform();
@@ -153,7 +157,7 @@ void Engine::StepBodies(float dt) {
 void Engine::StepTriggers() {
   proxies_.clear();
   proxyOwners_.clear();
-  const auto& colliders = world_.Colliders();
+  const auto& colliders = world_.Tracked<Collider2D>();
   for (size_t i = 0; i < colliders.size(); ++i) {
     Collider2D* c = colliders[i];
     SceneObject& o = c->Object();

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "App.h"
+#include "EngineContext.h"
 #include "Input.h"
 #include "Log.h"
 #include "Random.h"
@@ -35,7 +36,7 @@ class ProfileStore;
 ///  6. every OnFrame;  7. routines;  8. tweens;  9. audio clocks;  10. drawing;
 ///  11. end-of-frame destruction (and delayed destructions that are due);
 ///  12. the profile's flush.
-class Engine {
+class Engine final : public EngineContext {
  public:
   struct Settings {
     uint32_t Seed = 1;
@@ -51,37 +52,38 @@ class Engine {
   /// Runs one frame of `unscaledDeltaSeconds` of real time.
   void Frame(float unscaledDeltaSeconds);
 
-  Time& GetTime() { return time_; }
+  Engine& GetEngine() override { return *this; }
+  Time& GetTime() override { return time_; }
   const Time& GetTime() const { return time_; }
   /// 0 stops fixed steps and everything that follows scaled time; 1 is normal speed.
   void SetTimeScale(float scale);
-  Input& GetInput() { return input_; }
-  Random& GetRandom() { return random_; }
-  Log& GetLog() { return log_; }
-  Trace& GetTrace() { return trace_; }
-  World& GetWorld() { return world_; }
-  SceneManager& GetScenes() { return scenes_; }
-  AssetCatalog& GetAssets() { return assets_; }
-  ProfileStore& GetProfile() { return profile_; }
-  Clock& GetClock() { return clock_; }
-  App& GetApp() { return app_; }
+  Input& GetInput() override { return input_; }
+  Random& GetRandom() override { return random_; }
+  Log& GetLog() override { return log_; }
+  Trace& GetTrace() override { return trace_; }
+  World& GetWorld() override { return world_; }
+  SceneManager& GetScenes() override { return scenes_; }
+  AssetCatalog& GetAssets() override { return assets_; }
+  ProfileStore& GetProfile() override { return profile_; }
+  Clock& GetClock() override { return clock_; }
+  App& GetApp() override { return app_; }
   TriggerSystem& GetTriggers() { return triggers_; }
   TweenRunner& GetTweens() { return tweens_; }
   RoutineRunner& GetRoutines() { return routines_; }
   /// The platform's games service; until SetGames, one that keeps its data in memory.
-  GamesService& GetGames() { return *games_; }
+  GamesService& GetGames() override { return *games_; }
   /// Replaces the games service (before the first scene; answers on their way are dropped).
   void SetGames(std::unique_ptr<GamesService> games);
 
   void SetFrontEnd(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
 
   /// A template's objects in the active scene at a position and rotation; OnCreated has run.
-  SceneObject* Instantiate(const Template& tmpl, Vector3 position, float rotation);
-  void StartRoutine(Routine routine, ObjectRef owner);
+  SceneObject* Instantiate(const Template& tmpl, Vector3 position, float rotation) override;
+  void StartRoutine(Routine routine, ObjectRef owner) override;
   /// Fades a UI graphic's alpha (see TweenRunner).
   void FadeAlpha(Graphic& graphic, float target, float duration, bool ignoreTimeScale);
   /// Frees objects destroyed so far, now; the scene change uses it.
-  void FreeDestroyedNow();
+  void FreeDestroyedNow() override;
   /// Flushes what must survive the process: called once when the run ends.
   void Shutdown();
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-#include "Engine.h"
+#include "EngineContext.h"
 #include "GamesService.h"
+#include "Log.h"
+#include "World.h"
 
 namespace {
 std::vector<GamesService::Resource> Pair(const std::vector<std::string>& ids,
@@ -28,7 +30,7 @@ void GamesCatalog::Describe(ScriptClassBuilder<GamesCatalog>& c) {
 }
 
 void GamesCatalog::OnCreated() {
-  GetEngine().GetGames().SetCatalog(
+  GetWorld().GetContext().GetGames().SetCatalog(
       Pair(AchievementIds, AchievementNames, GetLog(), "achievement"),
       Pair(LeaderboardIds, LeaderboardNames, GetLog(), "leaderboard"));
 }

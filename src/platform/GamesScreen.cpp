@@ -1,8 +1,9 @@
 #include "GamesScreen.h"
 
-#include "Engine.h"
+#include "EngineContext.h"
 #include "GamesService.h"
 #include "SceneObject.h"
+#include "World.h"
 
 void GamesScreen::Describe(ScriptClassBuilder<GamesScreen>& c) {
   c.Field("Title", &GamesScreen::Title)
@@ -20,7 +21,7 @@ void GamesScreen::Fill(const std::string& title, const std::vector<std::string>&
 }
 
 void GamesScreen::Close() {
-  GetEngine().GetGames().CloseScreen();
+  GetWorld().GetContext().GetGames().CloseScreen();
   // A copy the service does not track goes all the same.
   if (Self()) Destroy(Object());
 }

@@ -8,12 +8,18 @@
 
 #include "AssetCatalog.h"
 #include "Clock.h"
-#include "Engine.h"
+#include "EngineContext.h"
 #include "GamesDatabase.h"
 #include "GamesScreen.h"
+#include "Log.h"
 #include "RectLayout.h"
+#include "SceneManager.h"
 #include "SceneObject.h"
+#include "Template.h"
 #include "Text.h"
+#include "Time.h"
+#include "Trace.h"
+#include "World.h"
 
 namespace fs = std::filesystem;
 
@@ -85,7 +91,7 @@ bool ValidSlotName(const std::string& name) {
 
 }  // namespace
 
-GamesService::GamesService(Engine& engine, Settings settings)
+GamesService::GamesService(EngineContext& engine, Settings settings)
     : engine_(engine), settings_(std::move(settings)) {
   if (!settings_.Folder.empty()) {
     const fs::path file = settings_.Folder / "games.db";

@@ -10,7 +10,7 @@
 
 #include "ObjectRef.h"
 
-class Engine;
+class EngineContext;
 class GamesDatabase;
 class SceneObject;
 
@@ -126,7 +126,7 @@ class GamesService {
 
   /// Opens the store; a damaged games.db is moved aside (the log says where) and an empty one
   /// started; a folder that cannot be used leaves the client in memory. Never throws for the store.
-  GamesService(Engine& engine, Settings settings);
+  GamesService(EngineContext& engine, Settings settings);
   GamesService(const GamesService&) = delete;
   GamesService& operator=(const GamesService&) = delete;
   ~GamesService();
@@ -223,7 +223,7 @@ class GamesService {
   void PlacePopup();
   void UpdatePopups();
 
-  Engine& engine_;
+  EngineContext& engine_;
   Settings settings_;
   std::unique_ptr<GamesDatabase> db_;
   bool initialized_ = false;

@@ -7,9 +7,10 @@
 #include <algorithm>
 
 #include "AssetCatalog.h"
-#include "Engine.h"
+#include "EngineContext.h"
 #include "LoadError.h"
 #include "Log.h"
+#include "Time.h"
 #include "Trace.h"
 #include "World.h"
 
@@ -29,7 +30,7 @@ int Niceness(SceneManager::LoadPriority p) {
 }
 }  // namespace
 
-SceneManager::SceneManager(Engine& engine, AssetCatalog& assets)
+SceneManager::SceneManager(EngineContext& engine, AssetCatalog& assets)
     : engine_(engine), assets_(assets) {}
 
 SceneManager::~SceneManager() {

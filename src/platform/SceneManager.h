@@ -8,7 +8,7 @@
 #include "AsyncOperation.h"
 
 class AssetCatalog;
-class Engine;
+class EngineContext;
 
 /// Scenes by build index. Loads at once (applied at the start of the next frame, so the caller's
 /// frame runs to its end) or in the background, single or additive; unloads by name.
@@ -24,7 +24,7 @@ class SceneManager {
   /// The scene that holds objects kept across scene changes.
   static constexpr int PersistentSceneId = 0;
 
-  SceneManager(Engine& engine, AssetCatalog& assets);
+  SceneManager(EngineContext& engine, AssetCatalog& assets);
   SceneManager(const SceneManager&) = delete;
   SceneManager& operator=(const SceneManager&) = delete;
   ~SceneManager();
@@ -58,7 +58,7 @@ class SceneManager {
   void SetActive(int id);
   void StartWorker(const std::shared_ptr<AsyncOperation>& op, const std::string& file);
 
-  Engine& engine_;
+  EngineContext& engine_;
   AssetCatalog& assets_;
   LoadPriority priority_ = LoadPriority::Normal;
   bool deterministic_ = false;

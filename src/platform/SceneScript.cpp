@@ -1,28 +1,34 @@
 #include "SceneScript.h"
 
-#include "Engine.h"
+#include "EngineContext.h"
 #include "SceneObject.h"
 #include "World.h"
 
-Engine& SceneScript::GetEngine() const { return Object().GetEngine(); }
-const Time& SceneScript::GetTime() const { return GetEngine().GetTime(); }
-Input& SceneScript::GetInput() const { return GetEngine().GetInput(); }
-Random& SceneScript::GetRandom() const { return GetEngine().GetRandom(); }
-Log& SceneScript::GetLog() const { return GetEngine().GetLog(); }
-Trace& SceneScript::GetTrace() const { return GetEngine().GetTrace(); }
-ProfileStore& SceneScript::GetProfile() const { return GetEngine().GetProfile(); }
-Clock& SceneScript::GetClock() const { return GetEngine().GetClock(); }
-App& SceneScript::GetApp() const { return GetEngine().GetApp(); }
-SceneManager& SceneScript::GetScenes() const { return GetEngine().GetScenes(); }
+namespace {
+EngineContext& ContextOf(const SceneScript& script) {
+  return script.Object().GetWorld().GetContext();
+}
+}  // namespace
+
+Engine& SceneScript::GetEngine() const { return ContextOf(*this).GetEngine(); }
+const Time& SceneScript::GetTime() const { return ContextOf(*this).GetTime(); }
+Input& SceneScript::GetInput() const { return ContextOf(*this).GetInput(); }
+Random& SceneScript::GetRandom() const { return ContextOf(*this).GetRandom(); }
+Log& SceneScript::GetLog() const { return ContextOf(*this).GetLog(); }
+Trace& SceneScript::GetTrace() const { return ContextOf(*this).GetTrace(); }
+ProfileStore& SceneScript::GetProfile() const { return ContextOf(*this).GetProfile(); }
+Clock& SceneScript::GetClock() const { return ContextOf(*this).GetClock(); }
+App& SceneScript::GetApp() const { return ContextOf(*this).GetApp(); }
+SceneManager& SceneScript::GetScenes() const { return ContextOf(*this).GetScenes(); }
 World& SceneScript::GetWorld() const { return Object().GetWorld(); }
 ObjectRef SceneScript::Self() const { return Object().Ref(); }
 
 void SceneScript::StartRoutine(Routine routine) {
-  GetEngine().StartRoutine(std::move(routine), Self());
+  ContextOf(*this).StartRoutine(std::move(routine), Self());
 }
 
 SceneObject* SceneScript::Instantiate(const Template& tmpl, Vector3 position, float rotation) {
-  return GetEngine().Instantiate(tmpl, position, rotation);
+  return ContextOf(*this).Instantiate(tmpl, position, rotation);
 }
 
 void SceneScript::Destroy(SceneObject& object) { GetWorld().Destroy(object); }

@@ -2,12 +2,10 @@
 
 #include <algorithm>
 
-#include "AudioSource.h"
-#include "Body2D.h"
-#include "Collider2D.h"
-#include "Engine.h"
+#include "EngineContext.h"
 #include "SceneScript.h"
 #include "ScriptClass.h"
+#include "Time.h"
 
 World::~World() {
   // Scripts' destructors may look at other objects; free children before parents, newest first.
@@ -15,13 +13,13 @@ World::~World() {
   scripts_.clear();
   frameScripts_.clear();
   fixedScripts_.clear();
-  bodies_.clear();
-  colliders_.clear();
-  audio_.clear();
+  tracked_.clear();
   objects_.clear();
   tagged_.clear();
   for (auto& s : slots_) s.Object.reset();
 }
+
+Engine& World::GetEngine() const { return context_.GetEngine(); }
 
 SceneObject* World::Resolve(ObjectHandle handle) const {
   if (handle.Generation == 0 || handle.Slot >= slots_.size()) return nullptr;
@@ -103,8 +101,7 @@ SceneObject* World::Instantiate(const ObjectTree& tree, int sceneId, int root,
     for (const auto& b : tree.Nodes[static_cast<size_t>(n)].Bindings)
       b(*made[static_cast<size_t>(n)], bind);
   for (int n : order)
-    for (auto* a : made[static_cast<size_t>(n)]->GetComponents<AudioSource>())
-      if (a->PlayOnAwake && a->Enabled) a->Play();
+    for (auto* c : made[static_cast<size_t>(n)]->GetComponents<Component>()) c->OnInstantiated();
   for (auto& [script, def] : scripts)
     if (!script->Object().destroyed_) script->OnCreated();
   return order.empty() ? nullptr : made[static_cast<size_t>(order.front())];
@@ -124,7 +121,7 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
     Mark(object);
     return;
   }
-  delayed_.push_back({object.Ref(), engine_.GetTime().GameTime + delaySeconds});
+  delayed_.push_back({object.Ref(), context_.GetTime().GameTime + delaySeconds});
 }
 
 void World::DestroyScene(int sceneId) {
@@ -150,9 +147,7 @@ void World::FreeDestroyed() {
   std::erase_if(scripts_, gone);
   std::erase_if(frameScripts_, gone);
   std::erase_if(fixedScripts_, gone);
-  std::erase_if(bodies_, gone);
-  std::erase_if(colliders_, gone);
-  std::erase_if(audio_, gone);
+  for (auto& list : tracked_) list->DropDestroyed();
   std::erase_if(objects_, [](SceneObject* o) { return o->destroyed_; });
   for (SceneObject* o : doomed) {
     if (!o->tag_.empty()) {
@@ -261,12 +256,9 @@ void World::OnComponentAdded(SceneObject& object, Component& component) {
     if (!cls || cls->HasOnFixedStep) fixedScripts_.push_back(script);
     pendingStarts_.push_back({object.Ref(), script});
     ++object.unstarted_;
-  } else if (auto* body = dynamic_cast<Body2D*>(&component)) {
-    bodies_.push_back(body);
-  } else if (auto* collider = dynamic_cast<Collider2D*>(&component)) {
-    colliders_.push_back(collider);
-  } else if (auto* audio = dynamic_cast<AudioSource*>(&component)) {
-    audio_.push_back(audio);
+  } else {
+    for (auto& list : tracked_)
+      if (list->Offer(component)) break;
   }
 }
 

@@ -9,10 +9,8 @@
 #include "ObjectTree.h"
 #include "SceneObject.h"
 
-class AudioSource;
-class Body2D;
-class Collider2D;
 class Engine;
+class EngineContext;
 class SceneScript;
 
 /// Owns every scene object. Objects are found by handle, name or tag; destruction is deferred to
@@ -20,12 +18,13 @@ class SceneScript;
 /// Destroy is called.
 class World {
  public:
-  explicit World(Engine& engine) : engine_(engine) {}
+  explicit World(EngineContext& context) : context_(context) {}
   World(const World&) = delete;
   World& operator=(const World&) = delete;
   ~World();
 
-  Engine& GetEngine() const { return engine_; }
+  Engine& GetEngine() const;
+  EngineContext& GetContext() const { return context_; }
 
   /// The live object a handle names; null once it is destroyed (even before it is freed).
   SceneObject* Resolve(ObjectHandle handle) const;
@@ -68,10 +67,13 @@ class World {
   /// The scripts with an OnFrame, respectively an OnFixedStep, of their own; creation order.
   const std::vector<SceneScript*>& FrameScripts() const { return frameScripts_; }
   const std::vector<SceneScript*>& FixedStepScripts() const { return fixedScripts_; }
-  /// Components the engine steps, in creation order (destroyed ones until the frame ends).
-  const std::vector<Body2D*>& Bodies() const { return bodies_; }
-  const std::vector<Collider2D*>& Colliders() const { return colliders_; }
-  const std::vector<AudioSource*>& AudioSources() const { return audio_; }
+  /// From now on, lists every component of type T added, in creation order (destroyed ones until
+  /// the frame ends): the engine tracks the kinds it steps, before the first object is made.
+  template <class T>
+  void Track();
+  /// The list of a tracked kind; empty for a kind nobody tracks.
+  template <class T>
+  const std::vector<T*>& Tracked() const;
   /// Marks a script as started.
   void MarkStarted(SceneScript& script);
 
@@ -96,9 +98,27 @@ class World {
     ObjectRef Object;
     double Due;
   };
+  struct TrackedList {
+    virtual ~TrackedList() = default;
+    /// Takes the component if it is of the list's kind.
+    virtual bool Offer(Component& component) = 0;
+    virtual void DropDestroyed() = 0;
+  };
+  template <class T>
+  struct TrackedListOf : TrackedList {
+    std::vector<T*> Items;
+    bool Offer(Component& component) override {
+      auto* item = dynamic_cast<T*>(&component);
+      if (item) Items.push_back(item);
+      return item != nullptr;
+    }
+    void DropDestroyed() override {
+      std::erase_if(Items, [](T* item) { return item->Object().IsDestroyed(); });
+    }
+  };
   void Mark(SceneObject& object);
 
-  Engine& engine_;
+  EngineContext& context_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   uint64_t nextSerial_ = 1;
@@ -106,11 +126,24 @@ class World {
   std::vector<SceneScript*> scripts_;
   std::vector<SceneScript*> frameScripts_;
   std::vector<SceneScript*> fixedScripts_;
-  std::vector<Body2D*> bodies_;
-  std::vector<Collider2D*> colliders_;
-  std::vector<AudioSource*> audio_;
+  std::vector<std::unique_ptr<TrackedList>> tracked_;
   std::vector<PendingStart> pendingStarts_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
   std::vector<SceneObject*> doomed_;
   std::vector<Delayed> delayed_;
 };
+
+template <class T>
+void World::Track() {
+  for (const auto& list : tracked_)
+    if (dynamic_cast<const TrackedListOf<T>*>(list.get())) return;
+  tracked_.push_back(std::make_unique<TrackedListOf<T>>());
+}
+
+template <class T>
+const std::vector<T*>& World::Tracked() const {
+  for (const auto& list : tracked_)
+    if (const auto* of = dynamic_cast<const TrackedListOf<T>*>(list.get())) return of->Items;
+  static const std::vector<T*> none;
+  return none;
+}

@@ -106,7 +106,7 @@ void SdlAudio::Sync(const World& world) {
       ++it;
     }
   }
-  for (AudioSource* s : world.AudioSources()) {
+  for (AudioSource* s : world.Tracked<AudioSource>()) {
     const SceneObject& o = s->Object();
     if (o.IsDestroyed() || (!s->IsPlaying() && !s->IsPaused())) continue;
     auto it = voices_.find(s);
