@@ -2,6 +2,7 @@
 
 #include "ScriptRegistry.h"
 #include "battle/BackgroundScroll.h"
+#include "battle/BattleHints.h"
 #include "battle/DestroyTimer.h"
 #include "battle/ExplosionAudio.h"
 #include "battle/Level.h"
@@ -37,6 +38,7 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<Level>("Level");
   registry.Register<PlayerCar>("PlayerCar");
   registry.Register<PowerUp>("PowerUp");
+  registry.Register<BattleHints>("BattleHints");
   registry.Register<BackgroundScroll>("BackgroundScroll");
   registry.Register<DestroyTimer>("DestroyTimer");
   registry.Register<ExplosionAudio>("ExplosionAudio");

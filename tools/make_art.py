@@ -909,6 +909,30 @@ def play(name):
     save(s, name)
 
 
+def hint_hand(name):
+    """A hand pressing with its forefinger, a ring where it touches and arrows for the drag."""
+    s = Svg(128, 128)
+    cx = 56  # the fingertip
+    for sx in (-1, 1):  # drag arrows either side of it
+        x0, x1 = cx + sx * 24, cx + sx * 50
+        line(s, x0, 22, x1, 22, INK, 11.0)
+        s.add("path", d="M%s 10 L%s 22 L%s 34 Z" % (f(x1 - sx * 10), f(x1 + sx * 4), f(x1 - sx * 10)),
+              fill=INK, stroke=INK, stroke_width=5.0, stroke_linejoin="round")
+        line(s, x0, 22, x1, 22, P["yellow"][1], 5.0)
+        s.add("path", d="M%s 14 L%s 22 L%s 30 Z" % (f(x1 - sx * 8), f(x1 + sx * 1), f(x1 - sx * 8)),
+              fill=P["yellow"][1])
+    outline(s, ell(cx, 22, 15), 4.5, P["yellow"][2], 0.9)
+    palm = path("M42 64 C42 56 46 52 52 52 L92 52 C100 52 104 58 104 66 L104 92 C104 110 92 120 76 120 "
+                "L64 120 C52 120 42 110 42 98 Z")
+    solid(s, palm, P["white"][1], 4.5)
+    for x in (72, 84, 96):  # the other three fingers, folded
+        solid(s, rr(x - 6, 50, 12, 24, 6), P["white"][1], 3.5)
+    shaded(s, rr(cx - 9, 16, 18, 56, 9), P["white"], 4.5, t=4, hi=(0.2, 0.06, 0.4, 0.5))
+    solid(s, path("M44 70 C34 72 30 80 32 88 L38 100 C42 104 48 102 48 96 Z"), P["white"][1], 3.5)  # thumb
+    fill(s, rr(cx - 6, 19, 12, 9, 4), P["white"][3])  # nail
+    save(s, name)
+
+
 def button_frame(name):
     s = Svg(256, 96)
     solid(s, rr(4, 4, 248, 88, 26), "#9a9aae", 0)
@@ -2015,6 +2039,7 @@ def main():
     daily_reward("daily_reward")
     pause("pause")
     play("play")
+    hint_hand("hint_hand")
     button_frame("button_frame")
     panel_frame("panel_frame")
     bar_frame("bar_frame")

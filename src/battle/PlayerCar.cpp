@@ -126,8 +126,10 @@ Vector2 PlayerCar::StepToward(Vector2 target) const {
 void PlayerCar::OnFixedStep() {
   Transform& transform = Object().GetTransform();
   Input& input = GetInput();
-  if (!Level::InterludeMovePlayer && input.PointerHeld()) {
-    Vector2 moved = StepToward(input.PointerWorld());
+  // Keys and a stick steer as a finger held a little ahead of the car would.
+  if (!Level::InterludeMovePlayer && (input.PointerHeld() || input.Steering())) {
+    Vector2 moved = StepToward(input.PointerHeld() ? input.PointerWorld()
+                                                   : input.SteerTarget(transform.Position().XY()));
     transform.SetPosition(Vector3{moved, 0.0f});
     Vector2 clamped{std::clamp(moved.x, kMinX, kMaxX), std::clamp(moved.y, kMinY, kMaxY)};
     transform.SetPosition(Vector3{clamped, 0.0f});

@@ -66,7 +66,7 @@ TEST_F(GPServicesTest, StartsOnceKeptAcrossScenesAndSignsInWithPopUpsAtTheBottom
   t.Frames(kLatencyFrames);
   EXPECT_TRUE(gp.ConnectedToGoogle);
   EXPECT_EQ(Games().GetPopupPosition(), GamesService::PopupPosition::Bottom);
-  EXPECT_EQ(Games().PopupText(), "Welcome back");
+  EXPECT_EQ(Games().PopupText(), "") << "a new player is not welcomed back";
   ASSERT_EQ(Calls("answer").size(), 1u);
   EXPECT_EQ(Calls("answer")[0]["ok"], true);
 
@@ -168,6 +168,8 @@ TEST_F(GPServicesTest, AnAchievementWhileSignedOutIsSentOnlyAfterASuccessfulSign
   EXPECT_TRUE(Calls("report_achievement").empty()) << "the sign-in failed: nothing sent";
 
   Games().SetSignInAnswer(Answer::Accept);
+  // A player who has played here before, so that the welcome comes first.
+  Games().Database().AddScore(gp.Leaderboards[0], 5, "2026-01-01T00:00:00Z");
   gp.ReportAchievement(0);
   t.Frames(kLatencyFrames);
   ASSERT_EQ(Calls("report_achievement").size(), 1u);

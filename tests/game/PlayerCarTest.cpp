@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "GameScripts.h"
+#include "Input.h"
 #include "Log.h"
 #include "SceneObject.h"
 #include "SpriteRenderer.h"
@@ -189,6 +190,32 @@ TEST_F(PlayerCarTest, SteersAShareOfTheWayTowardTheTouchAndStopsAtTheClamp) {
   Vector3 before = CarAt();
   FixedSteps(20);
   EXPECT_EQ(CarAt(), before) << "the car only moves while the touch is held";
+}
+
+TEST_F(PlayerCarTest, KeysSteerAsAFingerHeldAheadOfTheCarAndATouchWinsOverThem) {
+  Level::Interlude = true;
+  t().Profile->SetInt("Speed", 10);
+  OpenCar();
+  FixedSteps(1);
+  const float share = 10 * 0.003f + 0.047f;
+  Input& input = t().Game->GetInput();
+  input.SetSteer({1.0f, 0.0f});
+  FixedSteps(1);
+  EXPECT_NEAR(CarAt().x, share * Input::kSteerReach, 1e-4) << "the speed stat counts as for touch";
+  EXPECT_NEAR(CarAt().y, -3.0f, 1e-4);
+  FixedSteps(1);
+  EXPECT_NEAR(CarAt().x, 2 * share * Input::kSteerReach, 1e-4) << "a steady speed";
+  FixedSteps(400);
+  EXPECT_NEAR(CarAt().x, 2.03f, 1e-4) << "and the same clamp";
+
+  input.SetPointerWorld(true, {-2.0f, -3.0f});
+  FixedSteps(1);
+  EXPECT_LT(CarAt().x, 2.03f - share * 3.0f) << "a held touch steers, not the keys";
+  input.SetPointerWorld(false, {0.0f, 0.0f});
+  input.SetSteer({});
+  Vector3 before = CarAt();
+  FixedSteps(20);
+  EXPECT_EQ(CarAt(), before);
 }
 
 TEST_F(PlayerCarTest, TheBossFightMoveEndsExactlyAtItsPosition) {

@@ -6,3 +6,6 @@ void SdlDeleter::operator()(SDL_Texture* texture) const { SDL_DestroyTexture(tex
 void SdlDeleter::operator()(SDL_Surface* surface) const { SDL_FreeSurface(surface); }
 void SdlDeleter::operator()(TTF_Font* font) const { TTF_CloseFont(font); }
 void SdlDeleter::operator()(Mix_Chunk* chunk) const { Mix_FreeChunk(chunk); }
+void SdlDeleter::operator()(SDL_GameController* controller) const {
+  SDL_GameControllerClose(controller);
+}

@@ -14,6 +14,7 @@ struct SdlDeleter {
   void operator()(SDL_Surface* surface) const;
   void operator()(TTF_Font* font) const;
   void operator()(Mix_Chunk* chunk) const;
+  void operator()(SDL_GameController* controller) const;
 };
 
 using WindowHandle = std::unique_ptr<SDL_Window, SdlDeleter>;
@@ -22,3 +23,4 @@ using TextureHandle = std::unique_ptr<SDL_Texture, SdlDeleter>;
 using SurfaceHandle = std::unique_ptr<SDL_Surface, SdlDeleter>;
 using FontHandle = std::unique_ptr<TTF_Font, SdlDeleter>;
 using ChunkHandle = std::unique_ptr<Mix_Chunk, SdlDeleter>;
+using ControllerHandle = std::unique_ptr<SDL_GameController, SdlDeleter>;

@@ -26,10 +26,6 @@ Uint8 Channel(float v) {
 
 SDL_Color ToSdl(const Color& c) { return {Channel(c.r), Channel(c.g), Channel(c.b), Channel(c.a)}; }
 
-Color Multiply(const Color& a, const Color& b) {
-  return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
-}
-
 SDL_Color Dim(SDL_Color c, bool dim) {
   if (!dim) return c;
   auto half = [](Uint8 v) { return static_cast<Uint8>(v * 11 / 20); };
@@ -226,12 +222,8 @@ void SdlRenderer::DrawUi(Engine& engine) {
 void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const SDL_FRect& area) {
   Color c = image.Color;
   c.a *= image.FadeAlpha;
-  if (auto* button = object.GetComponent<Button>(); button && button->Enabled) {
-    if (!button->Interactable)
-      c = Multiply(c, button->DisabledTint);
-    else if (button->Pressed)
-      c = Multiply(c, button->PressedTint);
-  }
+  if (auto* button = object.GetComponent<Button>(); button && button->Enabled)
+    c = button->Tinted(c);
   const SDL_Color color = ToSdl(c);
   if (color.a == 0) return;
   SDL_FRect r = area;

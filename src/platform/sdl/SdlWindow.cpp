@@ -23,13 +23,68 @@ constexpr int kProbeSleep = 7;
 constexpr double kVsyncShare = 0.9;
 constexpr int kMinWindowWidth = 180;
 
+// A stick pushed less than this far counts as centred.
+constexpr float kStickDeadZone = 0.2f;
+
 bool IsBackKey(SDL_Keycode key) { return key == SDLK_ESCAPE || key == SDLK_AC_BACK; }
+bool IsPauseKey(SDL_Keycode key) { return key == SDLK_p || key == SDLK_PAUSE; }
+
+// Left, right, down, up; by position, so WASD sits where it should on any layout.
+int SteerKey(SDL_Scancode code) {
+  switch (code) {
+    case SDL_SCANCODE_LEFT:
+    case SDL_SCANCODE_A:
+      return 0;
+    case SDL_SCANCODE_RIGHT:
+    case SDL_SCANCODE_D:
+      return 1;
+    case SDL_SCANCODE_DOWN:
+    case SDL_SCANCODE_S:
+      return 2;
+    case SDL_SCANCODE_UP:
+    case SDL_SCANCODE_W:
+      return 3;
+    default:
+      return -1;
+  }
+}
+
+bool IsBackButton(Uint8 button) {
+  return button == SDL_CONTROLLER_BUTTON_B || button == SDL_CONTROLLER_BUTTON_BACK;
+}
+
+float Axis(SDL_GameController* c, SDL_GameControllerAxis axis) {
+  return static_cast<float>(SDL_GameControllerGetAxis(c, axis)) / 32767.0f;
+}
 }  // namespace
+
+void SdlWindow::HeldKey::Press() {
+  if (Down++ == 0) {
+    if (!Held) Reported = false;
+    Held = true;
+    ReleasePending = false;
+  }
+}
+
+void SdlWindow::HeldKey::Release() {
+  if (Down == 0 || --Down > 0) return;
+  if (Held && !Reported)
+    ReleasePending = true;
+  else
+    Held = false;
+}
+
+void SdlWindow::HeldKey::StartPoll() {
+  if (!ReleasePending) return;
+  Held = false;
+  ReleasePending = false;
+}
 
 SdlWindow::SdlWindow(Log& log) : log_(log) {}
 
 SdlWindow::~SdlWindow() {
-  // Textures, fonts and chunks go before the libraries that made them.
+  // Textures, fonts, chunks and controllers go before the libraries that made them.
+  controllers_.clear();
   painter_.reset();
   audio_.reset();
   renderer_.reset();
@@ -65,6 +120,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
     return nullptr;
   }
   w->sdlStarted_ = true;
+  // Without controllers the game still plays; the devices that are there arrive as added events.
+  if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) != 0)
+    engine.GetLog().Info(std::string("controllers: none (") + SDL_GetError() + ")");
   if (TTF_Init() != 0) {
     error = std::string("fonts: ") + TTF_GetError();
     return nullptr;
@@ -151,15 +209,52 @@ void SdlWindow::Release(Vector2 window) {
     held_ = false;
 }
 
+Vector2 SdlWindow::SteerDirection() const {
+  Vector2 keys{static_cast<float>(steerKeys_[1]) - static_cast<float>(steerKeys_[0]),
+               static_cast<float>(steerKeys_[3]) - static_cast<float>(steerKeys_[2])};
+  Vector2 best = keys.Length() > 1.0f ? keys * (1.0f / keys.Length()) : keys;
+  for (const ControllerHandle& c : controllers_) {
+    SDL_GameController* pad = c.get();
+    Vector2 dpad{
+        static_cast<float>(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_RIGHT)) -
+            static_cast<float>(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_LEFT)),
+        static_cast<float>(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_UP)) -
+            static_cast<float>(SDL_GameControllerGetButton(pad, SDL_CONTROLLER_BUTTON_DPAD_DOWN))};
+    if (dpad.Length() > 1.0f) dpad = dpad * (1.0f / dpad.Length());
+    if (dpad.Length() > best.Length()) best = dpad;
+    // The stick's y grows downwards; the play field's upwards.
+    Vector2 stick{Axis(pad, SDL_CONTROLLER_AXIS_LEFTX), -Axis(pad, SDL_CONTROLLER_AXIS_LEFTY)};
+    const float push = std::min(1.0f, stick.Length());
+    if (push <= kStickDeadZone) continue;
+    // Past the dead zone the push grows from 0 again, so a slight tilt creeps.
+    stick = stick * ((push - kStickDeadZone) / (1.0f - kStickDeadZone) / stick.Length());
+    if (stick.Length() > best.Length()) best = stick;
+  }
+  return best;
+}
+
+void SdlWindow::AddController(int deviceIndex) {
+  if (!SDL_IsGameController(deviceIndex)) return;
+  const SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(deviceIndex);
+  for (const ControllerHandle& c : controllers_)
+    if (SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == id) return;
+  ControllerHandle pad(SDL_GameControllerOpen(deviceIndex));
+  if (!pad) {
+    log_.Error(std::string("controllers: cannot open one: ") + SDL_GetError());
+    return;
+  }
+  const char* name = SDL_GameControllerName(pad.get());
+  log_.Info(std::string("controllers: ") + (name ? name : "a controller") + " connected");
+  controllers_.push_back(std::move(pad));
+}
+
 bool SdlWindow::PollEvents(Engine& engine) {
   if (releasePending_) {
     held_ = false;
     releasePending_ = false;
   }
-  if (backReleasePending_) {
-    back_ = false;
-    backReleasePending_ = false;
-  }
+  back_.StartPoll();
+  pause_.StartPoll();
   bool open = true;
   int ww = 0, wh = 0;
   SDL_GetWindowSize(window_.get(), &ww, &wh);
@@ -197,7 +292,12 @@ bool SdlWindow::PollEvents(Engine& engine) {
             // A press that goes on in another window is not ours.
             held_ = false;
             fingerDown_ = false;
-            back_ = false;
+            back_.Clear();
+            pause_.Clear();
+            for (bool& k : steerKeys_) k = false;
+            break;
+          case SDL_WINDOWEVENT_LEAVE:
+            hovering_ = false;
             break;
           case SDL_WINDOWEVENT_FOCUS_GAINED:
             unfocused_ = false;
@@ -216,23 +316,40 @@ bool SdlWindow::PollEvents(Engine& engine) {
         }
         break;
       case SDL_KEYDOWN:
+        if (e.key.repeat) break;
+        if (int k = SteerKey(e.key.keysym.scancode); k >= 0) steerKeys_[k] = true;
         if (IsBackKey(e.key.keysym.sym)) {
-          if (!back_) backReported_ = false;
-          back_ = true;
-          backReleasePending_ = false;
-        } else if (!e.key.repeat &&
-                   (e.key.keysym.sym == SDLK_F11 ||
+          back_.Press();
+        } else if (IsPauseKey(e.key.keysym.sym)) {
+          pause_.Press();
+        } else if ((e.key.keysym.sym == SDLK_F11 ||
                     (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
           ToggleFullscreen();
         }
         break;
       case SDL_KEYUP:
-        if (IsBackKey(e.key.keysym.sym)) {
-          if (back_ && !backReported_)
-            backReleasePending_ = true;
-          else
-            back_ = false;
-        }
+        if (int k = SteerKey(e.key.keysym.scancode); k >= 0) steerKeys_[k] = false;
+        if (IsBackKey(e.key.keysym.sym)) back_.Release();
+        if (IsPauseKey(e.key.keysym.sym)) pause_.Release();
+        break;
+      case SDL_CONTROLLERDEVICEADDED:
+        AddController(e.cdevice.which);
+        break;
+      case SDL_CONTROLLERDEVICEREMOVED:
+        std::erase_if(controllers_, [&](const ControllerHandle& c) {
+          return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
+        });
+        // Buttons held on it are let go: start over from what the others hold.
+        back_.Clear();
+        pause_.Clear();
+        break;
+      case SDL_CONTROLLERBUTTONDOWN:
+        if (IsBackButton(e.cbutton.button)) back_.Press();
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pause_.Press();
+        break;
+      case SDL_CONTROLLERBUTTONUP:
+        if (IsBackButton(e.cbutton.button)) back_.Release();
+        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pause_.Release();
         break;
       case SDL_MOUSEBUTTONDOWN:
         if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
@@ -245,12 +362,16 @@ bool SdlWindow::PollEvents(Engine& engine) {
           Release({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
         break;
       case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_)
+        if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_) {
           pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+          hovering_ = true;
+        }
         break;
       case SDL_FINGERDOWN:
         // The first finger is the pointer; others are ignored until it lifts.
         if (!fingerDown_) {
+          // A finger does not hover: nothing stays lit where it lifts.
+          hovering_ = false;
           fingerDown_ = true;
           finger_ = e.tfinger.fingerId;
           Press({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
@@ -293,9 +414,13 @@ bool SdlWindow::PollEvents(Engine& engine) {
   if (suspended) lastPace_ = {};
   Input& input = engine.GetInput();
   input.SetPointer(held_, view_.WindowToLogical(pointer_));
-  input.SetBack(back_);
+  input.SetBack(back_.Held);
+  input.SetPauseKey(pause_.Held);
+  input.SetHovering(hovering_ && !unfocused_);
+  input.SetSteer(SteerDirection());
   if (held_) heldReported_ = true;
-  if (back_) backReported_ = true;
+  if (back_.Held) back_.Reported = true;
+  if (pause_.Held) pause_.Reported = true;
   return open;
 }
 

@@ -61,6 +61,9 @@ class SdlWindow : public Window {
   void ToggleFullscreen();
   void Press(Vector2 window);
   void Release(Vector2 window);
+  /// Arrow keys, WASD, a d-pad or a left stick: where the car is steered, length 0 to 1.
+  Vector2 SteerDirection() const;
+  void AddController(int deviceIndex);
   void Draw(Engine& engine);
   Picture Read();
   void SaveScreenshot(const Picture& picture);
@@ -87,10 +90,26 @@ class SdlWindow : public Window {
   bool heldReported_ = false;
   bool releasePending_ = false;
   bool fingerDown_ = false;
+  bool hovering_ = false;
   int64_t finger_ = 0;
-  bool back_ = false;
-  bool backReported_ = false;
-  bool backReleasePending_ = false;
+  // A key that several keys or buttons can hold (Escape and a controller's B both are back). A
+  // press and release inside one poll is held for one frame, like a tap.
+  struct HeldKey {
+    int Down = 0;
+    bool Held = false;
+    bool Reported = false;
+    bool ReleasePending = false;
+    void Press();
+    void Release();
+    void StartPoll();
+    void Clear() { *this = HeldKey(); }
+  };
+  HeldKey back_;
+  HeldKey pause_;
+
+  // Steering keys: left, right, down, up.
+  bool steerKeys_[4] = {};
+  std::vector<ControllerHandle> controllers_;
 
   bool vsync_ = false;
   bool vsyncHolds_ = true;

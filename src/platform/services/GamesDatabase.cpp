@@ -307,6 +307,15 @@ int64_t GamesDatabase::ScoreCount(const std::string& leaderboard) {
   return n;
 }
 
+bool GamesDatabase::HasHistory() {
+  Statement s = Prepare(
+      "SELECT EXISTS(SELECT 1 FROM achievements) OR EXISTS(SELECT 1 FROM scores) OR "
+      "EXISTS(SELECT 1 FROM slots)");
+  bool any = false;
+  Each(s, [&](sqlite3_stmt* row) { any = sqlite3_column_int(row, 0) != 0; });
+  return any;
+}
+
 std::optional<GamesDatabase::Slot> GamesDatabase::FindSlot(const std::string& name) {
   Statement s =
       Prepare("SELECT data, description, played_time_ms, modified_at FROM slots WHERE name = ?1");

@@ -65,6 +65,9 @@ class GamesDatabase {
   std::optional<int64_t> BestScore(const std::string& leaderboard);
   int64_t ScoreCount(const std::string& leaderboard);
 
+  /// Whether the player has left anything here: an achievement, a score or a saved game.
+  bool HasHistory();
+
   std::optional<Slot> FindSlot(const std::string& name);
   /// Inserts or replaces the slot of that name.
   void PutSlot(const Slot& slot);

@@ -184,12 +184,21 @@ void GamesService::Authenticate(AuthCallback done) {
     if (settings_.SignIn == SignInAnswer::Decline) result = Status::Canceled;
     if (settings_.SignIn == SignInAnswer::Offline) result = Status::NetworkError;
   }
-  Queue("sign_in", result, [this, result, done = std::move(done)] {
+  // Only a player the service already knows is greeted as returning.
+  bool returning = false;
+  if (result == Status::Success) {
+    try {
+      returning = db_->HasHistory();
+    } catch (const std::exception& e) {
+      engine_.GetLog().Error(std::string("Games service: ") + e.what());
+    }
+  }
+  Queue("sign_in", result, [this, result, returning, done = std::move(done)] {
     const bool ok = result == Status::Success;
     const bool first = ok && !signedIn_;
     if (ok) signedIn_ = true;
     if (done) done(ok);
-    if (first) ShowPopup("Welcome back");
+    if (first && returning) ShowPopup("Welcome back");
   });
 }
 

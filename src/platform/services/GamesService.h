@@ -138,7 +138,7 @@ class GamesService {
   bool IsActive() const { return active_; }
 
   /// Asks the player to sign in; one answer, success or not. The first success of the run shows
-  /// a "Welcome back" pop-up.
+  /// a "Welcome back" pop-up to a player with history here (achievements, scores, saved games).
   void Authenticate(AuthCallback done);
   /// What the player (or the network) answers to the sign-ins asked from now on.
   void SetSignInAnswer(SignInAnswer answer) { settings_.SignIn = answer; }

@@ -49,7 +49,28 @@ SceneObject* UiEvents::HitTest(const World& world, Vector2 screen) {
   return nullptr;
 }
 
-void UiEvents::Update(World& world, const Input& input) {
+bool UiEvents::ClickKey(const World& world, const std::string& key) {
+  auto order = DrawOrder(world);
+  for (auto it = order.rbegin(); it != order.rend(); ++it) {
+    auto* b = (*it)->GetComponent<Button>();
+    if (!b || !b->Enabled || !b->Interactable || b->Key != key) continue;
+    auto* layout = (*it)->GetComponent<RectLayout>();
+    if (!layout) continue;
+    // A button under a pop-up's backdrop is out of reach for the key as for a finger.
+    for (SceneObject* o = HitTest(world, layout->ScreenRect().Center()); o; o = o->Parent()) {
+      if (o == *it) {
+        b->Click();
+        return true;
+      }
+      if (auto* other = o->GetComponent<Button>(); other && other->Enabled) break;
+    }
+  }
+  return false;
+}
+
+void UiEvents::Update(World& world, Input& input) {
+  if (input.BackPressed() && ClickKey(world, "back")) input.TakeBack();
+  if (input.PausePressed()) ClickKey(world, "pause");
   Vector2 p = input.PointerPosition();
   if (input.PointerPressed()) {
     pressed_ = {};
@@ -75,6 +96,8 @@ void UiEvents::Update(World& world, const Input& input) {
       if (w > 0.0f) s->SetNormalizedValue((p.x - r.Min.x) / w);
     }
   }
+  // A pressed button looks pressed while the pointer is over it, as the release would click it.
+  if (Button* b = pressed_.Get(); b && input.PointerHeld()) b->Pressed = Inside(&b->Object(), p);
   if (input.PointerReleased()) {
     if (Button* b = pressed_.Get()) {
       b->Pressed = false;
@@ -83,4 +106,22 @@ void UiEvents::Update(World& world, const Input& input) {
     pressed_ = {};
     dragging_ = {};
   }
+  Hover(world, input);
+}
+
+void UiEvents::Hover(World& world, const Input& input) {
+  ComponentRef<Button> now;
+  if (input.Hovering()) {
+    for (SceneObject* o = HitTest(world, input.PointerPosition()); o; o = o->Parent()) {
+      if (auto* b = o->GetComponent<Button>(); b && b->Enabled) {
+        if (b->Interactable) now = ComponentRef<Button>(o->Ref(), b);
+        break;
+      }
+      if (auto* s = o->GetComponent<Slider>(); s && s->Enabled) break;
+    }
+  }
+  if (now.Get() == hovered_.Get()) return;
+  if (Button* b = hovered_.Get()) b->Hovered = false;
+  if (Button* b = now.Get()) b->Hovered = true;
+  hovered_ = now;
 }

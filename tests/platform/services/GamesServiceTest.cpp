@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -13,6 +14,7 @@
 #include "Button.h"
 #include "GamesDatabase.h"
 #include "GamesService.h"
+#include "Input.h"
 #include "RectLayout.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
@@ -119,7 +121,7 @@ TEST(GamesServiceTest, TheSignInAnswerIsThePlayersChoice) {
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(*answer, c.Ok);
     EXPECT_EQ(d.Games().IsSignedIn(), c.Ok);
-    EXPECT_EQ(d.Games().PopupText(), c.Ok ? "Welcome back" : "");
+    EXPECT_EQ(d.Games().PopupText(), "") << "a new player is not welcomed back";
     auto calls = d.Calls();
     ASSERT_EQ(calls.size(), 2u);
     EXPECT_EQ(calls[0]["call"], "sign_in");
@@ -130,6 +132,35 @@ TEST(GamesServiceTest, TheSignInAnswerIsThePlayersChoice) {
     if (c.Status) {
       EXPECT_EQ(calls[1]["status"], c.Status);
     }
+  }
+}
+
+TEST(GamesServiceTest, OnlyAPlayerWithHistoryHereIsWelcomedBack) {
+  struct Case {
+    const char* History;
+    std::function<void(GamesDatabase&)> Leave;
+    const char* Popup;
+  };
+  const std::vector<Case> cases = {
+      {"none", [](GamesDatabase&) {}, ""},
+      {"an achievement", [](GamesDatabase& db) { db.ReportProgress("ach1", 20, "t"); },
+       "Welcome back"},
+      {"a score", [](GamesDatabase& db) { db.AddScore("board", 7, "t"); }, "Welcome back"},
+      {"a saved game",
+       [](GamesDatabase& db) {
+         db.PutSlot({"CWSave", Bytes("x"), "d", std::nullopt, "t"});
+       },
+       "Welcome back"},
+  };
+  for (const Case& c : cases) {
+    Device d;
+    c.Leave(d.Games().Database());
+    d.SignIn();
+    EXPECT_EQ(d.Games().PopupText(), c.Popup) << c.History;
+    // Signing in again in the same run greets nobody.
+    d.t.Frames(120);
+    d.SignIn();
+    EXPECT_EQ(d.Games().PopupText(), "") << c.History;
   }
 }
 
@@ -223,6 +254,32 @@ TEST(GamesServiceTest, AScreenIsKeptAcrossScenesTakesEveryPressAndClosesByItsBut
   d.t.Frames(1);
   EXPECT_FALSE(d.Games().ScreenOpen());
   EXPECT_EQ(UiEvents::HitTest(d.t.Game->GetWorld(), {20, 20}), nullptr);
+}
+
+TEST(GamesServiceTest, TheBackKeyClosesAScreenAndTheGameBehindItDoesNotSeeTheKey) {
+  for (bool leaderboard : {false, true}) {
+    Device d;
+    d.SignIn();
+    if (leaderboard)
+      d.Games().ShowLeaderboard("");
+    else
+      d.Games().ShowAchievements();
+    ASSERT_TRUE(d.Games().ScreenOpen());
+    Input& input = d.t.Game->GetInput();
+    input.SetBack(true);
+    d.t.Frames(1);
+    EXPECT_FALSE(d.Games().ScreenOpen()) << leaderboard;
+    EXPECT_FALSE(input.BackHeld()) << "the press was the screen's";
+    d.t.Frames(3);
+    EXPECT_FALSE(input.BackHeld()) << "nor while the key stays down";
+    input.SetBack(false);
+    d.t.Frames(1);
+    input.SetBack(true);
+    d.t.Frames(1);
+    EXPECT_TRUE(input.BackHeld()) << "with no screen open the next press is the game's";
+    input.SetBack(false);
+    d.t.Frames(1);
+  }
 }
 
 TEST(GamesServiceTest, AchievementsUnlockOnceWithAPopUpWhereTheGameAsked) {
