@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "Engine.h"
 #include "Input.h"
 #include "SceneObject.h"
 #include "Time.h"

@@ -1,6 +1,7 @@
 #include "battle/Level.h"
 
 #include <algorithm>
+#include <cstdio>
 
 #include "App.h"
 #include "Engine.h"
@@ -32,6 +33,12 @@ bool Level::StartGame = true;
 
 namespace {
 constexpr int kExtreme = 3;
+
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
 
 void SetShown(const ObjectRef& object, bool shown) {
   if (SceneObject* o = object.Get()) o->SetActive(shown);
@@ -102,6 +109,16 @@ void Level::OnStarted() {
 
   ReportBattleStartAchievements();
   SetRoadMaterial(SelectRoadMaterial());
+  startedAt_ = GetTime().GameTime;
+  GetLog().Info("battle: started, " + BattleName());
+}
+
+std::string Level::BattleName() const {
+  static constexpr const char* kModes[] = {"Easy", "Medium", "Hard", "Extreme"};
+  const std::string mode =
+      GameMode >= 0 && GameMode <= kExtreme ? kModes[GameMode] : std::to_string(GameMode);
+  return "mode " + mode + (GameMode == kExtreme ? ", wave " : ", level ") +
+         std::to_string(WaveNumber);
 }
 
 void Level::OnFrame() {
@@ -316,6 +333,10 @@ void Level::ReportAchievement(int achievementnumber) {
 
 void Level::Outcome(const char* result) {
   if (GetTrace().Enabled()) GetTrace().Emit("outcome", {{"result", result}, {"score", Score}});
+  GetLog().Info(std::string("battle: ") +
+                (std::string(result) == "victory" ? "victory" : "game over") + ", " + BattleName() +
+                ", score " + std::to_string(Score) + ", " +
+                Seconds(GetTime().GameTime - startedAt_));
 }
 
 void Level::PlayerDestroyed() {
@@ -506,7 +527,11 @@ void Level::Effects() {
   if (Slider* s = EffectsSlider.Get()) s->Interactable = on == 1;
 }
 
-void Level::PopUp6ButtonYes() { GetApp().Quit(); }
+void Level::PopUp6ButtonYes() {
+  GetLog().Info("battle: left by the player, " + BattleName() + ", score " + std::to_string(Score) +
+                ", " + Seconds(GetTime().GameTime - startedAt_));
+  GetApp().Quit();
+}
 
 void Level::PopUp6ButtonNo() {
   SetShown(ExitPopUp, false);

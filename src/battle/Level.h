@@ -143,6 +143,11 @@ class Level : public SceneScript {
   void WatchBossFight();
   void Phase(const char* name);
 
+  /// "mode Easy, level 3" (the wave in the Extreme mode), for the log.
+  std::string BattleName() const;
+
   // The boss is on its way in and has not yet cleared the interlude.
   bool bossEntering_ = false;
+  // Game time at the battle's start: its length leaves out pauses.
+  double startedAt_ = 0.0;
 };

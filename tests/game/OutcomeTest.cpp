@@ -3,6 +3,7 @@
 
 #include "GameScripts.h"
 #include "GamesService.h"
+#include "Log.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
 #include "battle/Level.h"
@@ -177,4 +178,44 @@ TEST(OutcomeTest, TheWonLevelRecordLoadsAndSavesAllThirtyOneFlags) {
   level->CheckAndSetUnlockedLevels("Store");
   EXPECT_TRUE(
       o.t.Game->GetLog().HasLine("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL"));
+}
+
+TEST(OutcomeTest, TheLogRecordsEachBattlesStartAndResultWithItsLength) {
+  struct Case {
+    int Mode;
+    int Level;
+    bool Win;
+    const char* Started;
+    const char* Result;
+  };
+  for (Case c : {Case{1, 3, true, "battle: started, mode Medium, level 3",
+                      "battle: victory, mode Medium, level 3, score 12, "},
+                 Case{3, 1, false, "battle: started, mode Extreme, wave 1",
+                      "battle: game over, mode Extreme, wave 7, score 345, "}}) {
+    Outcome o(c.Mode, c.Level);
+    SCOPED_TRACE(c.Result);
+    EXPECT_TRUE(o.t.Game->GetLog().HasLine(c.Started));
+    o.t.Frames(120);
+    if (c.Win) {
+      Level::Score = 12;
+      o.KillBoss();
+    } else {
+      Level::WaveNumber = 7;
+      Level::Score = 345;
+      Level::HealthCurrent = 0.0f;
+      o.t.Frames(1);
+    }
+    std::vector<std::string> results;
+    for (const Log::Line& l : o.t.Game->GetLog().Captured())
+      if (l.Text.rfind("battle: ", 0) == 0 && l.Text.rfind("battle: started", 0) != 0)
+        results.push_back(l.Text);
+    ASSERT_EQ(results.size(), 1u);
+    const std::string& line = results[0];
+    ASSERT_EQ(line.rfind(c.Result, 0), 0u) << line;
+    // Game time since the start: the frames run here, at least two seconds.
+    const double seconds = std::stod(line.substr(std::string(c.Result).size()));
+    EXPECT_GE(seconds, 2.0) << line;
+    EXPECT_LT(seconds, 20.0) << line;
+    EXPECT_EQ(line.substr(line.size() - 2), " s");
+  }
 }

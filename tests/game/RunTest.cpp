@@ -108,3 +108,38 @@ TEST(RunTest, SameSeedSameTrace) {
   EXPECT_EQ(read("a.jsonl"), read("b.jsonl"));
   EXPECT_FALSE(read("a.jsonl").empty());
 }
+
+TEST(RunTest, TheLogHeadsEachRunWithItsDriversAndTheConsoleKeepsOnlyTheGamesSoundLine) {
+  fs::path dir = FreshDir("log-header");
+  ASSERT_EQ(RunGame("--headless --frames 3 --data-dir " + dir.string()).Code, 0);
+  // A sound library that finds no device would talk on the console; the game says it once.
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "alsa", 1);
+  setenv("ALSA_CONFIG_PATH", (dir / "no-such-alsa.conf").c_str(), 1);
+  RunResult windowed = RunGame("--seconds 0.3 --data-dir " + dir.string());
+  ASSERT_EQ(windowed.Code, 0) << windowed.Err;
+  EXPECT_EQ(windowed.Err.find("ALSA lib"), std::string::npos) << windowed.Err;
+  EXPECT_NE(windowed.Err.find("audio: "), std::string::npos) << windowed.Err;
+
+  std::ifstream in(dir / "roadgunner.log");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  // Behind each stamp ("2026-05-01 14:03:07.512 "): two runs, each headed and closed.
+  std::vector<std::string> texts;
+  for (const std::string& l : lines) texts.push_back(l.size() > 24 ? l.substr(24) : l);
+  auto at = [&](const std::string& prefix, size_t from) {
+    for (size_t i = from; i < texts.size(); ++i)
+      if (texts[i].rfind(prefix, 0) == 0) return i;
+    return texts.size();
+  };
+  const size_t first = at("==== roadgunner ", 0), second = at("==== roadgunner ", first + 1);
+  ASSERT_LT(second, texts.size()) << in.rdbuf();
+  EXPECT_EQ(first, 0u);
+  EXPECT_EQ(texts[first + 1], "data dir: " + dir.string());
+  EXPECT_EQ(texts[first + 2], "video: none, audio: none (headless)");
+  EXPECT_LT(at("run ended after ", first), second);
+  EXPECT_EQ(lines[second - 1], "") << "a blank line parts the runs";
+  EXPECT_EQ(texts[second + 1], "data dir: " + dir.string());
+  EXPECT_EQ(texts[second + 2].rfind("video: offscreen", 0), 0u) << texts[second + 2];
+  EXPECT_EQ(texts[second + 3].rfind("audio: ", 0), 0u) << texts[second + 3];
+}

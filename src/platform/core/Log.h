@@ -1,17 +1,22 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-/// The game's log and error log. Lines are written exactly as given, to stderr and to the log file.
+/// The game's log and error log. Lines are written exactly as given to stderr, and to the log
+/// file behind the local time (error lines marked), with a header that starts each run. The file
+/// is kept under a size limit: past it, it becomes "<file>.1" (the one older file kept) and a new
+/// one starts.
 class Log {
  public:
   struct Line {
     bool Error = false;
     std::string Text;
   };
+  static constexpr uintmax_t kDefaultSizeLimit = 1024 * 1024;
 
   Log() = default;
   ~Log();
@@ -23,6 +28,10 @@ class Log {
 
   /// Appends to `file` from now on; false (and a line on stderr) when it cannot be opened.
   bool OpenFile(const std::filesystem::path& file);
+  void SetSizeLimit(uintmax_t bytes) { sizeLimit_ = bytes; }
+  /// The first lines of a run: a rule with the version and the local date and time, then the
+  /// data folder. A blank line parts it from the run before in the file.
+  void Header(const std::string& version, const std::filesystem::path& dataDir);
   void SetEcho(bool toStderr) { echo_ = toStderr; }
   /// Keeps every line in memory so a test can read them.
   void SetCapture(bool capture) { capture_ = capture; }
@@ -32,8 +41,14 @@ class Log {
 
  private:
   void Write(bool error, const std::string& text);
+  void WriteFile(const std::string& line);
+  /// Moves a full file aside as the one older file and starts an empty one.
+  void Rotate();
 
   std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  uintmax_t size_ = 0;
+  uintmax_t sizeLimit_ = kDefaultSizeLimit;
   bool echo_ = true;
   bool capture_ = false;
   std::vector<Line> captured_;

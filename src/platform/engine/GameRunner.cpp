@@ -112,6 +112,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   Log& log = engine.GetLog();
   if (!log.OpenFile(options.LogFile.empty() ? dataDir / "roadgunner.log" : options.LogFile))
     return 1;
+  log.Header(ROADGUNNER_VERSION, dataDir);
   for (const auto& n : notices) log.Error(n);
   notices.clear();
   profileLog = &log;
@@ -127,6 +128,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   engine.SetGames(std::make_unique<GamesService>(engine, games));
 
   std::unique_ptr<Window> window;
+  if (options.Headless) log.Info("video: none, audio: none (headless)");
   if (!options.Headless) {
     std::string error = "this build has no window support";
     if (windowFactory_) window = windowFactory_(options, engine, error);
@@ -170,6 +172,10 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
       window->Pace(engine.GetApp().TargetFrameRate());
     }
   }
+  char ran[96];
+  std::snprintf(ran, sizeof ran, "run ended after %.1f s, %lld frames", time.UnscaledTime,
+                static_cast<long long>(time.FrameCount));
+  log.Info(ran);
   engine.Shutdown();
   engine.SetFrontEnd(nullptr);
   profileLog = nullptr;

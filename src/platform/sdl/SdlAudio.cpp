@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "AssetCatalog.h"
 #include "AudioSource.h"
@@ -9,31 +10,74 @@
 #include "SceneObject.h"
 #include "World.h"
 
+#if defined(__unix__)
+#include <fcntl.h>
+#include <unistd.h>
+#endif
+
 namespace {
 constexpr int kFirstChannels = 16;
-}
+
+// Sound libraries under SDL print their own complaints to stderr when there is no device; the
+// game says it once, in its own words. Holds stderr on /dev/null while it lives.
+class QuietStderr {
+ public:
+  QuietStderr() {
+#if defined(__unix__)
+    std::fflush(stderr);
+    saved_ = dup(STDERR_FILENO);
+    const int null = open("/dev/null", O_WRONLY);
+    if (saved_ >= 0 && null >= 0) dup2(null, STDERR_FILENO);
+    if (null >= 0) close(null);
+#endif
+  }
+  ~QuietStderr() {
+#if defined(__unix__)
+    if (saved_ < 0) return;
+    std::fflush(stderr);
+    dup2(saved_, STDERR_FILENO);
+    close(saved_);
+#endif
+  }
+  QuietStderr(const QuietStderr&) = delete;
+  QuietStderr& operator=(const QuietStderr&) = delete;
+
+ private:
+  int saved_ = -1;
+};
+}  // namespace
 
 SdlAudio::SdlAudio(const AssetCatalog& assets, Log& log) : assets_(assets), log_(log) {
   OpenDevice();
 }
 
 SdlAudio::~SdlAudio() {
+  QuietStderr quiet;
   CloseDevice();
   if (SDL_WasInit(SDL_INIT_AUDIO)) SDL_QuitSubSystem(SDL_INIT_AUDIO);
 }
 
 bool SdlAudio::OpenDevice() {
   std::string why;
-  if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-    why = SDL_GetError();
-  } else if (Mix_OpenAudio(48000, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
-    why = Mix_GetError();
+  {
+    QuietStderr quiet;
+    if (!SDL_WasInit(SDL_INIT_AUDIO) && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
+    } else if (Mix_OpenAudio(48000, MIX_DEFAULT_FORMAT, 2, 1024) != 0) {
+      why = Mix_GetError();
+    }
   }
   if (!why.empty()) {
     if (!saidSilent_) log_.Info("audio: no sound device (" + why + "); the game runs silent");
     saidSilent_ = true;
     return false;
   }
+  int rate = 0, channels = 0;
+  Uint16 format = 0;
+  Mix_QuerySpec(&rate, &format, &channels);
+  const char* driver = SDL_GetCurrentAudioDriver();
+  log_.Info(std::string("audio: ") + (driver ? driver : "?") + ", " + std::to_string(rate) +
+            " Hz, " + std::to_string(channels) + " channels");
   Mix_Init(MIX_INIT_OGG);
   channels_ = Mix_AllocateChannels(kFirstChannels);
   freeChannels_.clear();
