@@ -91,6 +91,17 @@ TEST(RunTest, ADamagedProfileIsMovedAsideAndTheGameStarts) {
   EXPECT_EQ(CountRows(dir / "profile.db"), 50);
 }
 
+TEST(RunTest, AHeadlessRunWithStatsEndsWithItsFrameTimes) {
+  fs::path dir = FreshDir("stats");
+  RunResult r = RunGame("--headless --frames 120 --stats --data-dir " + dir.string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find("stats: 120 frames in "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find(" fps "), std::string::npos) << r.Err;
+  EXPECT_NE(r.Err.find("frame p50 "), std::string::npos) << r.Err;
+  EXPECT_EQ(RunGame("--headless --frames 3 --data-dir " + dir.string()).Err.find("stats:"),
+            std::string::npos);
+}
+
 TEST(RunTest, SameSeedSameTrace) {
   fs::path dir = FreshDir("replay");
   for (const char* name : {"a", "b"}) {

@@ -1,10 +1,15 @@
 #include <benchmark/benchmark.h>
+#include <time.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AssetCatalog.h"
 #include "Clock.h"
@@ -13,29 +18,55 @@
 #include "ProfileStore.h"
 #include "ScriptRegistry.h"
 #include "SdlWindow.h"
+#include "battle/Level.h"
+#include "battle/PlayerCar.h"
 
 namespace fs = std::filesystem;
 
 // One Present (draw and present) at 540x960 with SDL's software renderer in an offscreen window,
-// the slowest renderer the game may get: the loading screen, and a busy road of 500 sprites.
+// the slowest renderer the game may get: the loading screen, a busy road of 500 sprites, and
+// real battle frames.
 namespace {
+
+// CPU time of this thread: what drawing costs, whatever else the machine runs meanwhile.
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// Nearest rank: the smallest sample with at least `q` of the samples at or below it.
+double Percentile(std::vector<double> v, double q) {
+  if (v.empty()) return 0.0;
+  std::sort(v.begin(), v.end());
+  const auto rank = static_cast<size_t>(std::ceil(q * static_cast<double>(v.size())));
+  return v[std::clamp<size_t>(rank, 1, v.size()) - 1];
+}
 
 class BenchGame {
  public:
-  explicit BenchGame(const fs::path& assets) {
+  explicit BenchGame(const fs::path& assets,
+                     const std::function<void(ProfileStore&)>& profile = {}) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
+    ResetGameStatics();
     RegisterGameScripts(registry_);
     assets_ = std::make_unique<AssetCatalog>(assets, registry_);
     profile_ = ProfileStore::InMemory();
+    if (profile) profile(*profile_);
     Game = std::make_unique<Engine>(*assets_, *profile_, clock_, Engine::Settings{7, true});
     Game->GetLog().SetEcho(false);
     std::string error;
     Window = SdlWindow::Create(CommandLine{}, *Game, error);
     if (!Window) Error = "no offscreen window: " + error;
   }
-  ~BenchGame() { Game->SetFrontEnd(nullptr); }
+  ~BenchGame() {
+    Game->SetFrontEnd(nullptr);
+    Window.reset();
+    Game.reset();
+    ResetGameStatics();
+  }
 
   std::unique_ptr<Engine> Game;
   std::unique_ptr<SdlWindow> Window;
@@ -46,6 +77,12 @@ class BenchGame {
   std::unique_ptr<AssetCatalog> assets_;
   std::unique_ptr<ProfileStore> profile_;
   Clock clock_;
+
+  // These statics point into a world; one left from an earlier engine must never be followed.
+  static void ResetGameStatics() {
+    PlayerCar::PlayerCarTransform.Reset();
+    PlayerCar::ClosestEnemy.Reset();
+  }
 };
 
 void Write(const fs::path& file, const std::string& text) {
@@ -119,4 +156,53 @@ BENCHMARK(BM_PresentSprites)
     ->ArgNames({"sprites", "turned"})
     ->Args({500, 1})
     ->Args({500, 0})
+    ->Unit(benchmark::kMillisecond);
+
+// Extreme, wave 20, every gun mounted: the road changes each wave, up to 11 bikes ride and fire,
+// the car fires its volleys, hits leave their effects. After 20 s for the wave to fill the road,
+// 1,800 frames (30 s) are drawn (the last 5 s of the wait are drawn too, untimed), each timed on
+// its own in CPU time of this thread; p50 and p99 are nearest-rank percentiles. The player's health
+// is topped up between frames.
+static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
+  BenchGame b(ROADGUNNER_BUILD_ASSETS, [](ProfileStore& p) {
+    p.SetInt("GameMode", 3);
+    p.SetInt("CurentLevel", 20);
+    for (int g = 2; g <= 5; ++g) p.SetInt("Gun" + std::to_string(g), 1);
+    p.SetInt("Armor", 25'000'000);
+  });
+  if (!b.Window) return state.SkipWithError(b.Error.c_str());
+  b.Game->GetScenes().LoadScene(2);
+  auto frame = [&] {
+    Level::HealthCurrent = Level::HealthMax;
+    b.Game->Frame(1.0f / 60.0f);
+  };
+  for (int i = 0; i < 1200; ++i) {
+    frame();
+    // The last seconds drawn too, so that the sprites met so far are rasterised.
+    if (i >= 900) b.Window->Present(*b.Game);
+  }
+  if (!b.Game->GetWorld().Find("Level") || Level::Dead)
+    return state.SkipWithError("the battle did not open or ended");
+  std::vector<double> times;
+  double sprites = 0.0, bikes = 0.0;
+  for (auto _ : state) {
+    frame();
+    const double begin = ThreadSeconds();
+    b.Window->Present(*b.Game);
+    const double seconds = ThreadSeconds() - begin;
+    state.SetIterationTime(seconds);
+    times.push_back(seconds * 1e3);
+    bikes += static_cast<double>(Level::BikesInPlay);
+    sprites += static_cast<double>(b.Game->GetWorld().ObjectCount());
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["p50_ms"] = Percentile(times, 0.50);
+  state.counters["p99_ms"] = Percentile(times, 0.99);
+  state.counters["max_ms"] = *std::max_element(times.begin(), times.end());
+  state.counters["bikes"] = bikes / frames;
+  state.counters["objects"] = sprites / frames;
+}
+BENCHMARK(BM_DrawBattleExtremeWave20)
+    ->Iterations(1800)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

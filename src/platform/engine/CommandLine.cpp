@@ -29,6 +29,8 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
       c.Headless = true;
     } else if (a == "--fullscreen") {
       c.Fullscreen = true;
+    } else if (a == "--stats") {
+      c.Stats = true;
     } else if (a == "--help" || a == "-h") {
       c.Help = true;
     } else if (a == "--version") {
@@ -127,5 +129,7 @@ std::string CommandLine::Usage() {
          "  --window WxH          window size (default 540x960)\n"
          "  --fullscreen          start in desktop fullscreen\n"
          "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG\n"
+         "  --stats               frame times: an overlay in a window (F3 toggles it), and a\n"
+         "                        summary of the whole run at its end\n"
          "  --help, --version\n";
 }

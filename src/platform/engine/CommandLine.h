@@ -24,6 +24,8 @@ struct CommandLine {
   std::filesystem::path GamesDir;
   /// Straight into a battle: game mode and level (developer flag).
   std::optional<std::pair<int, int>> Battle;
+  /// Frame-time readout: an overlay in a window, and the whole run's figures at its end.
+  bool Stats = false;
   bool Help = false;
   bool Version = false;
   // The window's.

@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "EngineContext.h"
+#include "FrameStats.h"
 #include "Input.h"
 #include "Log.h"
 #include "Random.h"
@@ -68,6 +69,8 @@ class Engine final : public EngineContext {
   Clock& GetClock() override { return clock_; }
   App& GetApp() override { return app_; }
   TriggerSystem& GetTriggers() { return triggers_; }
+  /// Fed by the run loop and the front end; nothing in the game reads it.
+  FrameStats& GetFrameStats() { return frameStats_; }
   TweenRunner& GetTweens() { return tweens_; }
   RoutineRunner& GetRoutines() { return routines_; }
   /// The platform's games service; until SetGames, one that keeps its data in memory.
@@ -114,6 +117,7 @@ class Engine final : public EngineContext {
   TweenRunner tweens_;
   UiEvents ui_;
   TriggerSystem triggers_;
+  FrameStats frameStats_;
   FrontEnd* frontEnd_ = nullptr;
 
   std::vector<TriggerProxy> proxies_;

@@ -5,6 +5,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <thread>
 
 #include "AssetCatalog.h"
@@ -150,9 +151,20 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     if (options.Seconds && time.UnscaledTime + 1e-9 >= *options.Seconds) return true;
     return engine.GetApp().QuitRequested() || gStopRequested.load();
   };
+  FrameStats& stats = engine.GetFrameStats();
+  auto now = [] {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  };
+  if (options.Stats) stats.KeepWholeRun();
+  // The whole process's, every thread of it: a renderer's own threads count too.
+  const std::clock_t cpuStart = std::clock();
   if (options.Headless) {
     const float dt = 1.0f / static_cast<float>(options.Fps);
-    while (!reachedEnd()) engine.Frame(dt);
+    while (!reachedEnd()) {
+      if (options.Stats) stats.FrameStarted(now());
+      engine.Frame(dt);
+    }
   } else {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
@@ -168,9 +180,20 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
       // A long stall (a debugger, a dragged window) is one slow frame, not a jump.
       float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
       last = now;
+      stats.FrameStarted(std::chrono::duration<double>(now.time_since_epoch()).count());
       engine.Frame(dt);
       window->Pace(engine.GetApp().TargetFrameRate());
     }
+  }
+  if (options.Stats) {
+    stats.Finish(now());
+    const FrameStats::Figures f = stats.WholeRun();
+    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    char span[128];
+    std::snprintf(span, sizeof span, "stats: %lld frames in %.3f s, CPU %.2f ms a frame: ",
+                  static_cast<long long>(f.Frames), f.Seconds,
+                  f.Frames > 0 ? cpu * 1e3 / static_cast<double>(f.Frames) : 0.0);
+    log.Info(span + FrameStats::Describe(f, false));
   }
   char ran[96];
   std::snprintf(ran, sizeof ran, "run ended after %.1f s, %lld frames", time.UnscaledTime,

@@ -50,10 +50,17 @@ constexpr SDL_Color kHandleRim{11, 14, 20, 255};
 }  // namespace
 
 SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const AssetCatalog& assets, Log& log)
-    : renderer_(renderer), textures_(renderer, assets, log), fonts_(renderer, log) {}
+    : renderer_(renderer),
+      textures_(renderer, assets, log),
+      copies_(renderer),
+      fonts_(renderer, log) {
+  SDL_RendererInfo info{};
+  software_ = SDL_GetRendererInfo(renderer, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
+}
 
 void SdlRenderer::ResetTextures() {
   textures_.Clear();
+  copies_.Clear();
   fonts_.Clear();
 }
 
@@ -86,6 +93,26 @@ void SdlRenderer::Draw(Engine& engine, const Letterbox& view) {
   DrawUi(engine);
   SDL_RenderSetClipRect(renderer_, nullptr);
   textures_.EndFrame();
+  copies_.EndFrame();
+}
+
+void SdlRenderer::DrawOverlay(const std::string& text) {
+  const Letterbox::Area& vp = view_.Viewport();
+  const int pixelSize = std::max(10, static_cast<int>(std::lround(13.0f * view_.Scale())));
+  SdlFonts::Rendered drawn = fonts_.Get(text, pixelSize, false, static_cast<int>(vp.Width),
+                                        static_cast<int>(vp.Height), Text::Alignment::Left);
+  if (!drawn.Texture) return;
+  const float pad = std::round(static_cast<float>(pixelSize) * 0.4f);
+  const float x = std::round(vp.X + pad), y = std::round(vp.Y + pad);
+  SDL_FRect panel{x, y, static_cast<float>(drawn.Width) + 2 * pad,
+                  static_cast<float>(drawn.Height) + 2 * pad};
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 176);
+  SDL_RenderFillRectF(renderer_, &panel);
+  SDL_FRect dst{x + pad, y + pad, static_cast<float>(drawn.Width),
+                static_cast<float>(drawn.Height)};
+  Modulate(drawn.Texture, {255, 255, 255, 255});
+  SDL_RenderCopyF(renderer_, drawn.Texture, nullptr, &dst);
 }
 
 void SdlRenderer::DrawWorld(Engine& engine) {
@@ -138,12 +165,24 @@ void SdlRenderer::DrawSprite(const SpriteRenderer& sprite) {
   }
   const float aw = std::abs(w), ah = std::abs(h);
   if (SDL_Texture* texture = textures_.Get(sprite.Picture.Name, aw, ah)) {
+    const auto flip = static_cast<SDL_RendererFlip>((w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) |
+                                                    (h < 0.0f ? SDL_FLIP_VERTICAL : 0));
+    // The engine turns counter-clockwise with y up; SDL turns clockwise with y down.
+    if (software_) {
+      SdlSpriteCopies::Copy copy =
+          copies_.Get(sprite.Picture.Name, texture, static_cast<int>(std::lround(aw)),
+                      static_cast<int>(std::lround(ah)), -rotation, flip);
+      if (copy.Texture) {
+        Modulate(copy.Texture, tint);
+        const auto cw = static_cast<float>(copy.Width), ch = static_cast<float>(copy.Height);
+        SDL_FRect dst{std::round(c.x - cw * 0.5f), std::round(c.y - ch * 0.5f), cw, ch};
+        SDL_RenderCopyF(renderer_, copy.Texture, nullptr, &dst);
+        return;
+      }
+    }
     Modulate(texture, tint);
     SDL_FRect dst{c.x - aw * 0.5f, c.y - ah * 0.5f, aw, ah};
-    int flip = (w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) | (h < 0.0f ? SDL_FLIP_VERTICAL : 0);
-    // The engine turns counter-clockwise with y up; SDL turns clockwise with y down.
-    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -rotation, nullptr,
-                      static_cast<SDL_RendererFlip>(flip));
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -rotation, nullptr, flip);
     return;
   }
   SDL_FPoint origin = Add(centre, Mul(Add(axisX, axisY), -0.5f));
@@ -164,6 +203,10 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
     Quad(nullptr, origin, axisX, axisY, tint);
     return;
   }
+  // Upright, in software: copies of one tile at its drawn size, a few large blits.
+  if (software_ && axisX.y == 0.0f && axisY.x == 0.0f && axisX.x > 0.0f && axisY.y < 0.0f &&
+      DrawTiledCopies(m, texture, origin, axisX.x, -axisY.y, tint))
+    return;
   Modulate(texture, tint);
   vertices_.clear();
   indices_.clear();
@@ -192,6 +235,53 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
   });
   SDL_RenderGeometry(renderer_, texture, vertices_.data(), static_cast<int>(vertices_.size()),
                      indices_.data(), static_cast<int>(indices_.size()));
+}
+
+bool SdlRenderer::DrawTiledCopies(const Material& m, SDL_Texture* texture, SDL_FPoint bottomLeft,
+                                  float width, float height, SDL_Color tint) {
+  const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
+  const int tileW = static_cast<int>(std::lround(width / tx));
+  const int tileH = static_cast<int>(std::lround(height / ty));
+  SdlSpriteCopies::Copy tile =
+      copies_.Get(m.Texture.Name, texture, tileW, tileH, 0.0f, SDL_FLIP_NONE);
+  if (!tile.Texture || tile.Width != tileW || tile.Height != tileH) return false;
+  Modulate(tile.Texture, tint);
+  // As the geometry below: segments cut at whole repeats; edges rounded once, so that
+  // neighbours meet without a seam.
+  const float fromX = m.MainTextureOffset.x, fromY = m.MainTextureOffset.y;
+  auto edges = [](float from, float span, std::vector<float>& out) {
+    out.clear();
+    const float to = from + span;
+    out.push_back(from);
+    for (float a = std::floor(from + 1e-6f) + 1.0f; a < to - 1e-6f; a += 1.0f) out.push_back(a);
+    out.push_back(to);
+  };
+  std::vector<float> xs, ys;
+  edges(fromX, tx, xs);
+  edges(fromY, ty, ys);
+  auto screenX = [&](float a) {
+    return static_cast<int>(std::lround(bottomLeft.x + (a - fromX) / tx * width));
+  };
+  auto screenY = [&](float a) {
+    return static_cast<int>(std::lround(bottomLeft.y - (a - fromY) / ty * height));
+  };
+  for (size_t i = 0; i + 1 < xs.size(); ++i) {
+    const float cell = std::floor(xs[i] + 1e-6f);
+    const int x0 = screenX(xs[i]), x1 = screenX(xs[i + 1]);
+    const int u0 = static_cast<int>(std::lround((xs[i] - cell) * static_cast<float>(tileW)));
+    for (size_t j = 0; j + 1 < ys.size(); ++j) {
+      const float row = std::floor(ys[j] + 1e-6f);
+      const int yTop = screenY(ys[j + 1]), yBottom = screenY(ys[j]);
+      // Texture rows run top down; v runs bottom up.
+      const int vTop =
+          static_cast<int>(std::lround((1.0f - (ys[j + 1] - row)) * static_cast<float>(tileH)));
+      SDL_Rect src{u0, vTop, std::min(x1 - x0, tileW - u0), std::min(yBottom - yTop, tileH - vTop)};
+      SDL_Rect dst{x0, yTop, x1 - x0, yBottom - yTop};
+      if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+      SDL_RenderCopy(renderer_, tile.Texture, &src, &dst);
+    }
+  }
+  return true;
 }
 
 void SdlRenderer::Quad(SDL_Texture* texture, SDL_FPoint origin, SDL_FPoint u, SDL_FPoint v,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "Color.h"
@@ -7,10 +8,12 @@
 #include "Rect.h"
 #include "SdlDeleter.h"
 #include "SdlFonts.h"
+#include "SdlSpriteCopies.h"
 #include "SdlTextures.h"
 
 class Engine;
 class Image;
+struct Material;
 class SceneObject;
 class Slider;
 class SpriteRenderer;
@@ -24,6 +27,8 @@ class SdlRenderer {
 
   /// Draws everything the engine shows now; does not present.
   void Draw(Engine& engine, const Letterbox& view);
+  /// Lines of text on a dark panel at the top left of the picture, over everything.
+  void DrawOverlay(const std::string& text);
   /// Frees the textures (the renderer lost them, or the window changed device).
   void ResetTextures();
 
@@ -43,6 +48,9 @@ class SdlRenderer {
   void DrawSprite(const SpriteRenderer& sprite);
   void DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL_FPoint axisX,
                  SDL_FPoint axisY, SDL_Color tint);
+  /// The upright tiled sprite as copies of one tile; false when no tile copy can be made.
+  bool DrawTiledCopies(const Material& material, SDL_Texture* texture, SDL_FPoint bottomLeft,
+                       float width, float height, SDL_Color tint);
   void DrawUi(Engine& engine);
   void DrawImage(const Image& image, const SceneObject& object, const SDL_FRect& rect);
   void DrawText(const Text& text, const SDL_FRect& rect);
@@ -57,7 +65,10 @@ class SdlRenderer {
   SDL_FRect ToDrawable(const Rect& logical) const;
 
   SDL_Renderer* renderer_;
+  // SDL's software renderer: sprites are drawn from copies at their size and turn.
+  bool software_ = false;
   SdlTextures textures_;
+  SdlSpriteCopies copies_;
   SdlFonts fonts_;
   Letterbox view_;
   std::vector<WorldItem> items_;

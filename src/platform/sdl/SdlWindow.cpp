@@ -1,6 +1,7 @@
 #include "SdlWindow.h"
 
 #include <SDL_image.h>
+#include <SDL_opengl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include "Log.h"
 #include "SdlAudio.h"
 #include "SdlRenderer.h"
+#include "SdlRendererChoice.h"
 
 namespace {
 // Frames measured before deciding whether vsync holds the asked rate.
@@ -55,6 +57,29 @@ bool IsBackButton(Uint8 button) {
 
 float Axis(SDL_GameController* c, SDL_GameControllerAxis axis) {
   return static_cast<float>(SDL_GameControllerGetAxis(c, axis)) / 32767.0f;
+}
+
+// The stats overlay's figures change this often, so that they can be read.
+constexpr double kStatsRefreshSeconds = 0.25;
+
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// What OpenGL would draw with: a hidden window's context, asked for its renderer string. Empty
+// when there is no OpenGL.
+std::string ProbeGlRenderer() {
+  WindowHandle probe(SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 1, 1,
+                                      SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN));
+  if (!probe) return {};
+  SDL_GLContext context = SDL_GL_CreateContext(probe.get());
+  if (!context) return {};
+  std::string name;
+  using GetString = const GLubyte*(APIENTRY*)(GLenum);
+  if (auto get = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString")))
+    if (const GLubyte* text = get(GL_RENDERER)) name = reinterpret_cast<const char*>(text);
+  SDL_GL_DeleteContext(context);
+  return name;
 }
 }  // namespace
 
@@ -130,12 +155,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
   IMG_Init(IMG_INIT_PNG);
   const std::string driver = SDL_GetCurrentVideoDriver();
   const bool headlessDisplay = driver == "offscreen" || driver == "dummy";
-  if (headlessDisplay) {
-    // No display and no GPU: SDL's own software renderer draws 2D faster than a CPU OpenGL,
-    // without its threads. The environment may still ask otherwise.
-    SDL_SetHint(SDL_HINT_RENDER_DRIVER, "software");
-    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-  }
+  const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+  const bool probe = !headlessDisplay && !(asked && *asked);
+  const SdlRendererChoice choice =
+      SdlRendererChoice::Decide(driver, asked ? asked : "", probe ? ProbeGlRenderer() : "");
+  // Otherwise SDL presents the software renderer's pixels through an OpenGL texture, which on a
+  // CPU rasteriser costs more than all the drawing.
+  if (choice.Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
 
   int width = std::max(kMinWindowWidth, options.WindowWidth);
   int height = std::max(kMinWindowWidth * 16 / 9, options.WindowHeight);
@@ -155,8 +181,13 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
   }
   SDL_SetWindowMinimumSize(w->window_.get(), kMinWindowWidth, kMinWindowWidth * 16 / 9);
 
-  w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
-                                        SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  if (!choice.Software)
+    w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1,
+                                          SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC));
+  std::string reason = choice.Reason;
+  if (!choice.Software && !w->renderer_)
+    reason = std::string("no accelerated one: ") + SDL_GetError();
+  // Software drawing asks for no vsync: SDL would only fake it with a sleep, as Pace does.
   if (!w->renderer_)
     w->renderer_.reset(SDL_CreateRenderer(w->window_.get(), -1, SDL_RENDERER_SOFTWARE));
   if (!w->renderer_) {
@@ -165,13 +196,23 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
   }
   SDL_RendererInfo info{};
   SDL_GetRendererInfo(w->renderer_.get(), &info);
+  const std::string name = info.name ? info.name : "?";
+  const bool software = (info.flags & SDL_RENDERER_SOFTWARE) != 0;
   w->vsync_ = (info.flags & SDL_RENDERER_PRESENTVSYNC) != 0;
-  engine.GetLog().Info("video: " + driver + ", renderer " + (info.name ? info.name : "?") +
-                       (w->vsync_ ? ", vsync" : ", no vsync"));
+  // SDL reports vsync where it only fakes it with a sleep: for software drawing, and where
+  // OpenGL gives no swap interval. Pace sleeps instead, and the log says so.
+  if (w->vsync_ && (software || (name.rfind("opengl", 0) == 0 && SDL_GL_GetSwapInterval() == 0))) {
+    SDL_RenderSetVSync(w->renderer_.get(), 0);
+    w->vsync_ = false;
+  }
+  engine.GetLog().Info("video: " + driver + ", renderer " + name +
+                       (software ? " (framebuffer acceleration off)" : "") + ": " + reason +
+                       (w->vsync_ ? "; vsync" : "; no vsync, paced by sleeping"));
 
   w->painter_ =
       std::make_unique<SdlRenderer>(w->renderer_.get(), engine.GetAssets(), engine.GetLog());
   w->audio_ = std::make_unique<SdlAudio>(engine.GetAssets(), engine.GetLog());
+  w->statsShown_ = options.Stats;
   w->screenshot_ = options.Screenshot;
   w->screenshotAt_ = options.ScreenshotAt.value_or(0.0);
   w->UpdateView();
@@ -322,6 +363,9 @@ bool SdlWindow::PollEvents(Engine& engine) {
           back_.Press();
         } else if (IsPauseKey(e.key.keysym.sym)) {
           pause_.Press();
+        } else if (e.key.keysym.sym == SDLK_F3) {
+          statsShown_ = !statsShown_;
+          statsRefreshed_ = 0.0;
         } else if ((e.key.keysym.sym == SDLK_F11 ||
                     (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
           ToggleFullscreen();
@@ -485,10 +529,23 @@ void SdlWindow::Draw(Engine& engine) {
   audio_->Sync(engine.GetWorld());
   UpdateView();
   painter_->Draw(engine, view_);
+  if (statsShown_) {
+    const double now = SteadySeconds();
+    if (now - statsRefreshed_ >= kStatsRefreshSeconds) {
+      statsRefreshed_ = now;
+      statsText_ = FrameStats::Describe(engine.GetFrameStats().LastSecond(), true);
+    }
+    painter_->DrawOverlay(statsText_);
+  }
 }
 
 void SdlWindow::Present(Engine& engine) {
+  const double begin = SteadySeconds();
   Draw(engine);
+  // SDL queues the drawing until the present, which may wait for the display: the flush does
+  // the drawing itself, so the time is the drawing's alone.
+  SDL_RenderFlush(renderer_.get());
+  engine.GetFrameStats().AddDrawTime(SteadySeconds() - begin);
   if (!screenshot_.empty() && !screenshotTaken_ &&
       engine.GetTime().UnscaledTime + 1e-9 >= screenshotAt_) {
     screenshotTaken_ = true;

@@ -118,6 +118,10 @@ class SdlWindow : public Window {
   SteadyClock::time_point lastPace_{};
   SteadyClock::time_point deadline_{};
 
+  bool statsShown_ = false;
+  double statsRefreshed_ = 0.0;
+  std::string statsText_;
+
   std::filesystem::path screenshot_;
   double screenshotAt_ = 0.0;
   bool screenshotTaken_ = false;

@@ -61,3 +61,40 @@ TEST(SdlRenderTest, TheProgressBarShowsItsColourOnlyWhereItIsFilled) {
   }
   t.Game->SetFrontEnd(nullptr);
 }
+
+TEST(SdlRenderTest, F3ShowsAndHidesTheStatsOverlay) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  LoadingScreenManager::sceneToLoad = -1;
+  TestEngine t{RegisterGameScripts, true};
+  std::string error;
+  auto window = SdlWindow::Create(CommandLine{}, *t.Game, error);
+  if (!window) GTEST_SKIP() << "no offscreen window: " << error;
+  t.Game->SetFrontEnd(window.get());
+  t.Game->GetScenes().LoadScene(3);
+  t.Frames(1);
+
+  // Bright pixels in the overlay's corner: its text is white on a dark panel.
+  auto brightInCorner = [&] {
+    SdlWindow::Picture frame = window->Capture(*t.Game);
+    int bright = 0;
+    for (int y = 0; y < frame.Height / 12; ++y)
+      for (int x = 0; x < frame.Width / 2; ++x)
+        if ((frame.At(x, y) & 0xff) > 0xc0 && ((frame.At(x, y) >> 16) & 0xff) > 0xc0) ++bright;
+    return bright;
+  };
+  auto pressF3 = [&] {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = SDLK_F3;
+    SDL_PushEvent(&e);
+    window->PollEvents(*t.Game);
+  };
+  const int without = brightInCorner();
+  pressF3();
+  const int with = brightInCorner();
+  pressF3();
+  EXPECT_GT(with, without + 100);
+  EXPECT_EQ(brightInCorner(), without);
+  t.Game->SetFrontEnd(nullptr);
+}

@@ -1,0 +1,71 @@
+#include "SdlSpriteCopies.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace {
+// A copy not drawn for this many frames (two seconds) belongs to a sprite that has gone.
+constexpr int64_t kUnusedFrames = 120;
+// A size that keeps changing (a growing shot) would fill the cache with one-frame copies.
+constexpr size_t kMaxCopies = 4096;
+}  // namespace
+
+int SdlSpriteCopies::Step(float degrees) {
+  const long step = std::lround(degrees) % 360;
+  return static_cast<int>(step < 0 ? step + 360 : step);
+}
+
+SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture* source, int width,
+                                           int height, float degrees, SDL_RendererFlip flip) {
+  if (width <= 0 || height <= 0) return {};
+  const int step = Step(degrees);
+  auto key = std::make_tuple(name, width, height, step, static_cast<int>(flip));
+  if (auto it = copies_.find(key); it != copies_.end()) {
+    it->second.LastUsed = frame_;
+    return {it->second.Texture.get(), it->second.Width, it->second.Height};
+  }
+  if (copies_.size() >= kMaxCopies) return {};
+  const double radians = step * std::numbers::pi / 180.0;
+  const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
+  // The turned box, rounded up, and even growth on both sides keeps the centre on a pixel grid.
+  int boxW = static_cast<int>(std::ceil(width * c + height * s - 1e-3));
+  int boxH = static_cast<int>(std::ceil(width * s + height * c - 1e-3));
+  boxW += (boxW - width) % 2 != 0 ? 1 : 0;
+  boxH += (boxH - height) % 2 != 0 ? 1 : 0;
+  TextureHandle copy(
+      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, boxW, boxH));
+  if (!copy) return {};
+  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
+  if (SDL_SetRenderTarget(renderer_, copy.get()) != 0) return {};
+  SDL_BlendMode drawBlend, sourceBlend;
+  SDL_GetRenderDrawBlendMode(renderer_, &drawBlend);
+  SDL_GetTextureBlendMode(source, &sourceBlend);
+  Uint8 r, g, b, a;
+  SDL_GetTextureColorMod(source, &r, &g, &b);
+  SDL_GetTextureAlphaMod(source, &a);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
+  SDL_RenderClear(renderer_);
+  // Copied as they are, alpha and all: blending onto the clear copy would darken the edges.
+  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
+  SDL_SetTextureColorMod(source, 255, 255, 255);
+  SDL_SetTextureAlphaMod(source, 255);
+  const SDL_Rect dst{(boxW - width) / 2, (boxH - height) / 2, width, height};
+  SDL_RenderCopyEx(renderer_, source, nullptr, &dst, step, nullptr, flip);
+  SDL_SetRenderTarget(renderer_, previous);
+  SDL_SetTextureBlendMode(source, sourceBlend);
+  SDL_SetTextureColorMod(source, r, g, b);
+  SDL_SetTextureAlphaMod(source, a);
+  SDL_SetRenderDrawBlendMode(renderer_, drawBlend);
+  SDL_SetTextureBlendMode(copy.get(), SDL_BLENDMODE_BLEND);
+  SDL_Texture* raw = copy.get();
+  copies_[key] = Entry{std::move(copy), boxW, boxH, frame_};
+  return {raw, boxW, boxH};
+}
+
+void SdlSpriteCopies::EndFrame() {
+  ++frame_;
+  if (frame_ % 30 != 0) return;
+  std::erase_if(copies_,
+                [&](const auto& kv) { return frame_ - kv.second.LastUsed > kUnusedFrames; });
+}
