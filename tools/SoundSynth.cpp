@@ -42,10 +42,11 @@ struct OnePole {  // low-pass; high-pass is input minus this
 
 int Samples(double seconds) { return static_cast<int>(std::lround(seconds * kRate)); }
 
-void WriteWav(const std::filesystem::path& file, const Buffer& data) {
+// Scales `data` so that its loudest sample reaches `peakLevel` of full scale.
+void WriteWav(const std::filesystem::path& file, const Buffer& data, float peakLevel) {
   float peak = 1e-6f;
   for (float v : data) peak = std::max(peak, std::abs(v));
-  float gain = 0.89f / peak;
+  float gain = peakLevel / peak;
   std::vector<int16_t> pcm(data.size());
   for (size_t i = 0; i < data.size(); ++i)
     pcm[i] = static_cast<int16_t>(std::lround(std::clamp(data[i] * gain, -1.0f, 1.0f) * 32767.0f));
@@ -301,11 +302,14 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path dir = argv[1];
   std::filesystem::create_directories(dir);
-  WriteWav(dir / "explosion.wav", Explosion());
-  WriteWav(dir / "shot.wav", Zap(0.15, 1900.0, 320.0, 0.0f, 0x5407u));
-  WriteWav(dir / "shot_enemy.wav", Zap(0.18, 820.0, 110.0, 0.35f, 0xE5E7u));
-  WriteWav(dir / "pickup.wav", Pickup());
-  WriteWav(dir / "click.wav", Click());
-  WriteWav(dir / "music.wav", Music());
+  // Each sound keeps its own headroom. Explosions may start every 0.1 s and their tails pile up
+  // to about 2.5 times one explosion's peak; with the music at full volume on top, the mix at
+  // the game's master level still stays below full scale (docs/art.md has the measurements).
+  WriteWav(dir / "explosion.wav", Explosion(), 0.36f);
+  WriteWav(dir / "shot.wav", Zap(0.15, 1900.0, 320.0, 0.0f, 0x5407u), 0.35f);
+  WriteWav(dir / "shot_enemy.wav", Zap(0.18, 820.0, 110.0, 0.35f, 0xE5E7u), 0.35f);
+  WriteWav(dir / "pickup.wav", Pickup(), 0.45f);
+  WriteWav(dir / "click.wav", Click(), 0.5f);
+  WriteWav(dir / "music.wav", Music(), 0.3f);
   return 0;
 }

@@ -17,6 +17,9 @@
 
 namespace {
 constexpr int kFirstChannels = 16;
+// The mix's master level. SDL_mixer adds the channels with clipping and no limiter, so the
+// headroom comes from here and from each sound's own peak level (tools/SoundSynth.cpp).
+constexpr float kMasterLevel = 0.75f;
 
 // Sound libraries under SDL print their own complaints to stderr when there is no device; the
 // game says it once, in its own words. Holds stderr on /dev/null while it lives.
@@ -183,7 +186,7 @@ void SdlAudio::Sync(const World& world) {
     }
     // A hidden or muted source goes on playing, unheard.
     const bool heard = !s->Mute && s->Enabled && o.ActiveInHierarchy();
-    const float volume = heard ? std::clamp(s->Volume, 0.0f, 1.0f) : 0.0f;
+    const float volume = heard ? std::clamp(s->Volume, 0.0f, 1.0f) * kMasterLevel : 0.0f;
     Mix_Volume(v.Channel, static_cast<int>(std::lround(volume * MIX_MAX_VOLUME)));
   }
 }

@@ -1,0 +1,73 @@
+// The mix as a sound card gets it, through SDL's disk audio driver: the busiest battle the game
+// allows (an explosion every 0.1 s, the explosion gate's spacing, over the music at full volume)
+// stays below full scale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "AudioSource.h"
+#include "SdlWindow.h"
+#include "TestEngine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The music and ten explosion players, used in turn so that each explosion rings out in full.
+std::string BusyScene() {
+  std::string objects =
+      R"({"name": "Music", "components": {"AudioSource": {"clip": "music", "loop": true, "playOnAwake": true}}})";
+  for (int i = 0; i < 10; ++i)
+    objects += R"(, {"name": "Boom)" + std::to_string(i) +
+               R"(", "components": {"AudioSource": {"clip": "explosion"}}})";
+  return R"({"objects": [)" + objects + "]}";
+}
+
+}  // namespace
+
+TEST(SdlAudioTest, ExplosionsAsFastAsTheGateAllowsOverFullMusicStayBelowFullScale) {
+  const fs::path capture = fs::path(::testing::TempDir()) / "busy-mix.raw";
+  fs::remove(capture);
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "disk", 1);
+  setenv("SDL_DISKAUDIOFILE", capture.c_str(), 1);
+  {
+    TestEngine t{[](ScriptRegistry&) {}, true};
+    std::string error;
+    auto window = SdlWindow::Create(CommandLine{}, *t.Game, error);
+    if (!window) GTEST_SKIP() << "no offscreen window: " << error;
+    t.Open(BusyScene());
+    t.Game->SetFrontEnd(window.get());
+    // Three seconds in real time, as the device takes the sound.
+    const auto start = std::chrono::steady_clock::now();
+    for (int frame = 0; frame < 180; ++frame) {
+      if (frame % 6 == 0) {
+        SceneObject* boom = t.Find("Boom" + std::to_string(frame / 6 % 10));
+        boom->GetComponent<AudioSource>()->Play();
+      }
+      t.Frames(1);
+      std::this_thread::sleep_until(start + std::chrono::milliseconds(1000 * (frame + 1) / 60));
+    }
+    t.Game->SetFrontEnd(nullptr);
+  }
+  std::ifstream in(capture, std::ios::binary);
+  std::vector<char> bytes((std::istreambuf_iterator<char>(in)), {});
+  // 16-bit stereo at 48 kHz.
+  ASSERT_GT(bytes.size(), 48000u * 4 * 2) << "at least two seconds were captured";
+  int peak = 0;
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const auto s = static_cast<int16_t>(static_cast<uint8_t>(bytes[i]) |
+                                        static_cast<uint8_t>(bytes[i + 1]) << 8);
+    peak = std::max(peak, std::abs(static_cast<int>(s)));
+  }
+  EXPECT_GT(peak, 32767 / 4) << "the explosions are heard";
+  EXPECT_LT(peak, 32767 * 9 / 10) << "at least 1 dB of headroom";
+}
