@@ -18,6 +18,7 @@
 #include "enemies/ProjectileSplitting.h"
 #include "enemies/ProjectileSticky.h"
 #include "menu/Menu.h"
+#include "menu/RateGame.h"
 #include "profile/Preloader.h"
 #include "services/AudioHandler.h"
 #include "services/BattleShortcut.h"
@@ -32,6 +33,7 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<LoadingScreenManager>("LoadingScreenManager");
   registry.Register<BattleShortcut>("BattleShortcut");
   registry.Register<Menu>("Menu");
+  registry.Register<RateGame>("RateGame");
   registry.Register<GPServices>("GPServices");
   registry.Register<GPGSIds>("GPGSIds");
 

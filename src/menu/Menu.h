@@ -1,16 +1,220 @@
 #pragma once
 
-#include "ScriptClass.h"
+#include <array>
+#include <string>
+#include <vector>
 
-/// The garage menu. For now it offers the games service's two screens.
+#include "Assets.h"
+#include "Color.h"
+#include "Image.h"
+#include "ScriptClass.h"
+#include "Slider.h"
+#include "Text.h"
+#include "TimeSpan.h"
+
+/// The garage (scene 1). It keeps no game state of its own: every frame it redraws the top bar
+/// and the page that shows from the profile, and every button writes the profile at once.
+/// Its work is split by page: Menu.cpp (shell), MenuCar.cpp, MenuShop.cpp, MenuArmory.cpp,
+/// MenuBoosts.cpp, MenuLevelSelect.cpp and MenuSpecialLevels.cpp.
 class Menu : public SceneScript {
  public:
-  static void Describe(ScriptClassBuilder<Menu>& c) {
-    c.Operation("AchievementsButton", &Menu::AchievementsButton)
-        .Operation("LeaderboardButton", &Menu::LeaderboardButton);
-  }
-  /// The games service's achievements screen, over the menu.
+  static void Describe(ScriptClassBuilder<Menu>& c);
+
+  void OnStarted() override;
+  void OnFrame() override;
+
+  // Shell: tabs, pop-ups, options.
+  void Car();
+  void Shop();
+  void Options();
+  void Armory();
+  void Boosts();
+  void StartGame();
+  void LevelSelectBackButton();
+  void ExitGameButton();
+  void PopUp6ButtonYes();
+  void PopUp6ButtonNo();
+  void ClosePopup();
+  void PopUpButton1();
+  void PopUpButton2();
+  void MusicSliderFunction(float newvalue);
+  void EffectsSliderFunction(float newvalue);
+  void Music();
+  void Effects();
   void AchievementsButton();
-  /// The games service's leaderboard screen, over the menu.
   void LeaderboardButton();
+
+  // Car and stats.
+  void AddStatSpeed();
+  void AddStatPower();
+  void AddStatHealth();
+  void AddStatArmor();
+
+  // Shop.
+  void ShopCarButton0();
+  void ShopCarButton1();
+  void ShopCarButton2();
+  void BuyCarYes();
+  void BuyCarNo();
+  void ShopBuyStatsButton0();
+  void ShopBuyStatsButton1();
+  void ShopBuyStatsButton2();
+  void BuyStatsYes();
+  void BuyStatsNo();
+  void ShopTradeCurrencyButton();
+
+  // Armory.
+  void ArmoryCarGunButton0();
+  void ArmoryCarGunButton1();
+  void ArmoryCarGunButton2();
+  void ArmoryCarGunButton3();
+  void ArmoryCarGunButton4();
+  void ArmoryCarGunButton5();
+  void UnlockProjectile1();
+  void UnlockProjectile2();
+  void UnlockProjectile3();
+  void UnlockProjectile4();
+  void UnlockProjectile5();
+  void PopUpBrojectileButton0();
+  void PopUpBrojectileButton1();
+  void PopUpBrojectileButton2();
+  void PopUpBrojectileButton3();
+  void PopUpBrojectileButton4();
+  void PopUpBrojectileButton5();
+  void PopUpUnlockItemsButtonYes();
+  void PopUpUnlockItemsButtonNo();
+
+  // Boosts.
+  void BoostSpeedButton1();
+  void BoostSpeedButton2();
+  void BoostSpeedButton3();
+  void BoostPowerButton1();
+  void BoostPowerButton2();
+  void BoostPowerButton3();
+  void BoostHealthButton1();
+  void BoostHealthButton2();
+  void BoostHealthButton3();
+  void BoostArmorButton1();
+  void BoostArmorButton2();
+  void BoostArmorButton3();
+
+  // Level select.
+  void ModeSelectButtons(bool direction);
+  /// "Load" reads the profile's won-level record into the working copy; anything else but
+  /// "Save" logs. The menu never saves.
+  void CheckAndSetUnlockedLevels(const std::string& action);
+  /// 1 to 10: that level of the mode shown; 11: the Extreme button.
+  void LevelSelect(int level);
+  void Set24HourTimerStartTime();
+
+  // Editor fields, shell.
+  Color ColorSelected;
+  Color ColorUnselected;
+  std::vector<ObjectRef> Menus;
+  std::vector<ComponentRef<Image>> MenuButtonImages;
+  ComponentRef<Text> CurrencyText;
+  ComponentRef<Text> GemsText;
+  ObjectRef PopUp;
+  std::vector<ObjectRef> PopUpWindow;
+  ComponentRef<Slider> MusicSlider;
+  ComponentRef<Slider> EffectsSlider;
+  ObjectRef MusicCheck;
+  ObjectRef EffectsCheck;
+  ObjectRef RateGameObject;
+
+  // Car and stats.
+  ComponentRef<Text> StatsText;
+  std::vector<ComponentRef<Image>> StatsImages;
+  std::vector<ComponentRef<Text>> CarStatPercentText;
+  std::vector<ComponentRef<Image>> AddStatsButtons;
+
+  // Shop.
+  std::vector<ObjectRef> ShopCarButtons;
+  std::vector<Sprite> CarSpritesSideways;
+  ComponentRef<Image> ShopPopUpCarImage;
+  ComponentRef<Text> ShopPopUpText;
+  std::vector<ComponentRef<Image>> ShopBuyStatsButtons;
+  std::vector<ComponentRef<Text>> ShopPopUpBuyStatsText;
+  ComponentRef<Image> ShopPopUpBuyStatsImage;
+  std::vector<Sprite> ShopPopUpBuyStatsSprites;
+  ComponentRef<Image> ShopTradeCurrency;
+  std::vector<ObjectRef> VIPCheckMarks;
+
+  // Armory.
+  ComponentRef<Image> ArmoryCarImage;
+  std::vector<Sprite> CarSprites;
+  std::vector<ObjectRef> ArmoryCarGunButtons;
+  std::vector<ObjectRef> ArmoryBottomProjectileButtons;
+  std::vector<Sprite> ProjectileSprites;
+  std::vector<ObjectRef> PopUpProjectileButtons;
+  int PopUpTempGunNumber = 0;
+  ComponentRef<Text> PopUpUnlockQuestionText;
+  ComponentRef<Text> PopUpUnlockPriceText;
+  ComponentRef<Image> PopUpUnlockPriceImage;
+
+  // Boosts: the buttons of levels 1 to 3.
+  std::vector<ComponentRef<Image>> BoostSpeed;
+  std::vector<ComponentRef<Image>> BoostPower;
+  std::vector<ComponentRef<Image>> BoostHealth;
+  std::vector<ComponentRef<Image>> BoostArmor;
+
+  // Level select.
+  std::vector<Color> ModeColor;
+  std::vector<ComponentRef<Text>> LevelSelectTextItems;
+  std::vector<ObjectRef> ModeDirectionButtons;
+  std::vector<ObjectRef> LevelButtonObjects;
+  std::vector<ObjectRef> LevelLockCovers;
+  /// The working copy of the won-level record; 40 entries so that Extreme's reads stay inside.
+  std::array<int, 40> UnlockedLevels{};
+
+  /// Cost of the chosen boosts at a level start.
+  int CurrencyNeededToStart() const;
+  int GemsNeededToStart() const;
+
+ private:
+  // Shell.
+  void SetMenus(int menunumber);
+  void OpenPopUp(int popupnumber);
+  void HidePopUp();
+  void SetTopBarText();
+
+  // Pages, redrawn every frame while they show.
+  void SetCarMenu();
+  void SetShopMenu();
+  void SetArmoryMenu();
+  void SetBoostMenu();
+
+  void AddStat(const std::string& key);
+  void ShopCarButton(int car);
+  void ShopBuyStatsButton(int offer, const std::string& balanceKey, int price);
+  void FillCarPopUp();
+  void FillStatsPopUp();
+  void ArmoryCarGunButton(int gun);
+  void UnlockProjectile(int kind);
+  void FillUnlockPopUp();
+  void PopUpUnlockItems(int question, int price, int priceimage);
+  void FillProjectilePopUp();
+  void SetPopUpProjectile(int buttonnumber);
+  void SetBoostButton(const std::string& ppboost, const std::string& ppcost, int price,
+                      int boostnuumber);
+
+  void LoadLevelSelect();
+  void SetLevelLockCovers();
+  void LevelSelectDisplay(bool extreme);
+  void ShowModeArrows(int mode);
+  void StartLevel(int level);
+  void FixBoosts();
+  bool IsSpecialLevel(int mode, int level) const;
+
+  void SetSpecialLevels();
+  TimeSpan Check24HourTimerRemaining();
+
+  void EmitPurchase(const std::string& item);
+
+  int ShopCarToBuy = 0;
+  int ShopStatsToBuy = 0;
+  int ArmoryUnlockItem = 0;
+  TimeSpan Set24HourTimerMaxTime = TimeSpan::FromHours(24);
+  // A damaged won-level record is reported once a visit, not every time the page opens.
+  bool reportedDamagedLevels_ = false;
 };

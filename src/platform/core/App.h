@@ -15,7 +15,11 @@ class App {
   bool QuitRequested() const { return quitRequested_; }
 
   /// Only links the game itself holds are opened; anything else is refused with false.
-  void AllowUrlPrefix(const std::string& prefix) { allowedPrefixes_.push_back(prefix); }
+  void AllowUrlPrefix(const std::string& prefix) {
+    for (const std::string& p : allowedPrefixes_)
+      if (p == prefix) return;
+    allowedPrefixes_.push_back(prefix);
+  }
   bool OpenUrl(const std::string& url);
   /// The links opened so far (the front end opens them; a headless run only records them).
   const std::vector<std::string>& OpenedUrls() const { return opened_; }

@@ -1,0 +1,206 @@
+// The armory page: gun slots on the car, projectile kinds, and the two pop-ups that buy and fit
+// them.
+#include "Log.h"
+#include "ProfileStore.h"
+#include "menu/Menu.h"
+#include "menu/MenuWidgets.h"
+#include "profile/ProfileKeys.h"
+
+using namespace menu_widgets;
+
+namespace {
+
+constexpr int kGunSlots = 6;
+constexpr int kProjectileKinds = 6;
+
+struct UnlockItem {
+  const char* Key;
+  int Price;
+  const char* Question;
+};
+// Items 0 to 3 are gun slots 2 to 5, items 4 to 8 projectile kinds 1 to 5.
+const UnlockItem kUnlockItems[] = {
+    {"Gun2", 100, "Unlock Gun?"},
+    {"Gun3", 100, "Unlock Gun?"},
+    {"Gun4", 250, "Unlock Gun?"},
+    {"Gun5", 250, "Unlock Gun?"},
+    {"Projectile1", 25, "Unlock Penetrator?"},
+    {"Projectile2", 50, "Unlock Splitter?"},
+    {"Projectile3", 100, "Unlock Sticky Icky?"},
+    {"Projectile4", 250, "Unlock Grower?"},
+    {"Projectile5", 500, "Unlock Seeker?"},
+};
+constexpr int kUnlockItemCount = 9;
+
+int GunPrice(int gun) { return gun <= 3 ? 100 : 250; }
+int ProjectilePrice(int kind) { return kUnlockItems[kind + 3].Price; }
+
+}  // namespace
+
+void Menu::SetArmoryMenu() {
+  ProfileStore& profile = GetProfile();
+  if (Image* car = ArmoryCarImage.Get())
+    if (const Sprite* s = At(CarSprites, profile.GetInt("Cars"))) car->Picture = *s;
+
+  for (int g = 0; g < kGunSlots; ++g) {
+    SceneObject* b = Get(At(ArmoryCarGunButtons, g));
+    SceneObject* frame = Child(b, "Image");
+    SceneObject* icon = Child(frame, "Icon");
+    if (profile.GetInt(ProfileKeys::Indexed("Gun", g)) == 1) {
+      if (g >= 2) {
+        SetShown(Child(icon, "PriceImage"), false);
+        SetShown(Child(icon, "PriceText"), false);
+      }
+      Tint(frame, ColorSelected);
+      if (Image* i = ImageOf(icon)) {
+        i->Enabled = true;
+        i->Color = ColorSelected;
+        const int kind = profile.GetInt(ProfileKeys::Indexed("ProjectileForGun", g));
+        if (const Sprite* s = At(ProjectileSprites, kind)) i->Picture = *s;
+      }
+      SetShown(b, true);
+    } else {
+      Tint(frame, ColorUnselected);
+      SetImageEnabled(icon, false);
+    }
+  }
+
+  for (int k = 1; k < kProjectileKinds; ++k) {
+    SceneObject* p = Get(At(ArmoryBottomProjectileButtons, k));
+    SceneObject* locked = Child(Child(p, "Image"), "LockedImage");
+    if (profile.GetInt(ProfileKeys::Indexed("Projectile", k)) == 1) {
+      SetPressable(p, false);
+      Tint(p, ColorSelected);
+      SetShown(locked, false);
+    } else if (profile.GetInt(ProfileKeys::Indexed("Projectile", k - 1)) == 1) {
+      // On offer: the price shows in place of the padlock.
+      SetImageEnabled(locked, false);
+      SetShown(Child(locked, "Image"), true);
+      SetShown(Child(locked, "Text"), true);
+    } else {
+      Tint(p, ColorUnselected);
+      SetShown(Child(locked, "Image"), false);
+      SetShown(Child(locked, "Text"), false);
+    }
+  }
+}
+
+void Menu::ArmoryCarGunButton(int gun) {
+  ProfileStore& profile = GetProfile();
+  if (gun >= 2 && profile.GetInt(ProfileKeys::Indexed("Gun", gun)) != 1) {
+    if (profile.GetInt("Gems") < GunPrice(gun)) {
+      SetMenus(1);
+    } else {
+      ArmoryUnlockItem = gun - 2;
+      OpenPopUp(4);
+    }
+    return;
+  }
+  PopUpTempGunNumber = gun;
+  OpenPopUp(1);
+}
+
+void Menu::ArmoryCarGunButton0() { ArmoryCarGunButton(0); }
+void Menu::ArmoryCarGunButton1() { ArmoryCarGunButton(1); }
+void Menu::ArmoryCarGunButton2() { ArmoryCarGunButton(2); }
+void Menu::ArmoryCarGunButton3() { ArmoryCarGunButton(3); }
+void Menu::ArmoryCarGunButton4() { ArmoryCarGunButton(4); }
+void Menu::ArmoryCarGunButton5() { ArmoryCarGunButton(5); }
+
+void Menu::UnlockProjectile(int kind) {
+  ProfileStore& profile = GetProfile();
+  if (profile.GetInt(ProfileKeys::Indexed("Projectile", kind)) == 1 ||
+      profile.GetInt("Gems") < ProjectilePrice(kind)) {
+    SetMenus(1);
+    return;
+  }
+  if (profile.GetInt(ProfileKeys::Indexed("Projectile", kind - 1)) == 1) {
+    ArmoryUnlockItem = kind + 3;
+    OpenPopUp(4);
+  }
+}
+
+void Menu::UnlockProjectile1() { UnlockProjectile(1); }
+void Menu::UnlockProjectile2() { UnlockProjectile(2); }
+void Menu::UnlockProjectile3() { UnlockProjectile(3); }
+void Menu::UnlockProjectile4() { UnlockProjectile(4); }
+void Menu::UnlockProjectile5() { UnlockProjectile(5); }
+
+void Menu::FillUnlockPopUp() {
+  if (ArmoryUnlockItem < 0 || ArmoryUnlockItem >= kUnlockItemCount) {
+    GetLog().Error("CW: Menu: Failed to set PopUp4!");
+    return;
+  }
+  PopUpUnlockItems(ArmoryUnlockItem <= 3 ? 0 : 1, kUnlockItems[ArmoryUnlockItem].Price, 1);
+}
+
+void Menu::PopUpUnlockItems(int question, int price, int priceimage) {
+  SetText(PopUpUnlockQuestionText,
+          question == 1 ? kUnlockItems[ArmoryUnlockItem].Question : "Unlock Gun?");
+  SetText(PopUpUnlockPriceText, std::to_string(price));
+  if (Image* i = PopUpUnlockPriceImage.Get())
+    if (const Sprite* s = At(ShopPopUpBuyStatsSprites, priceimage)) i->Picture = *s;
+}
+
+void Menu::PopUpUnlockItemsButtonYes() {
+  if (ArmoryUnlockItem < 0 || ArmoryUnlockItem >= kUnlockItemCount) return;
+  ProfileStore& profile = GetProfile();
+  const UnlockItem& item = kUnlockItems[ArmoryUnlockItem];
+  if (profile.GetInt(item.Key) == 1) {
+    // Already owned (a restore came in between): nothing to pay for.
+    HidePopUp();
+    return;
+  }
+  // The balance may have changed since the pop-up opened; short of gems, do what the opening
+  // button does then: show the shop.
+  if (profile.GetInt("Gems") < item.Price) {
+    HidePopUp();
+    SetMenus(1);
+    return;
+  }
+  profile.SetInt("Gems", profile.GetInt("Gems") - item.Price);
+  profile.SetInt(item.Key, 1);
+  HidePopUp();
+  EmitPurchase(ArmoryUnlockItem <= 3 ? "gun" + std::to_string(ArmoryUnlockItem + 2)
+                                     : "projectile" + std::to_string(ArmoryUnlockItem - 3));
+}
+
+void Menu::PopUpUnlockItemsButtonNo() { HidePopUp(); }
+
+void Menu::FillProjectilePopUp() {
+  ProfileStore& profile = GetProfile();
+  int counts[kProjectileKinds] = {};
+  for (int g = 0; g < kGunSlots; ++g) {
+    const int kind = profile.GetInt(ProfileKeys::Indexed("ProjectileForGun", g));
+    if (kind >= 0 && kind < kProjectileKinds) ++counts[kind];
+  }
+  for (int k = 0; k < kProjectileKinds; ++k) {
+    SceneObject* q = Get(At(PopUpProjectileButtons, k));
+    Tint(q, ColorSelected);
+    const bool unlocked = profile.GetInt(ProfileKeys::Indexed("Projectile", k)) == 1;
+    if (unlocked && counts[k] >= 2) {
+      SetShown(q, false);
+    } else if (unlocked) {
+      SetShown(q, true);
+      SetPressable(q, true);
+      if (k >= 1) SetShown(Child(Child(q, "Image"), "LockedImage"), false);
+    } else {
+      SetShown(q, true);
+      SetPressable(q, false);
+      Tint(q, ColorUnselected);
+    }
+  }
+}
+
+void Menu::SetPopUpProjectile(int buttonnumber) {
+  if (PopUpTempGunNumber < 0 || PopUpTempGunNumber >= kGunSlots) return;
+  GetProfile().SetInt(ProfileKeys::Indexed("ProjectileForGun", PopUpTempGunNumber), buttonnumber);
+  HidePopUp();
+}
+
+void Menu::PopUpBrojectileButton0() { SetPopUpProjectile(0); }
+void Menu::PopUpBrojectileButton1() { SetPopUpProjectile(1); }
+void Menu::PopUpBrojectileButton2() { SetPopUpProjectile(2); }
+void Menu::PopUpBrojectileButton3() { SetPopUpProjectile(3); }
+void Menu::PopUpBrojectileButton4() { SetPopUpProjectile(4); }
+void Menu::PopUpBrojectileButton5() { SetPopUpProjectile(5); }

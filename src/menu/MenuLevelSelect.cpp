@@ -1,0 +1,189 @@
+// The level select page and the start of a battle: lock covers, modes, the start cost and the
+// hand-over to the battle scene.
+#include <charconv>
+#include <string_view>
+#include <vector>
+
+#include "Log.h"
+#include "ProfileStore.h"
+#include "Trace.h"
+#include "menu/Menu.h"
+#include "menu/MenuWidgets.h"
+#include "services/LoadingScreenManager.h"
+
+using namespace menu_widgets;
+
+namespace {
+
+constexpr int kExtreme = 3;
+constexpr int kRecordPieces = 31;
+constexpr int kBattleScene = 2;
+const char* const kModeTitles[] = {"Easy", "Medium", "Hard", "Extreme"};
+const char* const kBoostKeys[] = {"BoostSpeed", "BoostPower", "BoostHealth", "BoostArmor"};
+
+bool ParsePiece(std::string_view piece, int& out) {
+  const char* end = piece.data() + piece.size();
+  auto [ptr, ec] = std::from_chars(piece.data(), end, out);
+  return !piece.empty() && ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+int Menu::CurrencyNeededToStart() const {
+  int need = 0;
+  for (const char* key : kBoostKeys) {
+    const int v = GetProfile().GetInt(key);
+    need += v == 1 ? 500 : v == 2 ? 1000 : 0;
+  }
+  return need;
+}
+
+int Menu::GemsNeededToStart() const {
+  int need = 0;
+  for (const char* key : kBoostKeys)
+    if (GetProfile().GetInt(key) == 3) need += 10;
+  return need;
+}
+
+void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
+  if (action == "Save") return;  // the battle owns the record; the menu only reads it
+  if (action != "Load") {
+    GetLog().Error("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL");
+    return;
+  }
+  const std::string text = GetProfile().GetString("UnlockedLevels");
+  std::vector<std::string_view> pieces;
+  for (std::string_view rest = text;;) {
+    const size_t bar = rest.find('|');
+    pieces.push_back(rest.substr(0, bar));
+    if (bar == std::string_view::npos) break;
+    rest.remove_prefix(bar + 1);
+  }
+  // Missing or unreadable pieces read as not won.
+  bool damaged = pieces.size() < static_cast<size_t>(kRecordPieces);
+  for (int i = 0; i < kRecordPieces; ++i) {
+    int value = 0;
+    if (static_cast<size_t>(i) < pieces.size() && !ParsePiece(pieces[static_cast<size_t>(i)], value)) {
+      damaged = true;
+      value = 0;
+    }
+    UnlockedLevels[static_cast<size_t>(i)] = value;
+  }
+  if (damaged && !reportedDamagedLevels_) {
+    reportedDamagedLevels_ = true;
+    GetLog().Error(
+        "CW: Menu: the won-level record \"UnlockedLevels\" is damaged; its damaged entries show "
+        "as not won and the record is left as it is");
+  }
+}
+
+bool Menu::IsSpecialLevel(int mode, int level) const {
+  static const char* const kSpecial[] = {"SpecialLevelEasy", "SpecialLevelMedium",
+                                         "SpecialLevelHard"};
+  if (mode < 0 || mode > 2 || level < 1 || level > 10) return false;
+  const std::string key = kSpecial[mode];
+  return GetProfile().GetInt(key) == level - 1 && GetProfile().GetInt(key + "Complete") == 0;
+}
+
+void Menu::LoadLevelSelect() {
+  ProfileStore& profile = GetProfile();
+  int mode = profile.GetInt("GameMode");
+  if (mode < 0 || mode > kExtreme) {
+    // Not a state the game reaches; a damaged profile. Show the nearest mode.
+    const int fixed = mode < 0 ? 0 : kExtreme;
+    GetLog().Error("CW: Menu: \"GameMode\" " + std::to_string(mode) + " is out of range; set to " +
+                   std::to_string(fixed));
+    profile.SetInt("GameMode", fixed);
+    mode = fixed;
+  }
+  SetSpecialLevels();
+  SetLevelLockCovers();
+  if (const Color* c = At(ModeColor, mode)) {
+    for (const auto& item : LevelSelectTextItems)
+      if (Text* t = item.Get()) t->Color = *c;
+    for (const auto& b : ModeDirectionButtons) Tint(b.Get(), *c);
+  }
+  if (const auto* title = At(LevelSelectTextItems, 0)) SetText(*title, kModeTitles[mode]);
+  ShowModeArrows(mode);
+  LevelSelectDisplay(mode == kExtreme);
+}
+
+void Menu::ShowModeArrows(int mode) {
+  SetShown(Get(At(ModeDirectionButtons, 1)), mode != kExtreme);
+  SetShown(Get(At(ModeDirectionButtons, 0)), mode != 0);
+}
+
+void Menu::SetLevelLockCovers() {
+  const int m = GetProfile().GetInt("GameMode");
+  CheckAndSetUnlockedLevels("Load");
+  for (int i = 0; i < 10; ++i) {
+    SceneObject* cover = Get(At(LevelLockCovers, i));
+    SceneObject* marker = cover && cover->Parent() ? cover->Parent()->FindChild("DailyRewardImage")
+                                                   : nullptr;
+    const int before = m * 10 + i - 1;
+    const bool open = (m == 0 && i == 0) ||
+                      (before >= 0 && before < static_cast<int>(UnlockedLevels.size()) &&
+                       UnlockedLevels[static_cast<size_t>(before)] == 1);
+    SetShown(cover, !open);
+    SetShown(marker, IsSpecialLevel(m, i + 1));
+  }
+}
+
+void Menu::LevelSelectDisplay(bool extreme) {
+  for (int i = 0; i < 10; ++i) SetShown(Get(At(LevelButtonObjects, i)), !extreme);
+  SetShown(Get(At(LevelButtonObjects, 10)), extreme);
+  if (extreme) SetShown(Get(At(LevelLockCovers, 10)), UnlockedLevels[29] != 1);
+}
+
+void Menu::ModeSelectButtons(bool direction) {
+  const int mode = GetProfile().GetInt("GameMode") + (direction ? 1 : -1);
+  if (mode < 0 || mode > kExtreme) return;  // the arrow that would leave the range is hidden
+  GetProfile().SetInt("GameMode", mode);
+  ShowModeArrows(mode);
+  LoadLevelSelect();
+}
+
+void Menu::LevelSelect(int level) {
+  if (level == 11) {
+    SceneObject* cover = Get(At(LevelLockCovers, 10));
+    if (cover && !cover->ActiveSelf()) StartLevel(1);
+    return;
+  }
+  if (level < 1 || level > 10) return;
+  const int mode = GetProfile().GetInt("GameMode");
+  GetProfile().SetInt("SpecialLevel", IsSpecialLevel(mode, level) ? 1 : 0);
+  StartLevel(level);
+}
+
+void Menu::StartLevel(int level) {
+  ProfileStore& profile = GetProfile();
+  FixBoosts();
+  profile.SetInt("Currency", profile.GetInt("Currency") - CurrencyNeededToStart());
+  profile.SetInt("Gems", profile.GetInt("Gems") - GemsNeededToStart());
+  profile.SetInt("CurentLevel", level);
+  if (GetTrace().Enabled()) {
+    GetTrace().Emit("level_start", {{"mode", profile.GetInt("GameMode")},
+                                    {"level", level},
+                                    {"special", profile.GetInt("SpecialLevel")},
+                                    {"currency", profile.GetInt("Currency")},
+                                    {"gems", profile.GetInt("Gems")},
+                                    {"boostSpeed", profile.GetInt("BoostSpeed")},
+                                    {"boostPower", profile.GetInt("BoostPower")},
+                                    {"boostHealth", profile.GetInt("BoostHealth")},
+                                    {"boostArmor", profile.GetInt("BoostArmor")}});
+  }
+  LoadingScreenManager::LoadScene(GetScenes(), kBattleScene);
+}
+
+void Menu::FixBoosts() {
+  ProfileStore& profile = GetProfile();
+  auto lower = [&](int from, int to) {
+    for (const char* key : kBoostKeys)
+      if (profile.GetInt(key) == from) profile.SetInt(key, to);
+  };
+  if (profile.GetInt("Gems") < GemsNeededToStart()) lower(3, 2);
+  if (profile.GetInt("Currency") >= CurrencyNeededToStart()) return;
+  lower(2, 1);
+  if (profile.GetInt("Currency") >= CurrencyNeededToStart()) return;
+  lower(1, 0);
+}

@@ -1,0 +1,568 @@
+#!/usr/bin/env python3
+"""Writes the garage scene, assets/scenes/menu.json.
+
+Run from the repo root: python3 tools/make_menu.py
+The garage has a few hundred widgets laid out on a grid; writing them from one script keeps
+the sizes, colours and the Menu script's references to them consistent. Edit this script,
+not the JSON. Units are the UI canvas's: 1080 x 1920, y up, positions from the parent's centre.
+"""
+import json
+import os
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+OUT = os.path.join(ROOT, "assets", "scenes", "menu.json")
+
+INK = "#17141f"
+GOLD = "#f2c14e"
+PALE = "#e8e6f2"
+MUTED = "#9a98b0"
+DARK_FACE = "#34324a"
+SELECTED = "#ffffff"
+UNSELECTED = "#6e6c84"
+GREEN = "#2aa45e"
+RED = "#cf2f43"
+MODE_COLORS = ["#6fdc8c", "#ffd766", "#ff7a6b", "#c49bff"]  # Easy, Medium, Hard, Extreme
+
+STATS = ["Speed", "Power", "Health", "Armor"]
+PROJECTILE_NAMES = ["Normal", "Penetrator", "Splitter", "Sticky Icky", "Grower", "Seeker"]
+PROJECTILE_PRICES = [0, 25, 50, 100, 250, 500]
+GUN_PRICES = [0, 0, 100, 100, 250, 250]
+CAR_NAMES = ["Runner", "Bruiser", "Phantom"]
+CAR_PRICES = [0, 500, 750]
+
+MENU = "Menu"
+
+
+# ---------------------------------------------------------------- building blocks
+def rect(x=0, y=0, w=100, h=100, stretch=False, amin=None, amax=None, pivot=None):
+    if stretch:
+        r = {"anchorMin": [0, 0], "anchorMax": [1, 1], "position": [x, y], "size": [w, h]}
+    else:
+        r = {"anchorMin": amin or [0.5, 0.5], "anchorMax": amax or [0.5, 0.5],
+             "position": [x, y], "size": [w, h]}
+    if pivot:
+        r["pivot"] = pivot
+    return r
+
+
+def obj(name, layout, children=(), active=True, **components):
+    o = {"name": name}
+    if not active:
+        o["active"] = False
+    comps = {"RectLayout": layout}
+    for k, v in components.items():
+        comps[k] = v
+    o["components"] = comps
+    if children:
+        o["children"] = list(children)
+    return o
+
+
+def image(color="#ffffff", sprite=None, raycast=False, **extra):
+    i = {"color": color, "raycastTarget": raycast}
+    if sprite:
+        i["sprite"] = sprite
+    i.update(extra)
+    return i
+
+
+def text(value, size=44, color=PALE, bold=False, align="center"):
+    t = {"text": value, "fontSize": size, "color": color}
+    if bold:
+        t["bold"] = True
+    if align != "center":
+        t["align"] = align
+    return t
+
+
+def click(operation, argument=None, target=MENU, script=MENU):
+    c = {"object": target, "script": script, "operation": operation}
+    if argument is not None:
+        c["argument"] = argument
+    return {"onClick": [c]}
+
+
+def label(name, value, x, y, w, h, size=44, color=PALE, bold=False, align="center"):
+    return obj(name, rect(x, y, w, h), Text=text(value, size, color, bold, align))
+
+
+def picture(name, sprite, x, y, w, h, color="#ffffff", active=True, children=()):
+    return obj(name, rect(x, y, w, h), children, active=active,
+               Image=image(color, sprite, preserveAspect=True))
+
+
+def button(name, x, y, w, h, operation, argument=None, caption=None, face="button_frame",
+           color=GOLD, caption_color=INK, caption_size=48, children=(), target=MENU, script=MENU):
+    kids = list(children)
+    if caption is not None:
+        kids.insert(0, obj("Text", rect(0, 4, 0, 0, stretch=True),
+                           Text=text(caption, caption_size, caption_color, bold=True)))
+    return obj(name, rect(x, y, w, h), kids,
+               Image=image(color, face, raycast=True),
+               Button=click(operation, argument, target, script))
+
+
+def price(name, icon, amount, x, y, size=36, color=INK, active=True):
+    """An icon and a number side by side, centred on (x, y)."""
+    digits = len(amount)
+    width = digits * size * 0.62 + size + 12
+    left = -width / 2
+    return obj(name, rect(x, y, width, size + 8), [
+        picture("Icon", icon, left + size / 2, 0, size, size),
+        label("Amount", amount, left + size + 12 + digits * size * 0.31, 0, digits * size * 0.62 + 8,
+              size + 8, size, color, True),
+    ], active=active)
+
+
+def heading(name, value, y, x=0, w=1000):
+    return label(name, value, x, y, w, 70, 46, GOLD, True)
+
+
+def panel(name, x, y, w, h, children=(), color="#ffffff"):
+    return obj(name, rect(x, y, w, h), children, Image=image(color, "panel_frame"))
+
+
+def play_button(y=-680):
+    return button("PlayButton", 0, y, 560, 150, "StartGame", face="button_frame", color="#4fd27f",
+                  children=[
+                      picture("Icon", "play", -150, 2, 80, 80, INK),
+                      label("Text", "PLAY", 40, 4, 300, 120, 72, INK, True),
+                  ])
+
+
+# ---------------------------------------------------------------- pages (area 1080 x 1550)
+def car_page():
+    rows = []
+    for i, stat in enumerate(STATS):
+        y = 430 - i * 225
+        rows.append(panel("Stat" + stat, 0, y, 1000, 200, [
+            picture("Icon", "stat_" + stat.lower(), -410, 0, 120, 120),
+            label("Caption", stat.upper(), -170, 45, 300, 60, 44, PALE, True, "left"),
+            obj("Bar", rect(-30, -38, 560, 52), [
+                obj("Fill", rect(0, 0, -10, -10, stretch=True),
+                    Image=image(MODE_COLORS[0], None, fill="horizontal", fillAmount=0)),
+                obj("Frame", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "bar_frame")),
+            ], Image=image("#1f1d2b")),
+            label("Percent", "0%", 155, 45, 220, 60, 44, PALE, True, "right"),
+            button("AddButton", 400, 0, 130, 130, "AddStat" + stat, face="icon_plus",
+                   color=SELECTED),
+        ]))
+    return obj("CarPage", rect(stretch=True, w=0, h=0), [
+        heading("Title", "CAR & STATS", 700),
+        label("StatsText", "Stat points to spend: 0", 0, 610, 1000, 70, 48, "#ff0000", True),
+        *rows,
+        label("Hint", "Buy stat points in the shop", 0, -450, 1000, 60, 36, MUTED),
+        play_button(),
+    ], active=False)
+
+
+def shop_page():
+    cars = []
+    for c in range(3):
+        kids = [
+            picture("Picture", "car%d_side" % c, 0, 45, 280, 140),
+            label("Name", CAR_NAMES[c].upper(), 0, -50, 300, 50, 36, INK, True),
+            obj("Price", rect(0, -105, 220, 64), [
+                price("Tag", "icon_gem", str(CAR_PRICES[c]), 0, 0, 36) if c else
+                label("Tag", "FREE", 0, 0, 200, 50, 36, INK, True),
+            ], Image=image("#ffffff", "price_tag")),
+            picture("Check", "check", 120, 115, 80, 80, active=(c == 0)),
+        ]
+        cars.append(button("Car%d" % c, -345 + c * 345, 505, 320, 300, "ShopCarButton%d" % c,
+                           face="level_frame", color=SELECTED, children=kids))
+    offers = []
+    for o, (amount, cost, icon) in enumerate([("+1", "2,500", "icon_currency"),
+                                              ("+5", "10,000", "icon_currency"),
+                                              ("+10", "200", "icon_gem")]):
+        offers.append(button("Offer%d" % o, -345 + o * 345, 165, 320, 220, "ShopBuyStatsButton%d" % o,
+                             face="level_frame", color=UNSELECTED, children=[
+                                 label("Amount", amount, 0, 55, 300, 80, 68, INK, True),
+                                 label("Caption", "STAT POINTS" if o else "STAT POINT", 0, -5, 300, 40,
+                                       28, INK, True),
+                                 obj("Price", rect(0, -65, 240, 64),
+                                     [price("Tag", icon, cost, 0, 0, 34)],
+                                     Image=image("#ffffff", "price_tag")),
+                             ]))
+    trade = button("Trade", -265, -190, 500, 260, "ShopTradeCurrencyButton", face="level_frame",
+                   color=UNSELECTED, children=[
+                       picture("Icon", "icon_trade", 0, 55, 120, 120),
+                       price("Give", "icon_gem", "25", -120, -60, 40),
+                       label("Arrow", ">", 0, -60, 60, 50, 44, INK, True),
+                       price("Get", "icon_currency", "2,500", 120, -60, 40),
+                   ])
+    vip = panel("Membership", 265, -190, 500, 260, [
+        picture("Tier1", "vip1", -105, 50, 190, 95),
+        picture("Tier2", "vip2", -105, -65, 190, 95),
+        obj("Tier1Off", rect(115, 50, 200, 60), Text=text("not held", 32, MUTED)),
+        picture("Tier1On", "check", 115, 50, 70, 70, active=False),
+        obj("Tier2Off", rect(115, -65, 200, 60), Text=text("not held", 32, MUTED)),
+        picture("Tier2On", "check", 115, -65, 70, 70, active=False),
+    ])
+    return obj("ShopPage", rect(stretch=True, w=0, h=0), [
+        heading("CarsTitle", "CARS", 705),
+        *cars,
+        heading("StatsTitle", "STAT POINTS", 318),
+        *offers,
+        heading("TradeTitle", "TRADE", -15, -265, 500),
+        heading("MembershipTitle", "MEMBERSHIP", -15, 265, 500),
+        trade,
+        vip,
+        label("Hint", "Cars are gems only; stat points for coins or gems", 0, -430, 1040, 60, 32, MUTED),
+        play_button(),
+    ], active=False)
+
+
+def options_page():
+    def sound_row(name, y, operation, slider_op):
+        return panel(name + "Row", 0, y, 1000, 220, [
+            button(name + "Switch", -400, 0, 130, 130, operation, face="level_frame", color=DARK_FACE,
+                   children=[picture(name + "Check", "check", 0, 0, 100, 100)]),
+            label("Caption", name.upper(), -80, 55, 400, 60, 44, PALE, True, "left"),
+            obj(name + "Slider", rect(90, -40, 640, 64),
+                Slider={"min": 0, "max": 1, "value": 1,
+                        "onValueChanged": [{"object": MENU, "script": MENU, "operation": slider_op}]}),
+        ])
+    return obj("OptionsPage", rect(stretch=True, w=0, h=0), [
+        heading("Title", "OPTIONS", 700),
+        sound_row("Music", 490, "Music", "MusicSliderFunction"),
+        sound_row("Effects", 240, "Effects", "EffectsSliderFunction"),
+        button("AchievementsButton", 0, 10, 640, 140, "AchievementsButton", children=[
+            picture("Icon", "icon_trophy", -250, 2, 90, 90),
+            label("Text", "ACHIEVEMENTS", 45, 4, 480, 110, 48, INK, True),
+        ]),
+        button("LeaderboardButton", 0, -160, 640, 140, "LeaderboardButton", children=[
+            picture("Icon", "icon_leaderboard", -250, 2, 90, 90),
+            label("Text", "LEADERBOARD", 45, 4, 480, 110, 48, INK, True),
+        ]),
+        button("ExitButton", 0, -360, 640, 130, "ExitGameButton", caption="QUIT GAME", color="#f26b6b"),
+        label("Hint", "Esc or the back key also asks to quit", 0, -470, 1000, 60, 32, MUTED),
+        play_button(),
+    ], active=False)
+
+
+def projectile_button(k, x, y, operation, in_popup=False):
+    pic_children = []
+    if k > 0:
+        pic_children.append(obj("LockedImage", rect(0, 0, 90, 90), [
+            picture("Image", "icon_gem", -32, -88, 40, 40, active=not in_popup),
+            obj("Text", rect(22, -88, 80, 44), active=not in_popup,
+                Text=text(str(PROJECTILE_PRICES[k]), 34, INK, True)),
+        ], Image=image("#ffffff", "padlock", preserveAspect=True)))
+    b = button("Projectile%d" % k, x, y, 165, 240, operation or "", face="level_frame",
+               color=SELECTED, children=[
+                   picture("Image", "shot_player%d" % k, 0, 40, 60, 110, children=pic_children),
+                   label("Name", PROJECTILE_NAMES[k], 0, -95, 160, 40, 22, INK, True),
+               ])
+    if operation is None:
+        # Kind 0 is always owned: on the page its button is a picture, not a control.
+        del b["components"]["Button"]
+    return b
+
+
+GUN_SLOT_POS = [(150, 0), (-150, 0), (150, 175), (-150, 175), (150, -175), (-150, -175)]
+
+
+def armory_page():
+    slots = []
+    for g, (gx, gy) in enumerate(GUN_SLOT_POS):
+        icon_children = []
+        if g >= 2:
+            icon_children = [
+                picture("PriceImage", "icon_gem", -30, -78, 40, 40),
+                obj("PriceText", rect(22, -78, 80, 44), Text=text(str(GUN_PRICES[g]), 34, PALE, True)),
+            ]
+        slots.append(obj("Gun%d" % g, rect(gx, gy, 130, 130), [
+            obj("Image", rect(0, 0, 0, 0, stretch=True), [
+                picture("Icon", "shot_player0", 0, 0, 40, 80, children=icon_children),
+            ], Image=image("#ffffff", "gun_slot")),
+        ], Image=image("#ffffff00", None, raycast=True),
+            Button=click("ArmoryCarGunButton%d" % g)))
+    projectiles = []
+    for k in range(6):
+        op = "UnlockProjectile%d" % k if k else None
+        projectiles.append(projectile_button(k, -437.5 + k * 175, -255, op))
+    return obj("ArmoryPage", rect(stretch=True, w=0, h=0), [
+        heading("Title", "ARMORY", 705),
+        picture("CarPad", "car_pad", 0, 330, 640, 640),
+        picture("CarImage", "car0_top", 0, 330, 250, 400),
+        obj("GunSlots", rect(0, 330, 640, 640), slots),
+        label("Hint", "Tap a gun slot to choose what it fires", 0, -25, 1000, 60, 34, MUTED),
+        heading("ProjectilesTitle", "PROJECTILES", -95),
+        *projectiles,
+        label("Hint2", "Unlock projectile kinds in order", 0, -430, 1000, 60, 32, MUTED),
+        play_button(),
+    ], active=True)
+
+
+def boosts_page():
+    rows = []
+    prices = [("icon_currency", "500"), ("icon_currency", "1,000"), ("icon_gem", "10")]
+    for i, stat in enumerate(STATS):
+        y = 450 - i * 230
+        buttons = []
+        for n in range(3):
+            icon, cost = prices[n]
+            buttons.append(button("Level%d" % (n + 1), -20 + n * 190, 0, 175, 160,
+                                  "Boost%sButton%d" % (stat, n + 1), face="level_frame", color=UNSELECTED,
+                                  children=[
+                                      label("Caption", "LV %d" % (n + 1), 0, 38, 160, 50, 36, INK, True),
+                                      price("Price", icon, cost, 0, -32, 30),
+                                  ]))
+        rows.append(panel("Boost" + stat, 0, y, 1000, 210, [
+            picture("Icon", "boost_" + stat.lower(), -410, 10, 110, 110),
+            label("Caption", stat.upper(), -410, -75, 200, 44, 32, PALE, True),
+            *buttons,
+        ]))
+    return obj("BoostsPage", rect(stretch=True, w=0, h=0), [
+        heading("Title", "BOOSTS", 705),
+        label("Subtitle", "Paid again at every level start", 0, 630, 1000, 60, 36, MUTED),
+        *rows,
+        label("Hint", "Tap a chosen boost again to take it off", 0, -450, 1000, 60, 32, MUTED),
+        play_button(),
+    ], active=False)
+
+
+def level_slot(i):
+    col, row = i % 5, i // 5
+    x, y = -404 + col * 202, 420 - row * 215
+    return obj("Level%d" % (i + 1), rect(x, y, 190, 190), [
+        button("Button", 0, 0, 190, 190, "LevelSelect", i + 1, face="level_frame", color=DARK_FACE,
+               children=[obj("Number", rect(0, 0, 0, 0, stretch=True),
+                             Text=text(str(i + 1), 80, MODE_COLORS[0], True))]),
+        picture("DailyRewardImage", "daily_reward", 62, 62, 70, 70, active=False),
+        obj("LockCover", rect(0, 0, 190, 190), [
+            picture("Padlock", "padlock", 0, 0, 90, 90),
+        ], Image=image("#ffffff", "lock_cover", raycast=True)),
+    ])
+
+
+def level_select_page():
+    extreme = obj("Extreme", rect(0, 300, 760, 420), [
+        button("Button", 0, 0, 760, 420, "LevelSelect", 11, face="level_frame", color=DARK_FACE,
+               children=[
+                   picture("Emblem", "mode_extreme", 0, 70, 200, 200),
+                   label("Text", "ENDLESS BATTLE", 0, -95, 700, 80, 60, MODE_COLORS[3], True),
+                   label("Note", "waves and bosses until the car is lost", 0, -160, 700, 50, 30, PALE),
+               ]),
+        picture("DailyRewardImage", "daily_reward", 330, 160, 70, 70, active=False),
+        obj("LockCover", rect(0, 0, 760, 420), [
+            picture("Padlock", "padlock", 0, 40, 140, 140),
+            label("Text", "Win Hard level 10 to open", 0, -110, 700, 60, 38, PALE, True),
+        ], Image=image("#ffffff", "lock_cover", raycast=True)),
+    ], active=False)
+    return obj("LevelSelectPage", rect(stretch=True, w=0, h=0), [
+        obj("Title", rect(0, 690, 560, 130), Text=text("Easy", 96, MODE_COLORS[0], True)),
+        button("PreviousMode", -410, 690, 150, 150, "ModeSelectButtons", False, face="arrow_left",
+               color=MODE_COLORS[0]),
+        button("NextMode", 410, 690, 150, 150, "ModeSelectButtons", True, face="arrow_right",
+               color=MODE_COLORS[0]),
+        label("Subtitle", "Choose a level", 0, 575, 1000, 60, 36, MUTED),
+        obj("Levels", rect(0, 0, 1080, 1000), [level_slot(i) for i in range(10)] + [extreme]),
+        picture("RewardIcon", "daily_reward", -330, -90, 70, 70),
+        label("RewardText", "today's special level: richer pick-ups", 40, -90, 700, 60, 34, PALE,
+              False, "left"),
+        label("CostText", "Chosen boosts are paid when a level starts", 0, -190, 1000, 60, 34, MUTED),
+        button("BackButton", 0, -680, 460, 150, "LevelSelectBackButton", caption="BACK",
+               color=MODE_COLORS[0], caption_size=60),
+    ], active=False)
+
+
+# ---------------------------------------------------------------- bars and pop-ups
+def top_bar():
+    return obj("TopBar", rect(0, 0, 0, 160, amin=[0, 1], amax=[1, 1], pivot=[0.5, 1]), [
+        obj("Edge", rect(0, 0, 0, 6, amin=[0, 0], amax=[1, 0], pivot=[0.5, 0]), Image=image(GOLD)),
+        picture("GemsIcon", "icon_gem", -480, 0, 80, 80),
+        obj("GemsText", rect(-280, 0, 300, 90), Text=text("0", 52, PALE, True, "left")),
+        picture("CurrencyIcon", "icon_currency", -90, 0, 80, 80),
+        obj("CurrencyText", rect(120, 0, 330, 90), Text=text("0", 52, PALE, True, "left")),
+        button("AchievementsButton", 355, 0, 110, 110, "AchievementsButton", face="level_frame",
+               color=DARK_FACE, children=[picture("Icon", "icon_trophy", 0, 0, 76, 76)]),
+        button("LeaderboardButton", 475, 0, 110, 110, "LeaderboardButton", face="level_frame",
+               color=DARK_FACE, children=[picture("Icon", "icon_leaderboard", 0, 0, 76, 76)]),
+    ], Image=image("#1f1d2b", raycast=True))
+
+
+TABS = [("CarTab", "Car", "tab_car", "CAR"), ("ShopTab", "Shop", "tab_shop", "SHOP"),
+        ("OptionsTab", "Options", "tab_options", "OPTIONS"), ("ArmoryTab", "Armory", "tab_armory", "ARMORY"),
+        ("BoostsTab", "Boosts", "tab_boosts", "BOOSTS")]
+
+
+def tab_bar():
+    tabs = []
+    for i, (name, op, icon, caption) in enumerate(TABS):
+        tabs.append(button(name, -432 + i * 216, -5, 206, 180, op, face="tab_frame", color=UNSELECTED,
+                           children=[
+                               picture("Icon", icon, 0, 22, 96, 96),
+                               label("Label", caption, 0, -58, 200, 44, 30, INK, True),
+                           ]))
+    return obj("TabBar", rect(0, 0, 0, 210, amin=[0, 0], amax=[1, 0], pivot=[0.5, 0]), [
+        obj("Edge", rect(0, 0, 0, 6, amin=[0, 1], amax=[1, 1], pivot=[0.5, 1]), Image=image(GOLD)),
+        *tabs,
+    ], Image=image("#1f1d2b", raycast=True))
+
+
+def yes_no(yes_op, no_op, y, yes="YES", no="NO", target=MENU, script=MENU):
+    return [
+        button("YesButton", -200, y, 340, 130, yes_op, caption=yes, color="#4fd27f", target=target,
+               script=script),
+        button("NoButton", 200, y, 340, 130, no_op, caption=no, color="#f26b6b", target=target,
+               script=script),
+    ]
+
+
+def window(name, w, h, children, active=False):
+    return obj(name, rect(0, 0, w, h), children, active=active, Image=image("#ffffff", "panel_frame",
+                                                                               raycast=True))
+
+
+def popups():
+    choice = []
+    for k in range(6):
+        col, row = k % 3, k // 3
+        choice.append(projectile_button(k, -250 + col * 250, 150 - row * 280,
+                                        "PopUpBrojectileButton%d" % k, in_popup=True))
+    windows = [
+        window("Window0", 600, 400, []),
+        window("Window1", 900, 980, [
+            label("Title", "CHOOSE WHAT THIS GUN FIRES", 0, 400, 840, 70, 40, GOLD, True),
+            label("Note", "a kind two guns already fire is not offered", 0, 335, 840, 50, 28, MUTED),
+            obj("Buttons", rect(0, 0, 900, 700), choice),
+            button("CloseButton", 0, -400, 360, 120, "ClosePopup", caption="CLOSE", color=PALE),
+        ]),
+        window("Window2", 900, 680, [
+            label("Title", "NEW CAR", 0, 250, 840, 80, 56, GOLD, True),
+            picture("CarImage", "car1_side", 0, 70, 520, 260),
+            obj("PriceLine", rect(0, -95, 800, 80), [
+                obj("Text", rect(-30, 0, 600, 80), Text=text("Purchase for 500 ", 48, PALE, True)),
+                picture("Icon", "icon_gem", 250, 0, 64, 64),
+            ]),
+            *yes_no("BuyCarYes", "BuyCarNo", -240),
+        ]),
+        window("Window3", 900, 600, [
+            label("Title", "Buy 1 Stat Point", 0, 190, 840, 90, 60, GOLD, True),
+            obj("Text", rect(-40, 30, 500, 90), Text=text("2,500 ", 60, PALE, True)),
+            picture("Icon", "icon_currency", 200, 30, 80, 80),
+            *yes_no("BuyStatsYes", "BuyStatsNo", -190),
+        ]),
+        window("Window4", 900, 600, [
+            label("Question", "Unlock Gun?", 0, 190, 840, 90, 60, GOLD, True),
+            obj("Text", rect(-40, 30, 500, 90), Text=text("100", 60, PALE, True)),
+            picture("Icon", "icon_gem", 200, 30, 80, 80),
+            *yes_no("PopUpUnlockItemsButtonYes", "PopUpUnlockItemsButtonNo", -190),
+        ]),
+        obj("Window5", rect(0, 0, 10, 10), active=False),
+        window("Window6", 900, 520, [
+            label("Title", "QUIT THE GAME?", 0, 160, 840, 90, 64, GOLD, True),
+            label("Note", "Your garage is saved.", 0, 55, 840, 60, 40, PALE),
+            *yes_no("PopUp6ButtonYes", "PopUp6ButtonNo", -150, "QUIT", "STAY"),
+        ]),
+    ]
+    return obj("PopUp", rect(0, 0, 0, 0, stretch=True), windows, active=False,
+               Image=image("#000000b0", raycast=True))
+
+
+def rate_prompt():
+    stars = [picture("Star%d" % i, "icon_star", -220 + i * 110, 60, 90, 90) for i in range(5)]
+    return obj("RatePrompt", rect(0, 0, 0, 0, stretch=True), [
+        window("Panel", 900, 760, [
+            label("Title", "ENJOYING THE GAME?", 0, 290, 840, 90, 60, GOLD, True),
+            label("Note", "Tell others in the store!", 0, 195, 840, 60, 42, PALE),
+            *stars,
+            button("RateButton", 0, -105, 620, 130, "Buttons", 0, caption="RATE NOW", color="#4fd27f",
+                   target="Canvas/RatePrompt", script="RateGame"),
+            button("LaterButton", -170, -265, 300, 120, "Buttons", 2, caption="NOT NOW", color=PALE,
+                   caption_size=42, target="Canvas/RatePrompt", script="RateGame"),
+            button("NeverButton", 170, -265, 300, 120, "Buttons", 1, caption="NEVER", color=PALE,
+                   caption_size=42, target="Canvas/RatePrompt", script="RateGame"),
+        ], active=True),
+    ], active=False, Image=image("#000000b0", raycast=True))
+
+
+# ---------------------------------------------------------------- the scene
+def scene():
+    pages = obj("Pages", rect(0, 25, 0, -370, stretch=True), [
+        car_page(), shop_page(), options_page(), armory_page(), boosts_page(), level_select_page(),
+    ])
+    canvas = obj("Canvas", rect(0, 0, 0, 0, stretch=True), [
+        obj("Background", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "garage_floor")),
+        pages, top_bar(), tab_bar(), popups(), rate_prompt(),
+    ], Canvas={"sortOrder": 0})
+    canvas["scripts"] = []
+    rp = canvas["children"][-1]
+    rp["scripts"] = [{"class": "RateGame", "fields": {}}]
+
+    P = "Canvas/Pages/"
+    W = "Canvas/PopUp/"
+    fields = {
+        "ColorSelected": SELECTED,
+        "ColorUnselected": UNSELECTED,
+        "Menus": [P + n for n in ["CarPage", "ShopPage", "OptionsPage", "ArmoryPage", "BoostsPage",
+                                  "LevelSelectPage"]],
+        "MenuButtonImages": ["Canvas/TabBar/" + t[0] for t in TABS],
+        "CurrencyText": "Canvas/TopBar/CurrencyText",
+        "GemsText": "Canvas/TopBar/GemsText",
+        "PopUp": "Canvas/PopUp",
+        "PopUpWindow": [W + "Window%d" % i for i in range(7)],
+        "MusicSlider": P + "OptionsPage/MusicRow/MusicSlider",
+        "EffectsSlider": P + "OptionsPage/EffectsRow/EffectsSlider",
+        "MusicCheck": P + "OptionsPage/MusicRow/MusicSwitch/MusicCheck",
+        "EffectsCheck": P + "OptionsPage/EffectsRow/EffectsSwitch/EffectsCheck",
+        "RateGameObject": "Canvas/RatePrompt",
+        # car and stats
+        "StatsText": P + "CarPage/StatsText",
+        "StatsImages": [P + "CarPage/Stat%s/Bar/Fill" % s for s in STATS],
+        "CarStatPercentText": [P + "CarPage/Stat%s/Percent" % s for s in STATS],
+        "AddStatsButtons": [P + "CarPage/Stat%s/AddButton" % s for s in STATS],
+        # shop
+        "ShopCarButtons": [P + "ShopPage/Car%d" % c for c in range(3)],
+        "CarSpritesSideways": ["car%d_side" % c for c in range(3)],
+        "ShopPopUpCarImage": W + "Window2/CarImage",
+        "ShopPopUpText": W + "Window2/PriceLine/Text",
+        "ShopBuyStatsButtons": [P + "ShopPage/Offer%d" % o for o in range(3)],
+        "ShopPopUpBuyStatsText": [W + "Window3/Title", W + "Window3/Text"],
+        "ShopPopUpBuyStatsImage": W + "Window3/Icon",
+        "ShopPopUpBuyStatsSprites": ["icon_currency", "icon_gem"],
+        "ShopTradeCurrency": P + "ShopPage/Trade",
+        "VIPCheckMarks": [P + "ShopPage/Membership/" + n for n in
+                          ["Tier1Off", "Tier1On", "Tier2Off", "Tier2On"]],
+        # armory
+        "ArmoryCarImage": P + "ArmoryPage/CarImage",
+        "CarSprites": ["car%d_top" % c for c in range(3)],
+        "ArmoryCarGunButtons": [P + "ArmoryPage/GunSlots/Gun%d" % g for g in range(6)],
+        "ArmoryBottomProjectileButtons": [P + "ArmoryPage/Projectile%d" % k for k in range(6)],
+        "ProjectileSprites": ["shot_player%d" % k for k in range(6)],
+        "PopUpProjectileButtons": [W + "Window1/Buttons/Projectile%d" % k for k in range(6)],
+        "PopUpUnlockQuestionText": W + "Window4/Question",
+        "PopUpUnlockPriceText": W + "Window4/Text",
+        "PopUpUnlockPriceImage": W + "Window4/Icon",
+        # boosts
+        **{"Boost" + s: [P + "BoostsPage/Boost%s/Level%d" % (s, n) for n in (1, 2, 3)] for s in STATS},
+        # level select
+        "ModeColor": MODE_COLORS,
+        "LevelSelectTextItems": [P + "LevelSelectPage/Title"] +
+                                [P + "LevelSelectPage/Levels/Level%d/Button/Number" % (i + 1)
+                                 for i in range(10)],
+        "ModeDirectionButtons": [P + "LevelSelectPage/PreviousMode", P + "LevelSelectPage/NextMode",
+                                 P + "LevelSelectPage/BackButton"],
+        "LevelButtonObjects": [P + "LevelSelectPage/Levels/Level%d" % (i + 1) for i in range(10)] +
+                              [P + "LevelSelectPage/Levels/Extreme"],
+        "LevelLockCovers": [P + "LevelSelectPage/Levels/Level%d/LockCover" % (i + 1) for i in range(10)] +
+                           [P + "LevelSelectPage/Levels/Extreme/LockCover"],
+    }
+    return {"objects": [
+        canvas,
+        {"name": MENU, "scripts": [{"class": "Menu", "fields": fields}]},
+        {"name": "Music",
+         "components": {"AudioSource": {"clip": "music", "loop": True, "playOnAwake": True}},
+         "scripts": [{"class": "MusicControl", "fields": {"MusicAudio": "Music"}}]},
+    ]}
+
+
+def main():
+    with open(OUT, "w") as f:
+        json.dump(scene(), f, indent=1)
+        f.write("\n")
+
+
+if __name__ == "__main__":
+    main()
