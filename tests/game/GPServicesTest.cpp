@@ -287,13 +287,13 @@ TEST_F(GPServicesTest, TheMenusButtonsOpenTheServiceScreensOverTheGame) {
     t.Game->GetInput().SetPointer(false, at);
     t.Frames(1);
   };
-  tap("Canvas/LeaderboardButton");
+  tap("Canvas/TopBar/LeaderboardButton");
   t.Frames(kLatencyFrames);
   EXPECT_TRUE(Games().ScreenOpen());
   EXPECT_EQ(Calls("show_leaderboard").size(), 1u);
   Games().CloseScreen();
   t.Frames(1);
-  tap("Canvas/AchievementsButton");
+  tap("Canvas/TopBar/AchievementsButton");
   t.Frames(kLatencyFrames);
   EXPECT_TRUE(Games().ScreenOpen());
   EXPECT_EQ(Calls("show_achievements").size(), 1u);

@@ -90,7 +90,7 @@ TEST_F(LoadingScreenTest, AdditiveModeSwitchesTheListenerOffAndUnloadsItself) {
   auto* listener = t.Find("LoadingScreen")->GetComponent<AudioListener>();
   t.Frames(3);
   EXPECT_FALSE(listener->Enabled);
-  EXPECT_TRUE(t.Find("Canvas/Title")) << "the menu is open beside the loading screen";
+  EXPECT_TRUE(t.Find("Canvas/TabBar")) << "the menu is open beside the loading screen";
   EXPECT_EQ(Active(), 3);
   t.Frames(120 + 15 + 1);
   EXPECT_EQ(Active(), 1);

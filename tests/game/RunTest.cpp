@@ -46,8 +46,9 @@ TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
   RunResult r = RunGame("--headless --seconds 5 --data-dir " + dir.string() + " --trace " +
                         (dir / "trace.jsonl").string());
   ASSERT_EQ(r.Code, 0) << r.Err;
-  // The first run's 49 defaults and the games service's play-time counter.
-  EXPECT_EQ(CountRows(dir / "profile.db"), 50);
+  // The first run's 49 defaults, the games service's play-time counter and the garage's two
+  // rate-prompt keys.
+  EXPECT_EQ(CountRows(dir / "profile.db"), 52);
   std::ifstream trace(dir / "trace.jsonl");
   std::vector<int> scenes;
   int profileWrites = 0;
@@ -62,7 +63,7 @@ TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
     }
   }
   EXPECT_EQ(scenes, (std::vector<int>{0, 3, 1}));
-  EXPECT_EQ(profileWrites, 50);
+  EXPECT_EQ(profileWrites, 52);
 
   // A second run finds everything present and writes nothing.
   fs::remove(dir / "trace.jsonl");
