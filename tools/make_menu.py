@@ -17,6 +17,7 @@ GOLD = "#f2c14e"
 PALE = "#e8e6f2"
 MUTED = "#9a98b0"
 DARK_FACE = "#34324a"
+COVER = "#262435"
 SELECTED = "#ffffff"
 UNSELECTED = "#6e6c84"
 GREEN = "#2aa45e"
@@ -92,14 +93,16 @@ def picture(name, sprite, x, y, w, h, color="#ffffff", active=True, children=())
 
 
 def button(name, x, y, w, h, operation, argument=None, caption=None, face="button_frame",
-           color=GOLD, caption_color=INK, caption_size=48, children=(), target=MENU, script=MENU):
+           color=GOLD, caption_color=INK, caption_size=48, children=(), target=MENU, script=MENU,
+           disabled_tint=None):
     kids = list(children)
     if caption is not None:
         kids.insert(0, obj("Text", rect(0, 4, 0, 0, stretch=True),
                            Text=text(caption, caption_size, caption_color, bold=True)))
-    return obj(name, rect(x, y, w, h), kids,
-               Image=image(color, face, raycast=True),
-               Button=click(operation, argument, target, script))
+    b = click(operation, argument, target, script)
+    if disabled_tint:
+        b["disabledTint"] = disabled_tint
+    return obj(name, rect(x, y, w, h), kids, Image=image(color, face, raycast=True), Button=b)
 
 
 def price(name, icon, amount, x, y, size=36, color=INK, active=True):
@@ -187,7 +190,7 @@ def shop_page():
                    color=UNSELECTED, children=[
                        picture("Icon", "icon_trade", 0, 55, 120, 120),
                        price("Give", "icon_gem", "25", -120, -60, 40),
-                       label("Arrow", ">", 0, -60, 60, 50, 44, INK, True),
+                       label("Arrow", "\u2192", 0, -60, 60, 50, 44, INK, True),
                        price("Get", "icon_currency", "2,500", 120, -60, 40),
                    ])
     vip = panel("Membership", 265, -190, 500, 260, [
@@ -207,7 +210,7 @@ def shop_page():
         heading("MembershipTitle", "MEMBERSHIP", -15, 265, 500),
         trade,
         vip,
-        label("Hint", "Cars are gems only; stat points for coins or gems", 0, -430, 1040, 60, 32, MUTED),
+        label("Hint", "Cars cost gems; stat points cost coins or gems", 0, -430, 1040, 60, 32, MUTED),
         play_button(),
     ], active=False)
 
@@ -248,8 +251,9 @@ def projectile_button(k, x, y, operation, in_popup=False):
             obj("Text", rect(22, -88, 80, 44), active=not in_popup,
                 Text=text(str(PROJECTILE_PRICES[k]), 34, INK, True)),
         ], Image=image("#ffffff", "padlock", preserveAspect=True)))
+    # On the page an owned kind is not pressable but must not look disabled.
     b = button("Projectile%d" % k, x, y, 165, 240, operation or "", face="level_frame",
-               color=SELECTED, children=[
+               color=SELECTED, disabled_tint=None if in_popup else "#ffffff", children=[
                    picture("Image", "shot_player%d" % k, 0, 40, 60, 110, children=pic_children),
                    label("Name", PROJECTILE_NAMES[k], 0, -95, 160, 40, 22, INK, True),
                ])
@@ -268,8 +272,8 @@ def armory_page():
         icon_children = []
         if g >= 2:
             icon_children = [
-                picture("PriceImage", "icon_gem", -30, -78, 40, 40),
-                obj("PriceText", rect(22, -78, 80, 44), Text=text(str(GUN_PRICES[g]), 34, PALE, True)),
+                picture("PriceImage", "icon_gem", -30, 0, 40, 40),
+                obj("PriceText", rect(20, 0, 80, 44), Text=text(str(GUN_PRICES[g]), 32, PALE, True)),
             ]
         slots.append(obj("Gun%d" % g, rect(gx, gy, 130, 130), [
             obj("Image", rect(0, 0, 0, 0, stretch=True), [
@@ -329,10 +333,11 @@ def level_slot(i):
         button("Button", 0, 0, 190, 190, "LevelSelect", i + 1, face="level_frame", color=DARK_FACE,
                children=[obj("Number", rect(0, 0, 0, 0, stretch=True),
                              Text=text(str(i + 1), 80, MODE_COLORS[0], True))]),
-        picture("DailyRewardImage", "daily_reward", 62, 62, 70, 70, active=False),
         obj("LockCover", rect(0, 0, 190, 190), [
             picture("Padlock", "padlock", 0, 0, 90, 90),
-        ], Image=image("#ffffff", "lock_cover", raycast=True)),
+        ], Image=image(COVER, "level_frame", raycast=True)),
+        # After the cover, so that a locked level still shows that it is today's special.
+        picture("DailyRewardImage", "daily_reward", 62, 62, 70, 70, active=False),
     ])
 
 
@@ -344,11 +349,11 @@ def level_select_page():
                    label("Text", "ENDLESS BATTLE", 0, -95, 700, 80, 60, MODE_COLORS[3], True),
                    label("Note", "waves and bosses until the car is lost", 0, -160, 700, 50, 30, PALE),
                ]),
-        picture("DailyRewardImage", "daily_reward", 330, 160, 70, 70, active=False),
         obj("LockCover", rect(0, 0, 760, 420), [
             picture("Padlock", "padlock", 0, 40, 140, 140),
             label("Text", "Win Hard level 10 to open", 0, -110, 700, 60, 38, PALE, True),
-        ], Image=image("#ffffff", "lock_cover", raycast=True)),
+        ], Image=image(COVER, "level_frame", raycast=True)),
+        picture("DailyRewardImage", "daily_reward", 330, 160, 70, 70, active=False),
     ], active=False)
     return obj("LevelSelectPage", rect(stretch=True, w=0, h=0), [
         obj("Title", rect(0, 690, 560, 130), Text=text("Easy", 96, MODE_COLORS[0], True)),

@@ -523,9 +523,10 @@ void SceneParser::ParseComponents(const Json& j, ObjectDef& def) {
       t->RaycastTarget = Read<bool>(c, "raycastTarget", false, cctx);
       made = std::move(t);
     } else if (type == "Button") {
-      CheckKeys(c, {"enabled", "interactable", "onClick", "key"}, cctx, type);
+      CheckKeys(c, {"enabled", "interactable", "disabledTint", "onClick", "key"}, cctx, type);
       auto b = std::make_unique<Button>();
       b->Interactable = Read<bool>(c, "interactable", true, cctx);
+      b->DisabledTint = Read<Color>(c, "disabledTint", b->DisabledTint, cctx);
       b->Key = Read<std::string>(c, "key", std::string(), cctx);
       if (b->Key != "" && b->Key != "back" && b->Key != "pause")
         cctx.Fail("unknown key \"" + b->Key + "\" (expected \"back\" or \"pause\")");
