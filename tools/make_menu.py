@@ -252,10 +252,10 @@ def projectile_button(k, x, y, operation, in_popup=False):
                 Text=text(str(PROJECTILE_PRICES[k]), 34, INK, True)),
         ], Image=image("#ffffff", "padlock", preserveAspect=True)))
     # On the page an owned kind is not pressable but must not look disabled.
-    b = button("Projectile%d" % k, x, y, 165, 240, operation or "", face="level_frame",
+    b = button("Projectile%d" % k, x, y, 172, 240, operation or "", face="level_frame",
                color=SELECTED, disabled_tint=None if in_popup else "#ffffff", children=[
                    picture("Image", "shot_player%d" % k, 0, 40, 60, 110, children=pic_children),
-                   label("Name", PROJECTILE_NAMES[k], 0, -95, 160, 40, 22, INK, True),
+                   label("Name", PROJECTILE_NAMES[k], 0, -95, 170, 40, 23, INK, True),
                ])
     if operation is None:
         # Kind 0 is always owned: on the page its button is a picture, not a control.
@@ -284,7 +284,7 @@ def armory_page():
     projectiles = []
     for k in range(6):
         op = "UnlockProjectile%d" % k if k else None
-        projectiles.append(projectile_button(k, -437.5 + k * 175, -255, op))
+        projectiles.append(projectile_button(k, -440 + k * 176, -255, op))
     return obj("ArmoryPage", rect(stretch=True, w=0, h=0), [
         heading("Title", "ARMORY", 705),
         picture("CarPad", "car_pad", 0, 330, 640, 640),

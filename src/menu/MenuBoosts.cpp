@@ -17,8 +17,7 @@ void Menu::SetBoostMenu() {
       GetLog().Error("CW: Menu: SetBoosts() Failed to set Image Color");
       return;
     }
-    for (int n = 0; n < 3; ++n)
-      Tint(At(*rows[b], n), v == n + 1 ? ColorSelected : ColorUnselected);
+    for (int n = 0; n < 3; ++n) Tint(At(*rows[b], n), v == n + 1 ? ColorSelected : ColorUnselected);
   }
 }
 

@@ -63,7 +63,8 @@ void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
   bool damaged = pieces.size() < static_cast<size_t>(kRecordPieces);
   for (int i = 0; i < kRecordPieces; ++i) {
     int value = 0;
-    if (static_cast<size_t>(i) < pieces.size() && !ParsePiece(pieces[static_cast<size_t>(i)], value)) {
+    if (static_cast<size_t>(i) < pieces.size() &&
+        !ParsePiece(pieces[static_cast<size_t>(i)], value)) {
       damaged = true;
       value = 0;
     }
@@ -118,12 +119,12 @@ void Menu::SetLevelLockCovers() {
   CheckAndSetUnlockedLevels("Load");
   for (int i = 0; i < 10; ++i) {
     SceneObject* cover = Get(At(LevelLockCovers, i));
-    SceneObject* marker = cover && cover->Parent() ? cover->Parent()->FindChild("DailyRewardImage")
-                                                   : nullptr;
+    SceneObject* marker =
+        cover && cover->Parent() ? cover->Parent()->FindChild("DailyRewardImage") : nullptr;
     const int before = m * 10 + i - 1;
-    const bool open = (m == 0 && i == 0) ||
-                      (before >= 0 && before < static_cast<int>(UnlockedLevels.size()) &&
-                       UnlockedLevels[static_cast<size_t>(before)] == 1);
+    const bool open =
+        (m == 0 && i == 0) || (before >= 0 && before < static_cast<int>(UnlockedLevels.size()) &&
+                               UnlockedLevels[static_cast<size_t>(before)] == 1);
     SetShown(cover, !open);
     SetShown(marker, IsSpecialLevel(m, i + 1));
   }

@@ -14,6 +14,7 @@
 #include "Slider.h"
 #include "TestEngine.h"
 #include "Text.h"
+#include "battle/Level.h"
 #include "profile/ProfileKeys.h"
 #include "services/LoadingScreenManager.h"
 
@@ -180,7 +181,8 @@ TEST(MenuShell, MusicToggleAndSlidersFollowTheProfile) {
   g.Press("Canvas/TabBar/OptionsTab");
   auto* music = g.Obj(options + "MusicRow/MusicSlider")->GetComponent<Slider>();
   EXPECT_FLOAT_EQ(music->Value(), 0.25f);
-  EXPECT_FLOAT_EQ(g.Obj(options + "EffectsRow/EffectsSlider")->GetComponent<Slider>()->Value(), 0.5f);
+  EXPECT_FLOAT_EQ(g.Obj(options + "EffectsRow/EffectsSlider")->GetComponent<Slider>()->Value(),
+                  0.5f);
   EXPECT_TRUE(g.Shown(options + "MusicRow/MusicSwitch/MusicCheck"));
   EXPECT_FALSE(g.Shown(options + "EffectsRow/EffectsSwitch/EffectsCheck"));
   for (int press = 1; press <= 2; ++press) {
@@ -444,7 +446,10 @@ TEST(MenuBoosts, ChoosingBoostsAgainstTheBalances) {
       {0, 0, 2, {{"Speed/Level2", 0, false}}},  // the chosen level again: off, no cost test
       {600, 0, 1, {{"Speed/Level2", 0, true}}},
       {0, 9, 0, {{"Armor/Level3", 0, true}}},
-      {0, 20, 0, {{"Speed/Level3", 3, false}, {"Power/Level3", 3, false}, {"Health/Level3", 0, true}}},
+      {0,
+       20,
+       0,
+       {{"Speed/Level3", 3, false}, {"Power/Level3", 3, false}, {"Health/Level3", 0, true}}},
   };
   for (const Case& c : cases) {
     Garage g([&](ProfileStore& p) {
@@ -455,7 +460,8 @@ TEST(MenuBoosts, ChoosingBoostsAgainstTheBalances) {
     for (const Step& s : c.steps) {
       g.Press("Canvas/TabBar/BoostsTab");
       g.Press(kBoosts + "Boost" + s.button);
-      const std::string key = std::string("Boost") + std::string(s.button).substr(0, std::string(s.button).find('/'));
+      const std::string key =
+          std::string("Boost") + std::string(s.button).substr(0, std::string(s.button).find('/'));
       EXPECT_EQ(g.Get(key), s.wantLevel) << s.button << " with " << c.currency << "/" << c.gems;
       EXPECT_EQ(g.Page(), s.wantShop ? 1 : 4) << s.button;
     }
@@ -468,8 +474,8 @@ TEST(MenuBoosts, ThePageTintsOneButtonPerChosenBoost) {
     p.SetInt("BoostArmor", 3);
   });
   g.Press("Canvas/TabBar/BoostsTab");
-  const std::pair<const char*, int> boosts[] = {{"Speed", 2}, {"Power", 0}, {"Health", 0},
-                                                {"Armor", 3}};
+  const std::pair<const char*, int> boosts[] = {
+      {"Speed", 2}, {"Power", 0}, {"Health", 0}, {"Armor", 3}};
   for (auto [name, level] : boosts)
     for (int n = 1; n <= 3; ++n)
       EXPECT_EQ(g.Selected(kBoosts + "Boost" + name + "/Level" + std::to_string(n)), n == level)
@@ -542,7 +548,8 @@ TEST(MenuLevelSelect, StartingPaysTheBoostsItCanAfford) {
     });
     g.Press(kArmory + "PlayButton");
     g.Press(kLevels + "Levels/Level1/Button");
-    for (int b = 0; b < 4; ++b) EXPECT_EQ(g.Get(keys[b]), c.wantBoosts[static_cast<size_t>(b)]) << keys[b];
+    for (int b = 0; b < 4; ++b)
+      EXPECT_EQ(g.Get(keys[b]), c.wantBoosts[static_cast<size_t>(b)]) << keys[b];
     EXPECT_EQ(g.Get("Currency"), c.wantCurrency);
     EXPECT_EQ(g.Get("Gems"), c.wantGems);
     EXPECT_EQ(g.Get("CurentLevel"), 1);
@@ -642,7 +649,8 @@ TEST(MenuSpecialLevels, TheDailyDraw) {
 
 TEST(MenuSpecialLevels, AMissingModeIsDrawnAloneAndRestartsThePeriod) {
   Garage g([](ProfileStore& p) {
-    p.SetString("24HourTimerStartTime", DateTime::FromUtcTicks(639'000'000'000'000'000).ToBinaryText());
+    p.SetString("24HourTimerStartTime",
+                DateTime::FromUtcTicks(639'000'000'000'000'000).ToBinaryText());
     p.SetInt("SpecialLevelEasy", 4);
     p.SetInt("SpecialLevelEasyComplete", 1);
     p.SetInt("SpecialLevelHard", 5);
@@ -694,8 +702,8 @@ TEST(MenuRatePrompt, ShowsAfterFiveVictoriesUntilAnswered) {
     int wantRated, wantCounter;
     size_t wantLinks;
   };
-  const Answer answers[] = {{"RateButton", 1, 7, 1}, {"NeverButton", 1, 7, 0},
-                            {"LaterButton", 0, 0, 0}};
+  const Answer answers[] = {
+      {"RateButton", 1, 7, 1}, {"NeverButton", 1, 7, 0}, {"LaterButton", 0, 0, 0}};
   for (const Answer& a : answers) {
     Garage g([](ProfileStore& p) { p.SetInt("RateGameCounter", 7); });
     g.Press(std::string("Canvas/RatePrompt/Panel/") + a.button);
@@ -718,3 +726,50 @@ TEST(MenuRatePrompt, AbsentKeysAreCreated) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- the whole loop
+
+TEST(MenuLoop, FirstStartToEasyOneAndBackWithLevelTwoOpenAndTheEarningsToSpend) {
+  LoadingScreenManager::sceneToLoad = -1;
+  TestEngine t{RegisterGameScripts, true};
+  auto runUntil = [&](int scene) {
+    for (int i = 0; i < 2000 && t.Game->GetScenes().ActiveBuildIndex() != scene; ++i) t.Frames(1);
+    ASSERT_EQ(t.Game->GetScenes().ActiveBuildIndex(), scene);
+    t.Frames(2);
+  };
+  auto press = [&](const std::string& path) {
+    SceneObject* top = t.Find("Canvas");
+    SceneObject* o = top ? top->FindChild(path.substr(7)) : nullptr;
+    ASSERT_TRUE(o && o->ActiveInHierarchy()) << path;
+    Vector2 at = o->GetComponent<RectLayout>()->ScreenRect().Center();
+    t.Game->GetInput().SetPointer(true, at);
+    t.Frames(1);
+    t.Game->GetInput().SetPointer(false, at);
+    t.Frames(1);
+  };
+  t.Game->GetScenes().LoadScene(0);
+  runUntil(1);
+  EXPECT_TRUE(t.Find("Canvas/Pages/ArmoryPage")) << "the garage opens on the armory";
+  press(kArmory + "PlayButton");
+  press(kLevels + "Levels/Level1/Button");
+  runUntil(2);
+  EXPECT_EQ(t.Game->GetTrace().Events("level_start").size(), 1u);
+
+  // The battle pays out through pick-ups; here the boss falls at once.
+  t.Profile->SetInt("Gems", 130);
+  for (int i = 0; i < 300 && Level::Interlude; ++i) t.Frames(1);
+  Level::BossDead = true;
+  Level::Interlude = true;
+  t.Frames(1);
+  runUntil(1);
+  EXPECT_EQ(t.Find("Canvas/TopBar/GemsText")->GetComponent<Text>()->Value, "130");
+  press(kArmory + "PlayButton");
+  EXPECT_FALSE(t.Find(kLevels + "Levels/Level2/LockCover")) << "the won level opens the next";
+  EXPECT_TRUE(t.Find(kLevels + "Levels/Level3/LockCover"));
+  press(kLevels + "BackButton");
+  press("Canvas/TabBar/ArmoryTab");
+  press(kArmory + "GunSlots/Gun2");
+  press(kWindow + "4/YesButton");
+  EXPECT_EQ(t.Profile->GetInt("Gun2"), 1);
+  EXPECT_EQ(t.Profile->GetInt("Gems"), 30);
+}

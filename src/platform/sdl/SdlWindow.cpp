@@ -2,9 +2,11 @@
 
 #include <SDL_image.h>
 #include <SDL_opengl.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <numeric>
 #include <thread>
 
@@ -81,6 +83,25 @@ std::string ProbeGlRenderer() {
   SDL_GL_DeleteContext(context);
   return name;
 }
+
+// SDL hands links to xdg-open on Linux desktops and reports success even when it is missing.
+bool HasLinkOpener() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  const char* path = std::getenv("PATH");
+  std::string dirs = path ? path : "";
+  for (size_t at = 0; at <= dirs.size();) {
+    size_t colon = dirs.find(':', at);
+    if (colon == std::string::npos) colon = dirs.size();
+    std::string dir = dirs.substr(at, colon - at);
+    if (!dir.empty() && access((dir + "/xdg-open").c_str(), X_OK) == 0) return true;
+    at = colon + 1;
+  }
+  return false;
+#else
+  return true;
+#endif
+}
+
 }  // namespace
 
 void SdlWindow::HeldKey::Press() {
@@ -524,8 +545,13 @@ void SdlWindow::Draw(Engine& engine) {
     else
       SDL_EnableScreenSaver();
   }
-  for (const std::string& url : app.TakePendingUrls())
-    if (SDL_OpenURL(url.c_str()) != 0) log_.Error("cannot open " + url + ": " + SDL_GetError());
+  for (const std::string& url : app.TakePendingUrls()) {
+    if (!HasLinkOpener()) {
+      log_.Error("cannot open " + url + ": no program here opens links (xdg-open is missing)");
+    } else if (SDL_OpenURL(url.c_str()) != 0) {
+      log_.Error("cannot open " + url + ": " + SDL_GetError());
+    }
+  }
   audio_->Sync(engine.GetWorld());
   UpdateView();
   painter_->Draw(engine, view_);
