@@ -2,6 +2,7 @@
 // allows (an explosion every 0.1 s, the explosion gate's spacing, over the music at full volume)
 // stays below full scale.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +35,9 @@ std::string BusyScene() {
 }  // namespace
 
 TEST(SdlAudioTest, ExplosionsAsFastAsTheGateAllowsOverFullMusicStayBelowFullScale) {
-  const fs::path capture = fs::path(::testing::TempDir()) / "busy-mix.raw";
+  // Named by process: other checkouts may run this test at the same moment.
+  const fs::path capture =
+      fs::path(::testing::TempDir()) / ("busy-mix-" + std::to_string(getpid()) + ".raw");
   fs::remove(capture);
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "disk", 1);
@@ -68,6 +71,7 @@ TEST(SdlAudioTest, ExplosionsAsFastAsTheGateAllowsOverFullMusicStayBelowFullScal
                                         static_cast<uint8_t>(bytes[i + 1]) << 8);
     peak = std::max(peak, std::abs(static_cast<int>(s)));
   }
+  fs::remove(capture);
   EXPECT_GT(peak, 32767 / 4) << "the explosions are heard";
   EXPECT_LT(peak, 32767 * 9 / 10) << "at least 1 dB of headroom";
 }

@@ -84,3 +84,50 @@ TEST_F(SdlInputTest, ATapOfBackOrPauseInsideOnePollStillReachesTheGameForOneFram
     EXPECT_FALSE(input.PausePressed());
   }
 }
+
+TEST_F(SdlInputTest, AControllersLeftStickSteersPastItsDeadZoneAndStartAndBArePauseAndBack) {
+  // An offscreen window never has the focus, without which SDL holds back controller input.
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  const int device = SDL_JoystickAttachVirtualEx(&desc);
+  if (device < 0) GTEST_SKIP() << "no virtual controller: " << SDL_GetError();
+  Poll();  // the controller arrives
+  SDL_Joystick* pad = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+  ASSERT_TRUE(pad) << "the front end opened it";
+
+  struct Case {
+    Sint16 X, Y;
+    Vector2 Steer;
+  };
+  const float half = (0.5f - 0.2f) / 0.8f;  // half a push, past a dead zone of 0.2
+  for (Case c : {Case{0, 0, {0, 0}}, Case{32767, 0, {1, 0}}, Case{0, -32767, {0, 1}},
+                 Case{0, 16384, {0, -half}}, Case{3000, -3000, {0, 0}}}) {
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, c.X);
+    SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, c.Y);
+    SDL_JoystickUpdate();
+    Vector2 steer = Poll().Steer();
+    EXPECT_NEAR(steer.x, c.Steer.x, 0.01f) << c.X << ", " << c.Y;
+    EXPECT_NEAR(steer.y, c.Steer.y, 0.01f) << c.X << ", " << c.Y;
+  }
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTX, 0);
+  SDL_JoystickSetVirtualAxis(pad, SDL_CONTROLLER_AXIS_LEFTY, 0);
+
+  for (SDL_GameControllerButton button : {SDL_CONTROLLER_BUTTON_START, SDL_CONTROLLER_BUTTON_B}) {
+    const bool back = button == SDL_CONTROLLER_BUTTON_B;
+    SDL_JoystickSetVirtualButton(pad, button, SDL_PRESSED);
+    SDL_JoystickUpdate();
+    Input& input = Poll();
+    EXPECT_EQ(input.PausePressed(), !back);
+    EXPECT_EQ(input.BackHeld(), back);
+    SDL_JoystickSetVirtualButton(pad, button, SDL_RELEASED);
+    SDL_JoystickUpdate();
+    Poll();
+    EXPECT_FALSE(Poll().BackHeld());
+  }
+  SDL_JoystickDetachVirtual(device);
+  Poll();
+}
