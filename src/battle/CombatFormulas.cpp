@@ -1,15 +1,22 @@
 #include "battle/CombatFormulas.h"
 
+#include <algorithm>
+
+#include "Saturating.h"
+
 float CombatFormulas::MaxHealth(int32_t health, int32_t boostHealth) {
-  return static_cast<float>(boostHealth * 100 / 3 + health * 2 + 100);
+  return static_cast<float>(
+      Saturating::Clamp(int64_t{boostHealth} * 100 / 3 + int64_t{health} * 2 + 100));
 }
 
 float CombatFormulas::MoveFactor(int32_t speed, int32_t boostSpeed) {
-  return static_cast<float>(speed) * 0.003f + 0.047f + static_cast<float>(boostSpeed) * 0.05f;
+  // Past 1 the car would step beyond its target every frame and never settle on it.
+  return std::min(
+      1.0f, static_cast<float>(speed) * 0.003f + 0.047f + static_cast<float>(boostSpeed) * 0.05f);
 }
 
 float CombatFormulas::ArmorDivisor(int32_t armor, int32_t boostArmor) {
-  int32_t sum = boostArmor * 2 / 3 + armor / 25;
+  const int64_t sum = int64_t{boostArmor} * 2 / 3 + armor / 25;
   return sum < 1 ? 1.0f : static_cast<float>(sum);
 }
 

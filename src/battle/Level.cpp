@@ -9,6 +9,7 @@
 #include "Log.h"
 #include "ProfileStore.h"
 #include "Random.h"
+#include "Saturating.h"
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
@@ -91,8 +92,8 @@ void Level::OnStarted() {
   SetShown(PopUpAudio, false);
 
   ProfileStore& profile = GetProfile();
-  GameMode = profile.GetInt("GameMode");
-  WaveNumber = profile.GetInt("CurentLevel");
+  GameMode = ProfileValueInRange("GameMode", 0, kExtreme);
+  WaveNumber = ProfileValueInRange("CurentLevel", 1, 10);
   StartGame = true;
   BossDead = false;
   Dead = false;
@@ -104,6 +105,7 @@ void Level::OnStarted() {
   InterludeMovePlayer = false;
   InterludePlayerMoved = false;
 
+  bikeLimitFault_.Finish(GetLog());
   HealthMax = CombatFormulas::MaxHealth(profile.GetInt("Health"), profile.GetInt("BoostHealth"));
   HealthCurrent = HealthMax;
 
@@ -151,6 +153,19 @@ void Level::OnFrame() {
 
   if (BikeWave) SummonBikes();
   if (Interlude) InterludeMethod();
+  bikeLimitFault_.EndFrame(GetLog());
+}
+
+int Level::ProfileValueInRange(const char* key, int lo, int hi) {
+  ProfileStore& profile = GetProfile();
+  const int value = profile.GetInt(key);
+  if (value >= lo && value <= hi) return value;
+  const int fixed = std::clamp(value, lo, hi);
+  GetLog().Error(std::string("Level: the profile's \"") + key + "\" is " + std::to_string(value) +
+                 ", outside " + std::to_string(lo) + " to " + std::to_string(hi) +
+                 "; the battle plays " + std::to_string(fixed));
+  profile.SetInt(key, fixed);
+  return fixed;
 }
 
 std::shared_ptr<Material> Level::SelectRoadMaterial() {
@@ -191,7 +206,7 @@ int Level::BikesAllowedInPlay() {
     if (w <= 8) return 3;
     return 4;
   }
-  GetLog().Error("CW: Level: BikesAllowedInPlay() FAILED to set tempbikesinplayallowed!");
+  bikeLimitFault_.Hit(GetLog());
   return 0;
 }
 
@@ -220,7 +235,7 @@ void Level::SummonBikes() {
 
   if (BikesToSummon <= 0.0f && BikesInPlay <= 0.0f) {
     if (GameMode == kExtreme && WaveNumber % 2 != 0) {
-      WaveNumber += 1;
+      WaveNumber = Saturating::Add(WaveNumber, 1);
       NextWave();
     } else {
       SummonBoss();
@@ -231,8 +246,10 @@ void Level::SummonBikes() {
 void Level::NextWave() {
   SetRoadMaterial(SelectRoadMaterial());
   BikesInPlay = 0.0f;
-  BikesToSummon = GameMode == kExtreme ? static_cast<float>(WaveNumber * 10)
-                                       : static_cast<float>((GameMode + WaveNumber) * 10 + 50);
+  // Wide, and held to an int's range: the count is shown and traced as one.
+  BikesToSummon = static_cast<float>(
+      Saturating::Clamp(GameMode == kExtreme ? int64_t{WaveNumber} * 10
+                                             : (int64_t{GameMode} + WaveNumber) * 10 + 50));
   Interlude = true;
   InterludeNextWave = true;
   BikeWave = false;
@@ -391,7 +408,7 @@ void Level::BossDestroyedStep() {
     if (m != kExtreme && profile.GetInt("UnlockedGameModes") <= m)
       profile.SetInt("UnlockedGameModes", m + 1);
     if (m == kExtreme) {
-      WaveNumber += 1;
+      WaveNumber = Saturating::Add(WaveNumber, 1);
       NextWave();
     } else {
       MarkLevelWon();
@@ -400,7 +417,7 @@ void Level::BossDestroyedStep() {
       Outcome("victory");
     }
   } else if (m == kExtreme) {
-    WaveNumber += 1;
+    WaveNumber = Saturating::Add(WaveNumber, 1);
     NextWave();
   } else {
     MarkLevelWon();
@@ -427,6 +444,7 @@ void Level::VictoryStep() {
   SettleSpecialLevel();
   GetProfile().SetInt("RateGameCounter", GetProfile().GetInt("RateGameCounter") + 1);
   BattleEndAd();
+  bikeLimitFault_.Finish(GetLog());
   // Once: the menu takes over at the start of the next frame.
   Victory = false;
   LoadingScreenManager::LoadScene(GetScenes(), 1);
@@ -439,6 +457,7 @@ void Level::GameOverStep() {
   SetShown(InfoText, false);
   SettleSpecialLevel();
   BattleEndAd();
+  bikeLimitFault_.Finish(GetLog());
   GameOver = false;
   LoadingScreenManager::LoadScene(GetScenes(), 1);
 }

@@ -7,6 +7,7 @@
 
 #include "Assets.h"
 #include "Image.h"
+#include "RepeatedLine.h"
 #include "ScriptClass.h"
 #include "Slider.h"
 #include "SpriteRenderer.h"
@@ -145,9 +146,14 @@ class Level : public SceneScript {
 
   /// "mode Easy, level 3" (the wave in the Extreme mode), for the log.
   std::string BattleName() const;
+  /// Brings a value the battle reads from the profile into [lo, hi], with a log line when it was
+  /// outside: only a damaged profile holds such a value.
+  int ProfileValueInRange(const char* key, int lo, int hi);
 
   // The boss is on its way in and has not yet cleared the interlude.
   bool bossEntering_ = false;
   // Game time at the battle's start: its length leaves out pauses.
   double startedAt_ = 0.0;
+  RepeatedLine bikeLimitFault_{
+      "CW: Level: BikesAllowedInPlay() FAILED to set tempbikesinplayallowed!"};
 };

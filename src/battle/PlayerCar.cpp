@@ -137,10 +137,16 @@ void PlayerCar::OnFixedStep() {
 
   if (Level::InterludeMovePlayer) {
     float x = transform.Position().x;
+    // A fast car would step over the window to the far aim point and back for ever: a step
+    // stops at the window's far edge.
     if (x < kWindowLow) {
-      transform.SetPosition(Vector3{StepToward(kAimFromLeft), 0.0f});
+      Vector2 next = StepToward(kAimFromLeft);
+      next.x = std::min(next.x, kWindowHigh);
+      transform.SetPosition(Vector3{next, 0.0f});
     } else if (x > kWindowHigh) {
-      transform.SetPosition(Vector3{StepToward(kAimFromRight), 0.0f});
+      Vector2 next = StepToward(kAimFromRight);
+      next.x = std::max(next.x, kWindowLow);
+      transform.SetPosition(Vector3{next, 0.0f});
     } else {
       transform.SetPosition(Vector3{kBossFightPosition, 0.0f});
       Level::InterludeMovePlayer = false;

@@ -3,6 +3,7 @@
 #include "Log.h"
 #include "ProfileStore.h"
 #include "Random.h"
+#include "Saturating.h"
 #include "SceneObject.h"
 #include "SpriteRenderer.h"
 #include "Time.h"
@@ -71,10 +72,10 @@ void PowerUp::OnContact(SceneObject& other) {
       Level::HealthCurrent += Level::HealthMax * 0.5f;
       break;
     case 1:
-      profile.SetInt("Currency", profile.GetInt("Currency") + 20);
+      profile.SetInt("Currency", Saturating::Add(profile.GetInt("Currency"), 20));
       break;
     case 2:
-      profile.SetInt("Gems", profile.GetInt("Gems") + 1);
+      profile.SetInt("Gems", Saturating::Add(profile.GetInt("Gems"), 1));
       break;
     default:
       GetLog().Error("CW: PowerUp: OnContact(): Hit Player, Failed Finding PowerUpNumber");

@@ -2,6 +2,7 @@
 
 #include "ProfileStore.h"
 #include "Random.h"
+#include "Saturating.h"
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
@@ -76,7 +77,7 @@ void EnemyBike::OnFrame() {
     const Vector3 at = t.Position();
     Instantiate(Explosion, at, 0.0f);
     Level::BikesInPlay -= 1;
-    Level::Score += GetProfile().GetInt("GameMode") + 1;
+    Level::Score = Saturating::Add(Level::Score, int64_t{GetProfile().GetInt("GameMode")} + 1);
     Instantiate(PowerUp, at, 0.0f);
     Emit("killed");
     Destroy(Object());

@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "ProfileStore.h"
 #include "Random.h"
+#include "Saturating.h"
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
@@ -148,7 +149,7 @@ void EnemyCar::Die() {
   Instantiate(BossExplosion, Object().GetTransform().Position(), 0.0f);
   Level::BossDead = true;
   Level::Interlude = true;
-  Level::Score += 2 * GetProfile().GetInt("GameMode") + 2;
+  Level::Score = Saturating::Add(Level::Score, 2 * int64_t{GetProfile().GetInt("GameMode")} + 2);
   Emit("destroyed");
   Destroy(Object());
 }

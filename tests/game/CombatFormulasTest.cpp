@@ -36,6 +36,13 @@ TEST(CombatFormulasTest, EdgeCases) {
       {"ramming in Extreme", F::RammingDamage(3, 133.0f, 0, 0), 133.0f},
       {"ramming through armor", F::RammingDamage(1, 100.0f, 75, 0), 50.0f / 3.0f},
       {"unknown mode does not ram", F::RammingDamage(4, 100.0f, 0, 0), 0.0f},
+      {"steering never passes its target", F::MoveFactor(318, 0), 1.0f},
+      {"steering with every boost and huge points", F::MoveFactor(2147483647, 3), 1.0f},
+      {"huge health stats stop at the largest int", F::MaxHealth(2147483647, 2147483647),
+       2147483647.0f},
+      {"huge negative health stats stop at the smallest int",
+       F::MaxHealth(-2147483647 - 1, -2147483647 - 1), -2147483648.0f},
+      {"huge armor boost", F::ArmorDivisor(0, 2147483647), 1431655764.0f},
   };
   for (const auto& c : cases) EXPECT_FLOAT_EQ(c.Got, c.Expected) << c.What;
 }

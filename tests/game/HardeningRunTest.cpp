@@ -55,3 +55,47 @@ TEST(HardeningRunTest, FoldersThatCannotBeExaminedEndWithOneLineAndExitOne) {
   }
   fs::permissions(dir / "locked", fs::perms::owner_all);
 }
+
+namespace {
+
+// A copy of the game's assets that a test may damage.
+fs::path CopyOfAssets(const std::string& name) {
+  fs::path dir = FreshDir(name) / "assets";
+  fs::copy(ROADGUNNER_BUILD_ASSETS, dir, fs::copy_options::recursive);
+  return dir;
+}
+
+void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
+
+}  // namespace
+
+TEST(HardeningRunTest, AScenethatCannotLoadEndsTheRunWithExitOne) {
+  struct Case {
+    const char* Name;
+    const char* File;  // under the assets folder
+    std::string Text;
+  };
+  const Case cases[] = {
+      {"invalid JSON", "scenes/menu.json", "{\"objects\": ["},
+      {"a missing field", "scenes/menu.json", R"({"objects": [{"tag": "x"}]})"},
+      {"a wrong type", "scenes/menu.json", R"({"objects": [{"name": "A", "active": "yes"}]})"},
+      {"a missing template", "scenes/menu.json", R"({"objects": [{"template": "nowhere"}]})"},
+      {"a cycle", "templates/bike.json",
+       R"({"object": {"name": "Bike", "children": [{"template": "bike"}]}})"},
+      {"a bad build list", "scenes/build.json", R"({"scenes": ["preloader.json"]})"},
+      {"a missing scene file", "scenes/loading.json", ""},
+  };
+  for (const auto& c : cases) {
+    fs::path assets = CopyOfAssets("damaged-assets");
+    if (c.Text.empty())
+      fs::remove(assets / c.File);
+    else
+      Write(assets / c.File, c.Text);
+    const std::string battle = std::string(c.File) == "templates/bike.json" ? "--battle 0:1 " : "";
+    RunResult r = RunGame("--headless --seconds 600 " + battle + "--assets " + assets.string() +
+                          " --data-dir " + (assets.parent_path() / "data").string());
+    EXPECT_EQ(r.Code, 1) << c.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find("Scene load failed: "), std::string::npos) << c.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find("The game files are damaged"), std::string::npos) << c.Name;
+  }
+}

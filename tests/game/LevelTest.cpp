@@ -207,7 +207,10 @@ TEST(LevelTest, BikesAllowedInPlayByModeAndWave) {
       {3, 11, 6}, {3, 12, 7}, {3, 13, 7}, {3, 15, 8}, {4, 1, 0}, {-1, 1, 0},
   };
   for (const Case& c : cases) {
-    Battle b(c.Mode, c.Wave);
+    // A battle cannot start outside the modes and levels; the table's far ends are set in play.
+    Battle b(std::clamp(c.Mode, 0, 3), std::clamp(c.Wave, 1, 10));
+    b.t.Profile->SetInt("GameMode", c.Mode);
+    Level::WaveNumber = c.Wave;
     while (!b.HasPhase("wave") && b.Frame() < 400) b.Step(100000);
     // Bikes stay; 12 s is time enough for eight of them with the spawn points blocking.
     float most = 0.0f;
@@ -318,4 +321,48 @@ TEST(LevelTest, HoldingTheBackKeyShowsTheExitPopUpAndStopsTheBattle) {
   b.Step(1);
   EXPECT_TRUE(b.t.Find("Canvas/ExitPopUp"));
   EXPECT_FLOAT_EQ(b.t.Game->GetTime().TimeScale, 0.0f);
+}
+
+TEST(LevelTest, ABattleStartsWithTheModeAndLevelInTheirRanges) {
+  struct Case {
+    int Mode, Level, PlayedMode, PlayedLevel;
+  };
+  const Case cases[] = {
+      {7, 1, 3, 1}, {-2, 3, 0, 3}, {0, 0, 0, 1}, {1, 11, 1, 10}, {2, -5, 2, 1}, {1, 4, 1, 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Mode) + ":" + std::to_string(c.Level));
+    Battle b(c.Mode, c.Level);
+    EXPECT_EQ(Level::GameMode, c.PlayedMode);
+    EXPECT_EQ(Level::WaveNumber, c.PlayedLevel);
+    EXPECT_EQ(b.t.Profile->GetInt("GameMode"), c.PlayedMode);
+    EXPECT_EQ(b.t.Profile->GetInt("CurentLevel"), c.PlayedLevel);
+    const bool damaged = c.Mode != c.PlayedMode || c.Level != c.PlayedLevel;
+    int fixes = 0;
+    for (const auto& line : b.t.Game->GetLog().Captured())
+      fixes += line.Text.rfind("Level: the profile's ", 0) == 0;
+    EXPECT_EQ(fixes, damaged ? 1 : 0);
+    // Bikes come, so the battle goes on.
+    while (b.t.Game->GetTrace().Events("bike").empty() && b.Frame() < 2000) b.Step(100000);
+    EXPECT_FALSE(b.t.Game->GetTrace().Events("bike").empty());
+    EXPECT_FALSE(b.t.Game->GetLog().HasLine(kBikeLimitLine));
+  }
+}
+
+TEST(LevelTest, ALineRepeatedEveryFrameIsWrittenOnceThenCounted) {
+  Battle b(0, 1);
+  while (!b.HasPhase("wave") && b.Frame() < 400) b.Step(100000);
+  b.t.Profile->SetInt("GameMode", 9);
+  b.Step(100000);
+  b.t.Game->GetLog().ClearCaptured();
+  b.t.Profile->SetInt("GameMode", 5);
+  for (int i = 0; i < 600; ++i) b.Step(100000);
+  b.t.Profile->SetInt("GameMode", 0);
+  b.Step(100000);
+  b.Step(100000);
+  std::vector<std::string> lines;
+  for (const auto& line : b.t.Game->GetLog().Captured())
+    if (line.Text.rfind(kBikeLimitLine, 0) == 0) lines.push_back(line.Text);
+  // The first frame's line came before the capture was cleared.
+  EXPECT_EQ(lines, (std::vector<std::string>{std::string(kBikeLimitLine) + " (600 more times)"}));
 }

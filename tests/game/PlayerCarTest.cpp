@@ -384,3 +384,24 @@ TEST_F(PlayerCarTest, InTheBattleTheCarSteersThroughTheIntroAndFiresOnceTheWaveS
     EXPECT_EQ(shots[i]->Name(), i < 4 ? "ShotPlayer0" : "ShotPlayer1");
   EXPECT_EQ(PlayerCar::PlayerCarTransform.Get(), Car());
 }
+
+TEST_F(PlayerCarTest, TheBossFightMoveEndsAtItsPositionWhateverTheSpeedStat) {
+  for (int speed : {317, 318, 400, 100000, 2147483647}) {
+    SCOPED_TRACE(speed);
+    Fresh();
+    t().Profile->SetInt("Speed", speed);
+    t().Profile->SetInt("BoostSpeed", 3);
+    Level::Interlude = true;
+    OpenCar();
+    FixedSteps(1);
+    Car()->GetTransform().SetPosition({-2.6f, 3.0f, 0.0f});
+    Level::InterludeMovePlayer = true;
+    int steps = 0;
+    while (Level::InterludeMovePlayer && steps < 1000) {
+      FixedSteps(1);
+      ++steps;
+    }
+    EXPECT_LE(steps, 400);
+    EXPECT_EQ(CarAt(), (Vector3{2.03f, -4.0f, 0.0f}));
+  }
+}

@@ -121,12 +121,19 @@ TEST_F(PowerUpTest, ThePlayersCarCollectsItAtOnce) {
     int Kind;
     int Currency, Gems;
     float Health;
+    int CurrencyBefore = 0, GemsBefore = 0;
   };
-  // Health is not capped here: the director cuts it back on its next frame.
-  const Case cases[] = {{0, 0, 0, 80.0f + 50.0f}, {1, 20, 0, 80.0f}, {2, 0, 1, 80.0f}};
+  constexpr int kMax = 2147483647;
+  // Health is not capped here: the director cuts it back on its next frame. Balances stop at
+  // the largest int rather than wrap.
+  const Case cases[] = {{0, 0, 0, 80.0f + 50.0f},  {1, 20, 0, 80.0f},
+                        {2, 0, 1, 80.0f},          {1, kMax, 0, 80.0f, kMax - 10},
+                        {1, kMax, 0, 80.0f, kMax}, {2, 0, kMax, 80.0f, 0, kMax}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind);
     Reset();
+    t->Profile->SetInt("Currency", c.CurrencyBefore);
+    t->Profile->SetInt("Gems", c.GemsBefore);
     Level::HealthCurrent = 80.0f;
     SceneObject* p = PickUpOfKind(c.Kind);
     ASSERT_TRUE(p);

@@ -15,6 +15,7 @@
 #include "LoadError.h"
 #include "PlatformScripts.h"
 #include "ProfileStore.h"
+#include "SceneManager.h"
 #include "ScriptRegistry.h"
 #include "Window.h"
 
@@ -24,6 +25,31 @@ namespace {
 // The one thing a signal handler may touch.
 std::atomic<bool> gStopRequested{false};
 void RequestStop(int) { gStopRequested = true; }
+
+constexpr const char* kDamagedLine =
+    "The game files are damaged and the game cannot go on; reinstall the game to repair them";
+
+// What a windowed run shows in place of a scene it could not load, until a press.
+constexpr const char* kDamagedScreen = R"({"objects": [{"name": "Damaged", "components": {
+    "Canvas": {"sortOrder": 1000},
+    "RectLayout": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]}},
+  "children": [
+    {"name": "Background", "components": {
+      "RectLayout": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
+      "Image": {"color": "#141a26", "raycastTarget": false}}},
+    {"name": "Message", "components": {
+      "RectLayout": {"anchorMin": [0.08, 0.3], "anchorMax": [0.92, 0.7], "size": [0, 0]},
+      "Text": {"text": "The game files are damaged.\n\nReinstall the game to repair them.\nYour progress is kept.\n\nPress anywhere to quit.",
+               "color": "#ffffff", "fontSize": 34, "align": "center"}}}]}]})";
+
+void ShowDamagedScreen(Engine& engine) {
+  try {
+    auto tree = engine.GetAssets().ParseScene(kDamagedScreen, "damaged.json");
+    engine.GetScenes().OpenTree(tree, -1, SceneManager::LoadMode::Single);
+  } catch (const LoadError& e) {
+    engine.GetLog().Error(std::string("Cannot show the damaged files screen: ") + e.what());
+  }
+}
 }  // namespace
 
 GameRunner::GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory,
@@ -159,17 +185,22 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   if (options.Stats) stats.KeepWholeRun();
   // The whole process's, every thread of it: a renderer's own threads count too.
   const std::clock_t cpuStart = std::clock();
+  // A scene the game needs that cannot load ends the run: there is nothing to play after it.
+  const auto damaged = [&] { return !engine.GetScenes().LoadFailure().empty(); };
   if (options.Headless) {
     const float dt = 1.0f / static_cast<float>(options.Fps);
-    while (!reachedEnd()) {
+    while (!reachedEnd() && !damaged()) {
       if (options.Stats) stats.FrameStarted(now());
       engine.Frame(dt);
     }
   } else {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
+    bool damagedShown = false;
     while (!reachedEnd()) {
       if (!window->PollEvents(engine)) break;
+      if (damagedShown && (engine.GetInput().PointerPressed() || engine.GetInput().BackHeld()))
+        break;
       if (window->Suspended()) {
         // In the background: no frames, and the pause does not count as play time.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -182,6 +213,10 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
       last = now;
       stats.FrameStarted(std::chrono::duration<double>(now.time_since_epoch()).count());
       engine.Frame(dt);
+      if (damaged() && !damagedShown) {
+        ShowDamagedScreen(engine);
+        damagedShown = true;
+      }
       window->Pace(engine.GetApp().TargetFrameRate());
     }
   }
@@ -199,8 +234,13 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   std::snprintf(ran, sizeof ran, "run ended after %.1f s, %lld frames", time.UnscaledTime,
                 static_cast<long long>(time.FrameCount));
   log.Info(ran);
+  int code = 0;
+  if (damaged()) {
+    log.Error(kDamagedLine);
+    code = 1;
+  }
   engine.Shutdown();
   engine.SetFrontEnd(nullptr);
   profileLog = nullptr;
-  return 0;
+  return code;
 }

@@ -77,7 +77,7 @@ std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, Loa
     op->failed_ = true;
     op->error_ = "no scene with build index " + std::to_string(buildIndex);
     op->parsed_ = true;
-    engine_.GetLog().Error("Scene load failed: " + op->error_);
+    Failed(op->error_);
     return op;
   }
   StartWorker(op, assets_.BuildList()[static_cast<size_t>(buildIndex)]);
@@ -130,20 +130,24 @@ void SceneManager::OpenTree(const std::shared_ptr<const ObjectTree>& tree, int b
   world.Instantiate(*tree, info.Id);
 }
 
+void SceneManager::Failed(const std::string& error) {
+  engine_.GetLog().Error("Scene load failed: " + error);
+  if (failure_.empty()) failure_ = error;
+}
+
 void SceneManager::ApplyPending() {
   std::vector<Immediate> immediate;
   immediate.swap(immediate_);
   for (const auto& req : immediate) {
     if (req.BuildIndex < 0 || req.BuildIndex >= SceneCountInBuild()) {
-      engine_.GetLog().Error("Scene load failed: no scene with build index " +
-                             std::to_string(req.BuildIndex));
+      Failed("no scene with build index " + std::to_string(req.BuildIndex));
       continue;
     }
     try {
       auto tree = assets_.LoadScene(assets_.BuildList()[static_cast<size_t>(req.BuildIndex)]);
       OpenTree(tree, req.BuildIndex, req.Mode);
     } catch (const LoadError& e) {
-      engine_.GetLog().Error(std::string("Scene load failed: ") + e.what());
+      Failed(e.what());
     }
   }
 
@@ -164,7 +168,7 @@ void SceneManager::ApplyPending() {
       tree = op->tree_;
       if (!tree) {
         op->failed_ = true;
-        engine_.GetLog().Error("Scene load failed: " + op->error_);
+        Failed(op->error_);
         continue;
       }
     }

@@ -49,6 +49,10 @@ class SceneManager {
   /// waiting for the loader if need be: headless runs replay exactly.
   void SetDeterministic(bool deterministic) { deterministic_ = deterministic; }
 
+  /// The first scene of the build list that could not be loaded, empty while none failed. The
+  /// game needs every one of them: the run cannot go on after such a failure.
+  const std::string& LoadFailure() const { return failure_; }
+
   /// The scene-change step at the start of each frame.
   void ApplyPending();
   /// Opens an already parsed scene now (tests of inline scenes; the loads above end here).
@@ -56,6 +60,7 @@ class SceneManager {
 
  private:
   void SetActive(int id);
+  void Failed(const std::string& error);
   void StartWorker(const std::shared_ptr<AsyncOperation>& op, const std::string& file);
 
   EngineContext& engine_;
@@ -72,4 +77,5 @@ class SceneManager {
   std::vector<Immediate> immediate_;
   std::vector<std::shared_ptr<AsyncOperation>> loads_;
   std::vector<std::shared_ptr<AsyncOperation>> unloads_;
+  std::string failure_;
 };
