@@ -38,10 +38,12 @@ class BossFight {
     PlayerCar::PlayerCarTransform.Reset();
     PlayerCar::ClosestEnemy.Reset();
     t.Profile->SetInt("GameMode", mode);
-    t.Profile->SetInt("CurentLevel", level);
+    // The battle starts on one of the ten levels; Extreme waves beyond them are reached in play.
+    t.Profile->SetInt("CurentLevel", std::clamp(level, 1, 10));
     t.Game->GetScenes().OpenTree(t.Assets->LoadScene("battle.json"), 2,
                                  SceneManager::LoadMode::Single);
     t.Frames(1);
+    Level::WaveNumber = level;
     t.Find("PlayerCar")->SetActive(false);
     Level::InterludeNextWave = false;
     Level::InterludePlayerMoved = true;

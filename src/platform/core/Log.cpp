@@ -1,7 +1,9 @@
 #include "Log.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <ctime>
 #include <system_error>
 
@@ -43,12 +45,14 @@ bool Log::OpenFile(const fs::path& file) {
   }
   std::FILE* f = std::fopen(file.c_str(), "a");
   if (!f) {
-    std::fprintf(stderr, "roadgunner: cannot open log file %s\n", file.c_str());
+    std::fprintf(stderr, "roadgunner: cannot open log file %s: %s\n", file.c_str(),
+                 std::strerror(errno));
     return false;
   }
   if (file_) std::fclose(file_);
   file_ = f;
   path_ = file;
+  writeFailed_ = false;
   size_ = full ? 0 : fs::file_size(file, ec);
   if (ec) size_ = 0;
   return true;
@@ -74,9 +78,14 @@ void Log::Write(bool error, const std::string& text) {
 void Log::WriteFile(const std::string& line) {
   if (size_ + line.size() > sizeLimit_ && size_ > 0) Rotate();
   if (!file_) return;
-  std::fputs(line.c_str(), file_);
+  const bool written = std::fputs(line.c_str(), file_) >= 0;
   // Flushed per line so the log survives a crash.
-  std::fflush(file_);
+  if ((std::fflush(file_) != 0 || !written) && !writeFailed_) {
+    writeFailed_ = true;
+    std::fprintf(stderr, "roadgunner: cannot write the log file %s: %s\n", path_.c_str(),
+                 std::strerror(errno));
+  }
+  std::clearerr(file_);
   size_ += line.size();
 }
 

@@ -47,6 +47,8 @@ class Log {
 
   std::FILE* file_ = nullptr;
   std::filesystem::path path_;
+  // A device that refuses writes is named once, not at every line.
+  bool writeFailed_ = false;
   uintmax_t size_ = 0;
   uintmax_t sizeLimit_ = kDefaultSizeLimit;
   bool echo_ = true;

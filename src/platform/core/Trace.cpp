@@ -1,6 +1,8 @@
 #include "Trace.h"
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 Trace::~Trace() {
   if (file_) std::fclose(file_);
@@ -11,6 +13,8 @@ bool Trace::Open(const std::filesystem::path& file) {
   if (!f) return false;
   if (file_) std::fclose(file_);
   file_ = f;
+  path_ = file;
+  writeFailed_ = false;
   return true;
 }
 
@@ -24,9 +28,14 @@ void Trace::Emit(const std::string& event, const Fields& fields) {
   for (auto it = fields.begin(); it != fields.end(); ++it) line[it.key()] = it.value();
   std::string text = line.dump();
   if (file_) {
-    std::fputs(text.c_str(), file_);
-    std::fputc('\n', file_);
-    std::fflush(file_);
+    bool written = std::fputs(text.c_str(), file_) >= 0;
+    written = std::fputc('\n', file_) != EOF && written;
+    if ((std::fflush(file_) != 0 || !written) && !writeFailed_) {
+      writeFailed_ = true;
+      std::fprintf(stderr, "roadgunner: cannot write the trace file %s: %s\n", path_.c_str(),
+                   std::strerror(errno));
+    }
+    std::clearerr(file_);
   }
   if (capture_) captured_.push_back(nlohmann::json::parse(text));
 }

@@ -37,6 +37,8 @@ class Trace {
 
  private:
   std::FILE* file_ = nullptr;
+  std::filesystem::path path_;
+  bool writeFailed_ = false;
   bool capture_ = false;
   int64_t frame_ = 0;
   double t_ = 0.0;

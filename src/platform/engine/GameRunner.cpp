@@ -1,15 +1,18 @@
 #include "GameRunner.h"
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <thread>
 
 #include "AssetCatalog.h"
 #include "Clock.h"
+#include "DataFolderLock.h"
 #include "Engine.h"
 #include "GamesService.h"
 #include "LoadError.h"
@@ -25,6 +28,15 @@ namespace {
 // The one thing a signal handler may touch.
 std::atomic<bool> gStopRequested{false};
 void RequestStop(int) { gStopRequested = true; }
+
+// Whether two paths name one file, whether or not it exists yet.
+bool SameFile(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec)) return true;
+  const fs::path ca = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return !ca.empty() && ca == cb;
+}
 
 constexpr const char* kDamagedLine =
     "The game files are damaged and the game cannot go on; reinstall the game to repair them";
@@ -105,6 +117,48 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     }
   }
 
+  const fs::path profileFile = dataDir / "profile.db";
+  const fs::path gamesFolder =
+      options.GamesDir.empty() ? dataDir / "games-service" : options.GamesDir;
+  const fs::path logFile = options.LogFile.empty() ? dataDir / "roadgunner.log" : options.LogFile;
+  // An output pointed at a store would truncate the player's progress.
+  {
+    const std::pair<fs::path, const char*> stores[] = {
+        {profileFile, "the profile database"},
+        {gamesFolder / "games.db", "the games service's database"},
+        {DataFolderLock::LockFile(dataDir), "the data folder's lock"}};
+    const std::pair<const fs::path*, const char*> outputs[] = {
+        {&options.LogFile, "--log-file"},
+        {&options.TraceFile, "--trace"},
+        {&options.Screenshot, "--screenshot"}};
+    for (const auto& [output, flag] : outputs) {
+      if (output->empty()) continue;
+      for (const auto& [store, what] : stores) {
+        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+          if (!SameFile(*output, fs::path(store.string() + suffix))) continue;
+          std::fprintf(stderr, "roadgunner: %s %s is %s%s; choose another file\n", flag,
+                       output->c_str(), what, *suffix ? " (one of its files)" : "");
+          return 2;
+        }
+      }
+    }
+  }
+
+  DataFolderLock::Outcome locked = DataFolderLock::Outcome::Failed;
+  std::string lockError;
+  const auto lock = DataFolderLock::Take(dataDir, locked, lockError);
+  if (locked == DataFolderLock::Outcome::Busy) {
+    Log busy;
+    busy.OpenFile(logFile);
+    busy.Error("roadgunner: the game is already running with the data folder " + dataDir.string());
+    return 1;
+  }
+  if (!lock) {
+    std::fprintf(stderr, "roadgunner: cannot write in the data folder %s: %s\n", dataDir.c_str(),
+                 lockError.c_str());
+    return 1;
+  }
+
   ScriptRegistry registry;
   RegisterPlatformScripts(registry);
   registerScripts_(registry);
@@ -122,7 +176,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   Log* profileLog = nullptr;
   std::unique_ptr<ProfileStore> profile;
   try {
-    profile = ProfileStore::Open(dataDir / "profile.db", [&](const std::string& m) {
+    profile = ProfileStore::Open(profileFile, [&](const std::string& m) {
       if (profileLog)
         profileLog->Error(m);
       else if (notices.size() < 100)
@@ -137,21 +191,21 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   Clock clock;
   Engine engine(*assets, *profile, clock, Engine::Settings{options.Seed, options.Headless});
   Log& log = engine.GetLog();
-  if (!log.OpenFile(options.LogFile.empty() ? dataDir / "roadgunner.log" : options.LogFile))
-    return 1;
+  if (!log.OpenFile(logFile)) return 1;
   log.Header(ROADGUNNER_VERSION, dataDir);
   for (const auto& n : notices) log.Error(n);
   notices.clear();
   profileLog = &log;
   if (!options.TraceFile.empty() && !engine.GetTrace().Open(options.TraceFile)) {
-    std::fprintf(stderr, "roadgunner: cannot write the trace file %s\n", options.TraceFile.c_str());
+    std::fprintf(stderr, "roadgunner: cannot write the trace file %s: %s\n",
+                 options.TraceFile.c_str(), std::strerror(errno));
     return 1;
   }
 
   GamesService::Settings games;
   if (options.GamesSignIn == "decline") games.SignIn = GamesService::SignInAnswer::Decline;
   if (options.GamesSignIn == "offline") games.SignIn = GamesService::SignInAnswer::Offline;
-  games.Folder = options.GamesDir.empty() ? dataDir / "games-service" : options.GamesDir;
+  games.Folder = gamesFolder;
   engine.SetGames(std::make_unique<GamesService>(engine, games));
 
   std::unique_ptr<Window> window;
@@ -240,6 +294,16 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     code = 1;
   }
   engine.Shutdown();
+  // The last chance to keep this run's progress: once more, and say plainly what is lost.
+  if (!profile->UnsavedKeys().empty()) profile->Flush();
+  if (const auto unsaved = profile->UnsavedKeys(); !unsaved.empty()) {
+    std::string keys;
+    for (size_t i = 0; i < unsaved.size() && i < 12; ++i) keys += (i ? ", " : "") + unsaved[i];
+    if (unsaved.size() > 12) keys += " and " + std::to_string(unsaved.size() - 12) + " more";
+    log.Error("Could not save the progress of this run to " + profile->File().string() + ": " +
+              profile->LastFlushError() + "; not saved: " + keys);
+    code = 1;
+  }
   engine.SetFrontEnd(nullptr);
   profileLog = nullptr;
   return code;

@@ -19,19 +19,7 @@ fs::path WithSuffix(const fs::path& path, const std::string& suffix) {
 }  // namespace
 
 fs::path DamagedFile::MoveAside(const fs::path& file, const std::string& what) {
-  const std::time_t now = std::time(nullptr);
-  tm local{};
-  localtime_r(&now, &local);
-  char stamp[32];
-  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
-  const fs::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
-  const auto taken = [](const fs::path& p) {
-    return Taken(p) || Taken(WithSuffix(p, "-wal")) || Taken(WithSuffix(p, "-shm"));
-  };
-  fs::path target = base;
-  // Appended rather than "-" + ...: GCC 12 misreads that as an overlapping copy (-Wrestrict).
-  for (int n = 1; taken(target); ++n)
-    target = WithSuffix(base, std::string("-").append(std::to_string(n)));
+  const fs::path target = UnusedName(file);
   const auto move = [&](const fs::path& from, const fs::path& to) {
     std::error_code ec;
     fs::rename(from, to, ec);
@@ -45,5 +33,22 @@ fs::path DamagedFile::MoveAside(const fs::path& file, const std::string& what) {
     if (Taken(WithSuffix(file, suffix))) move(WithSuffix(file, suffix), WithSuffix(target, suffix));
   }
   move(file, target);
+  return target;
+}
+
+fs::path DamagedFile::UnusedName(const fs::path& file) {
+  const std::time_t now = std::time(nullptr);
+  tm local{};
+  localtime_r(&now, &local);
+  char stamp[32];
+  std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &local);
+  const fs::path base = WithSuffix(file, std::string(".corrupt-") + stamp);
+  const auto taken = [](const fs::path& p) {
+    return Taken(p) || Taken(WithSuffix(p, "-wal")) || Taken(WithSuffix(p, "-shm"));
+  };
+  fs::path target = base;
+  // Appended rather than "-" + ...: GCC 12 misreads that as an overlapping copy (-Wrestrict).
+  for (int n = 1; taken(target); ++n)
+    target = WithSuffix(base, std::string("-").append(std::to_string(n)));
   return target;
 }

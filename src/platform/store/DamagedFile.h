@@ -10,4 +10,6 @@ struct DamagedFile {
   /// std::runtime_error, naming `what` ("profile database") and both paths, when it cannot.
   static std::filesystem::path MoveAside(const std::filesystem::path& file,
                                          const std::string& what);
+  /// The name MoveAside would choose now: a copy of `file` may be kept there.
+  static std::filesystem::path UnusedName(const std::filesystem::path& file);
 };

@@ -2,10 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <limits>
+
+#include "DamagedFile.h"
 
 namespace {
 
@@ -46,6 +51,78 @@ std::string ColumnText(sqlite3_stmt* statement, int column) {
   return text ? std::string(text, static_cast<size_t>(size)) : std::string();
 }
 
+// The value of column `column` as the declared `type`, when it is one or converts to one exactly.
+std::optional<ProfileStore::Value> Convert(sqlite3_stmt* s, int column, const std::string& type) {
+  const int storage = sqlite3_column_type(s, column);
+  constexpr int64_t kIntMin = std::numeric_limits<int32_t>::min();
+  constexpr int64_t kIntMax = std::numeric_limits<int32_t>::max();
+  constexpr double kFloatMax = std::numeric_limits<float>::max();
+  const std::string text = storage == SQLITE_TEXT ? ColumnText(s, column) : std::string();
+  const char* begin = text.data();
+  const char* end = begin + text.size();
+  if (type == "int") {
+    if (storage == SQLITE_INTEGER) {
+      const int64_t v = sqlite3_column_int64(s, column);
+      if (v >= kIntMin && v <= kIntMax) return static_cast<int32_t>(v);
+    } else if (storage == SQLITE_FLOAT) {
+      const double v = sqlite3_column_double(s, column);
+      if (v == std::trunc(v) && v >= static_cast<double>(kIntMin) &&
+          v <= static_cast<double>(kIntMax))
+        return static_cast<int32_t>(v);
+    } else if (storage == SQLITE_TEXT) {
+      int32_t v = 0;
+      auto [ptr, ec] = std::from_chars(begin, end, v);
+      if (ec == std::errc() && ptr == end && !text.empty()) return v;
+    }
+  } else if (type == "float") {
+    // SQLite keeps a NaN as NULL.
+    if (storage == SQLITE_NULL) return std::numeric_limits<float>::quiet_NaN();
+    double v = 0.0;
+    bool read = false;
+    if (storage == SQLITE_FLOAT) {
+      v = sqlite3_column_double(s, column);
+      read = true;
+    } else if (storage == SQLITE_INTEGER) {
+      const int64_t i = sqlite3_column_int64(s, column);
+      // Exact only where a float holds every whole number.
+      read = i >= -(int64_t{1} << 24) && i <= (int64_t{1} << 24);
+      v = static_cast<double>(i);
+    } else if (storage == SQLITE_TEXT) {
+      auto [ptr, ec] = std::from_chars(begin, end, v);
+      read = ec == std::errc() && ptr == end && !text.empty();
+    }
+    if (read && (!std::isfinite(v) || (v <= kFloatMax && v >= -kFloatMax)))
+      return static_cast<float>(v);
+  } else if (type == "string") {
+    if (storage == SQLITE_TEXT) return text;
+    if (storage == SQLITE_INTEGER) return std::to_string(sqlite3_column_int64(s, column));
+  }
+  return std::nullopt;
+}
+
+std::string Describe(const ProfileStore::Value& value) {
+  if (const auto* i = std::get_if<int32_t>(&value)) return "the int " + std::to_string(*i);
+  if (const auto* f = std::get_if<float>(&value)) {
+    char buffer[32];
+    std::snprintf(buffer, sizeof buffer, "%.9g", static_cast<double>(*f));
+    return std::string("the float ") + buffer;
+  }
+  return "the string '" + std::get<std::string>(value) + "'";
+}
+
+// SQLite's reason in the words a player needs: a full disk or a missing permission says so.
+std::string Reason(sqlite3* db, int code) {
+  const int primary = code & 0xff;
+  const int error = db ? sqlite3_system_errno(db) : 0;
+  if (primary == SQLITE_FULL || error == ENOSPC) return "the disk is full";
+  if (error == EROFS) return "the file system is read-only";
+  if (error == EACCES || error == EPERM || primary == SQLITE_READONLY || primary == SQLITE_PERM)
+    return "no permission to write there";
+  std::string reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(code);
+  if (error != 0) reason += std::string(" (") + std::strerror(error) + ")";
+  return reason;
+}
+
 bool EqualsIgnoringCase(const std::string& a, const char* b) {
   return sqlite3_stricmp(a.c_str(), b) == 0;
 }
@@ -59,7 +136,8 @@ void ProfileDatabase::Finalizer::operator()(sqlite3_stmt* statement) const {
 }
 
 std::unique_ptr<ProfileDatabase> ProfileDatabase::Open(const std::filesystem::path& file,
-                                                       std::vector<Row>& rows) {
+                                                       std::vector<Row>& rows,
+                                                       std::vector<std::string>& notes) {
   std::unique_ptr<ProfileDatabase> self(new ProfileDatabase);
   self->file_ = file;
   sqlite3* raw = nullptr;
@@ -67,11 +145,8 @@ std::unique_ptr<ProfileDatabase> ProfileDatabase::Open(const std::filesystem::pa
       sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   self->db_.reset(raw);
   if (opened != SQLITE_OK) {
-    std::string reason = raw ? sqlite3_errmsg(raw) : sqlite3_errstr(opened);
-    if (raw && sqlite3_system_errno(raw) != 0) {
-      reason += std::string(" (") + std::strerror(sqlite3_system_errno(raw)) + ")";
-    }
-    throw std::runtime_error("Cannot open profile database " + file.string() + ": " + reason);
+    throw std::runtime_error("Cannot open profile database " + file.string() + ": " +
+                             Reason(raw, opened));
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kOpenBusyTimeoutMs);
@@ -81,6 +156,7 @@ std::unique_ptr<ProfileDatabase> ProfileDatabase::Open(const std::filesystem::pa
   const bool isNew = self->Validate(rows);
   sqlite3_db_config(raw, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, static_cast<int*>(nullptr));
   self->Initialise(isNew);
+  self->Repair(notes);
   sqlite3_busy_timeout(raw, kFlushBusyTimeoutMs);
   return self;
 }
@@ -96,10 +172,11 @@ ProfileDatabase::Statement ProfileDatabase::Prepare(const char* sql) const {
 }
 
 void ProfileDatabase::Fail(int code, const std::string& what) const {
-  const std::string message = sqlite3_errmsg(db_.get());
   const int primary = code & 0xff;
-  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) throw DamagedError(message);
-  throw std::runtime_error("Profile database " + file_.string() + ": " + what + ": " + message);
+  if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT)
+    throw DamagedError(sqlite3_errmsg(db_.get()));
+  throw std::runtime_error("Profile database " + file_.string() + ": " + what + ": " +
+                           Reason(db_.get(), code));
 }
 
 bool ProfileDatabase::Validate(std::vector<Row>& rows) {
@@ -114,11 +191,16 @@ bool ProfileDatabase::Validate(std::vector<Row>& rows) {
   // One read transaction, so every check sees the same file.
   each("BEGIN", nullptr);
 
-  std::string firstCheck;
+  // A row that breaks the table's constraints is a row for the salvage below, not damage.
+  std::string firstFault;
   each("PRAGMA quick_check", [&](sqlite3_stmt* s) {
-    if (firstCheck.empty()) firstCheck = ColumnText(s, 0);
+    const std::string line = ColumnText(s, 0);
+    if (line == "ok" || line.rfind("CHECK constraint failed in profile", 0) == 0 ||
+        line.rfind("NULL value in profile.", 0) == 0)
+      return;
+    if (firstFault.empty()) firstFault = line;
   });
-  if (firstCheck != "ok") throw DamagedError("integrity check failed: " + firstCheck);
+  if (!firstFault.empty()) throw DamagedError("integrity check failed: " + firstFault);
 
   int64_t version = 0;
   each("PRAGMA user_version", [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
@@ -131,11 +213,13 @@ bool ProfileDatabase::Validate(std::vector<Row>& rows) {
     return true;
   }
   bool hasTable = false;
+  // Tables and indexes of someone's own beside the profile table are left as they are.
   for (const auto& [type, name] : objects) {
-    if (type != "table" || name != "profile") {
+    if (type == "table" && name == "profile") {
+      hasTable = true;
+    } else if (type != "table" && type != "index") {
       throw DamagedError("unexpected " + type + " '" + name + "'");
     }
-    hasTable = true;
   }
   if (version != 1) {
     throw DamagedError("schema version " + std::to_string(version) + " instead of 1");
@@ -164,42 +248,32 @@ bool ProfileDatabase::Validate(std::vector<Row>& rows) {
     throw DamagedError("table profile has columns (" + names + ") instead of (key, type, value)");
   }
 
-  each("SELECT key, type, value FROM profile", [&](sqlite3_stmt* s) {
-    if (sqlite3_column_type(s, 0) != SQLITE_TEXT) throw DamagedError("a row has no text key");
-    std::string key = ColumnText(s, 0);
-    const std::string type = ColumnText(s, 1);
-    const int storage = sqlite3_column_type(s, 2);
-    const auto mismatch = [&] {
-      return DamagedError("row '" + key + "' has type '" + type + "' but " + StorageName(storage) +
-                          " value");
+  // Row by row: a value of another storage class that converts exactly is converted; a row that
+  // cannot be read is dropped. Both are put right in the file once the original is kept.
+  each("SELECT rowid, key, type, value FROM profile", [&](sqlite3_stmt* s) {
+    const int64_t rowid = sqlite3_column_int64(s, 0);
+    // Types before texts: reading a column as text converts it.
+    const bool textKey = sqlite3_column_type(s, 1) == SQLITE_TEXT;
+    std::string key = ColumnText(s, 1);
+    const std::string type = ColumnText(s, 2);
+    const int storage = sqlite3_column_type(s, 3);
+    const auto drop = [&](const std::string& why) {
+      repairs_.push_back({rowid, key, std::nullopt,
+                          "Profile row '" + key + "' cannot be read (" + why + "); dropped it"});
     };
-    if (type == "int") {
-      if (storage != SQLITE_INTEGER) throw mismatch();
-      const int64_t value = sqlite3_column_int64(s, 2);
-      if (value < std::numeric_limits<int32_t>::min() ||
-          value > std::numeric_limits<int32_t>::max()) {
-        throw DamagedError("row '" + key + "' holds " + std::to_string(value) +
-                           ", too large for an int");
-      }
-      rows.emplace_back(std::move(key), static_cast<int32_t>(value));
-    } else if (type == "float") {
-      // SQLite keeps a NaN as NULL.
-      if (storage == SQLITE_NULL) {
-        rows.emplace_back(std::move(key), std::numeric_limits<float>::quiet_NaN());
-        return;
-      }
-      const double value = sqlite3_column_double(s, 2);
-      const double limit = std::numeric_limits<float>::max();
-      if (storage != SQLITE_FLOAT || (std::isfinite(value) && (value > limit || value < -limit))) {
-        throw mismatch();
-      }
-      rows.emplace_back(std::move(key), static_cast<float>(value));
-    } else if (type == "string") {
-      if (storage != SQLITE_TEXT) throw mismatch();
-      rows.emplace_back(std::move(key), ColumnText(s, 2));
-    } else {
-      throw DamagedError("row '" + key + "' has unknown type '" + type + "'");
+    if (!textKey) return drop("its key is not a text");
+    const std::string holding = "type '" + type + "' but " + StorageName(storage) + " value";
+    std::optional<ProfileStore::Value> value = Convert(s, 3, type);
+    if (!value) return drop(holding);
+    const bool native = (type == "int" && storage == SQLITE_INTEGER) ||
+                        (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_NULL)) ||
+                        (type == "string" && storage == SQLITE_TEXT);
+    if (!native) {
+      repairs_.push_back(
+          {rowid, key, *value,
+           "Profile row '" + key + "' had " + holding + "; converted it to " + Describe(*value)});
     }
+    rows.emplace_back(std::move(key), std::move(*value));
   });
   each("COMMIT", nullptr);
   return false;
@@ -228,6 +302,58 @@ void ProfileDatabase::Initialise(bool isNew) {
   upsert_ = Prepare(kUpsert);
 }
 
+void ProfileDatabase::Repair(std::vector<std::string>& notes) {
+  if (repairs_.empty()) return;
+  for (const RowRepair& r : repairs_) notes.push_back(r.Note);
+  // The file is only changed once a copy of it as it was is kept.
+  const std::filesystem::path copy = DamagedFile::UnusedName(file_);
+  Statement keep = Prepare("VACUUM INTO ?1");
+  sqlite3_bind_text(keep.get(), 1, copy.c_str(), -1, SQLITE_TRANSIENT);
+  if (sqlite3_step(keep.get()) != SQLITE_DONE) {
+    notes.push_back("Could not keep a copy of profile database " + file_.string() + " at " +
+                    copy.string() + " (" + sqlite3_errmsg(db_.get()) + "); left the file as it is");
+    repairs_.clear();
+    return;
+  }
+  keep.reset();
+  Statement update = Prepare("UPDATE profile SET type = ?2, value = ?3 WHERE rowid = ?1");
+  Statement remove = Prepare("DELETE FROM profile WHERE rowid = ?1");
+  bool ok = sqlite3_step(begin_.get()) == SQLITE_DONE;
+  sqlite3_reset(begin_.get());
+  for (const RowRepair& r : repairs_) {
+    if (!ok) break;
+    sqlite3_stmt* st = r.Value ? update.get() : remove.get();
+    sqlite3_bind_int64(st, 1, r.RowId);
+    if (r.Value) {
+      sqlite3_bind_text(st, 2, TypeName(*r.Value), -1, SQLITE_STATIC);
+      if (const auto* i = std::get_if<int32_t>(&*r.Value)) {
+        sqlite3_bind_int64(st, 3, *i);
+      } else if (const auto* f = std::get_if<float>(&*r.Value)) {
+        sqlite3_bind_double(st, 3, static_cast<double>(*f));
+      } else {
+        const auto& text = std::get<std::string>(*r.Value);
+        sqlite3_bind_text(st, 3, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
+      }
+    }
+    ok = sqlite3_step(st) == SQLITE_DONE;
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+  }
+  ok = ok && sqlite3_step(commit_.get()) == SQLITE_DONE;
+  sqlite3_reset(commit_.get());
+  if (!ok) {
+    const std::string error = sqlite3_errmsg(db_.get());
+    if (!sqlite3_get_autocommit(db_.get())) {
+      sqlite3_step(rollback_.get());
+      sqlite3_reset(rollback_.get());
+    }
+    notes.push_back("Could not repair profile database " + file_.string() + " (" + error +
+                    "); its rows are read as above until it can be");
+  }
+  notes.push_back("Kept profile database " + file_.string() + " as it was at " + copy.string());
+  repairs_.clear();
+}
+
 std::optional<std::string> ProfileDatabase::Write(const std::vector<RowRef>& rows) {
   if (rows.empty()) return std::nullopt;
   sqlite3* db = db_.get();
@@ -236,13 +362,13 @@ std::optional<std::string> ProfileDatabase::Write(const std::vector<RowRef>& row
     sqlite3_reset(statement.get());
     return code;
   };
-  const auto failure = [&] {
-    std::string message = sqlite3_errmsg(db);
+  const auto failure = [&](int code) {
+    std::string message = Reason(db, code);
     sqlite3_clear_bindings(upsert_.get());
     if (!sqlite3_get_autocommit(db)) stepOnce(rollback_);
     return message;
   };
-  if (stepOnce(begin_) != SQLITE_DONE) return failure();
+  if (const int code = stepOnce(begin_); code != SQLITE_DONE) return failure(code);
   sqlite3_stmt* upsert = upsert_.get();
   for (const RowRef& row : rows) {
     sqlite3_bind_text(upsert, 1, row.Key->data(), static_cast<int>(row.Key->size()), SQLITE_STATIC);
@@ -255,11 +381,11 @@ std::optional<std::string> ProfileDatabase::Write(const std::vector<RowRef>& row
       const auto& text = std::get<std::string>(*row.Data);
       sqlite3_bind_text(upsert, 3, text.data(), static_cast<int>(text.size()), SQLITE_STATIC);
     }
-    if (stepOnce(upsert_) != SQLITE_DONE) return failure();
+    if (const int code = stepOnce(upsert_); code != SQLITE_DONE) return failure(code);
   }
   // The rows are only borrowed.
   sqlite3_clear_bindings(upsert);
-  if (stepOnce(commit_) != SQLITE_DONE) return failure();
+  if (const int code = stepOnce(commit_); code != SQLITE_DONE) return failure(code);
   ++transactions_;
   return std::nullopt;
 }

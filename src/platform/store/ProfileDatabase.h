@@ -29,10 +29,14 @@ class ProfileDatabase {
     const ProfileStore::Value* Data;
   };
 
-  /// Opens or creates `file` and appends its rows to `rows`. Throws DamagedError, or
-  /// std::runtime_error naming the file when it cannot be opened or created.
+  /// Opens or creates `file` and appends its rows to `rows`. Rows of another storage class that
+  /// convert exactly are converted, rows that cannot be read are dropped; then the original is
+  /// copied aside and the file put right, and `notes` gets a line for each row and the copy.
+  /// Throws DamagedError, or std::runtime_error naming the file when it cannot be opened or
+  /// created.
   static std::unique_ptr<ProfileDatabase> Open(const std::filesystem::path& file,
-                                               std::vector<Row>& rows);
+                                               std::vector<Row>& rows,
+                                               std::vector<std::string>& notes);
   ProfileDatabase(const ProfileDatabase&) = delete;
   ProfileDatabase& operator=(const ProfileDatabase&) = delete;
   ~ProfileDatabase();
@@ -55,6 +59,7 @@ class ProfileDatabase {
   /// True for a brand-new empty file.
   bool Validate(std::vector<Row>& rows);
   void Initialise(bool isNew);
+  void Repair(std::vector<std::string>& notes);
   Statement Prepare(const char* sql) const;
   [[noreturn]] void Fail(int code, const std::string& what) const;
 
@@ -65,4 +70,11 @@ class ProfileDatabase {
   Statement rollback_;
   Statement upsert_;
   int64_t transactions_ = 0;
+  struct RowRepair {
+    int64_t RowId;
+    std::string Key;
+    std::optional<ProfileStore::Value> Value;  // none: dropped
+    std::string Note;
+  };
+  std::vector<RowRepair> repairs_;
 };

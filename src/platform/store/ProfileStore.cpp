@@ -59,21 +59,24 @@ std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Rep
     }
   }
   std::vector<ProfileDatabase::Row> rows;
+  std::vector<std::string> notes;
   try {
-    store->db_ = ProfileDatabase::Open(file, rows);
+    store->db_ = ProfileDatabase::Open(file, rows, notes);
   } catch (const ProfileDatabase::DamagedError& damaged) {
     const fs::path moved = DamagedFile::MoveAside(file, "profile database");
     store->Report(OneLine("Profile database " + file.string() + " is not a usable profile (" +
                           damaged.what() + "); moved it to " + moved.string() +
                           " and started an empty profile"));
     rows.clear();
+    notes.clear();
     try {
-      store->db_ = ProfileDatabase::Open(file, rows);
+      store->db_ = ProfileDatabase::Open(file, rows, notes);
     } catch (const ProfileDatabase::DamagedError& again) {
       throw std::runtime_error("Cannot create profile database " + file.string() + ": " +
                                again.what());
     }
   }
+  for (const std::string& note : notes) store->Report(OneLine(note));
   store->entries_.reserve(rows.size());
   for (auto& [key, value] : rows) store->entries_.emplace(std::move(key), Entry{std::move(value)});
   return store;
@@ -137,6 +140,13 @@ void ProfileStore::Flush() {
   for (Node* node : dirty_) node->second.Dirty = false;
   dirty_.clear();
   lastFlushError_.clear();
+}
+
+std::vector<std::string> ProfileStore::UnsavedKeys() const {
+  std::vector<std::string> keys;
+  for (const Node* node : dirty_) keys.push_back(node->first);
+  std::sort(keys.begin(), keys.end());
+  return keys;
 }
 
 int64_t ProfileStore::TransactionCount() const { return db_ ? db_->TransactionCount() : 0; }

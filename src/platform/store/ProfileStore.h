@@ -25,10 +25,12 @@ class ProfileStore {
 
   /// Keeps nothing on disk; Flush does nothing.
   static std::unique_ptr<ProfileStore> InMemory();
-  /// Opens or creates the database at `file`, creating its folders. A damaged or foreign file is
-  /// renamed to "<file>.corrupt-<YYYYMMDD-HHMMSS>[-N]" with its -wal and -shm files, `report` gets
-  /// one line naming both paths, and the store starts empty in a new file. `report` also hears of
-  /// failed flushes. Throws std::runtime_error only when no database can be opened at `file`.
+  /// Opens or creates the database at `file`, creating its folders. A file that is not a readable
+  /// profile database is renamed to "<file>.corrupt-<YYYYMMDD-HHMMSS>[-N]" with its -wal and -shm
+  /// files, `report` gets one line naming both paths, and the store starts empty in a new file.
+  /// Single rows that are not readable are salvaged or dropped (a copy of the file as it was is
+  /// kept under such a name), with a line each. `report` also hears of failed flushes. Throws
+  /// std::runtime_error only when no database can be opened at `file`.
   static std::unique_ptr<ProfileStore> Open(const std::filesystem::path& file,
                                             const Reporter& report);
 
@@ -52,6 +54,11 @@ class ProfileStore {
   /// On failure they stay pending for the next Flush, and `report` hears of each distinct error
   /// once.
   void Flush();
+  /// The keys set since the last successful flush, sorted; empty when everything is on disk.
+  std::vector<std::string> UnsavedKeys() const;
+  /// Why the last flush failed, in plain words; empty after a successful one.
+  const std::string& LastFlushError() const { return lastFlushError_; }
+  const std::filesystem::path& File() const { return file_; }
   /// Write transactions committed so far, so tests can see what a Flush costs.
   int64_t TransactionCount() const;
 

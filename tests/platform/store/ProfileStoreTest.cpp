@@ -394,8 +394,6 @@ std::vector<DamageCase> DamageCases() {
              "INSERT INTO scores VALUES('a',1)");
        },
        true},
-      {"profile table beside another table",
-       [](const fs::path& f) { MakeProfile(f, "CREATE TABLE extra(x)"); }, false},
       {"profile table with other columns",
        [](const fs::path& f) {
          RawDatabase(f).Exec(
@@ -404,21 +402,6 @@ std::vector<DamageCase> DamageCases() {
        },
        false},
       {"newer schema version", [](const fs::path& f) { MakeProfile(f, "", 2); }, false},
-      {"int row holding text",
-       [](const fs::path& f) {
-         MakeProfile(f, "INSERT INTO profile VALUES('ok', 'int', 1), ('coins', 'int', 'lots')");
-       },
-       false},
-      {"int row out of range",
-       [](const fs::path& f) {
-         MakeProfile(f, "INSERT INTO profile VALUES('coins', 'int', 4294967296)");
-       },
-       false},
-      {"string row holding a blob",
-       [](const fs::path& f) {
-         MakeProfile(f, "INSERT INTO profile VALUES('name', 'string', x'00ff')");
-       },
-       false},
       {"damaged page",
        [](const fs::path& f) {
          MakeProfile(f,
@@ -518,3 +501,95 @@ TEST_F(ProfileStoreTest, OpenThrowsNamingThePathWhenNoFileCanBeMade) {
 }
 
 }  // namespace
+
+TEST_F(ProfileStoreTest, SingleBadRowsAreSalvagedAndTheOriginalIsKept) {
+  struct Case {
+    const char* Name;
+    std::string Rows;                                     // inserted beside ('ok', 'int', 1)
+    std::vector<std::pair<std::string, Value>> Expected;  // besides ok = 1
+    std::vector<std::string> Dropped;
+    size_t Native = 0;  // of Expected, rows that were fine as they were
+  };
+  const Case cases[] = {
+      {"float holding an integer", "('MusicVolume', 'float', 1)", {{"MusicVolume", 1.0f}}, {}},
+      {"int holding a whole real", "('Currency', 'int', 5.0)", {{"Currency", 5}}, {}},
+      {"int holding its digits", "('Gems', 'int', '12')", {{"Gems", 12}}, {}},
+      {"string holding an integer", "('name', 'string', 42)", {{"name", std::string("42")}}, {}},
+      {"float holding its digits",
+       "('EffectsVolume', 'float', '0.5')",
+       {{"EffectsVolume", 0.5f}},
+       {}},
+      {"int holding a fraction", "('Currency', 'int', 5.5)", {}, {"Currency"}},
+      {"int holding words", "('coins', 'int', 'lots')", {}, {"coins"}},
+      {"int out of range", "('coins', 'int', 4294967296)", {}, {"coins"}},
+      {"int holding digits out of range", "('coins', 'int', '99999999999')", {}, {"coins"}},
+      {"string holding a blob", "('name', 'string', x'00ff')", {}, {"name"}},
+      {"unknown type", "('flag', 'bool', 1)", {}, {"flag"}},
+      {"key that is not a text", "(x'41', 'int', 1)", {}, {"A"}},
+      {"a mix",
+       "('Gems', 'int', '12'), ('name', 'string', x'00'), ('Speed', 'int', 3)",
+       {{"Gems", 12}, {"Speed", 3}},
+       {"name"},
+       1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    reports_.clear();
+    // A hand edit need not heed the table's check.
+    MakeProfile(file_,
+                "PRAGMA ignore_check_constraints=ON;"
+                "INSERT INTO profile VALUES ('ok', 'int', 1), " +
+                    c.Rows);
+    std::vector<std::string> keys{"ok"};
+    {
+      auto store = OpenStore();
+      EXPECT_EQ(store->GetInt("ok"), 1);
+      for (const auto& [key, value] : c.Expected) {
+        EXPECT_TRUE(SameValue(Get(*store, key, static_cast<ValueType>(value.index())), value))
+            << key << ": " << Describe(Get(*store, key, static_cast<ValueType>(value.index())));
+        keys.push_back(key);
+      }
+      std::sort(keys.begin(), keys.end());
+      EXPECT_EQ(store->Keys(), keys);
+      // A line a row, and one for the copy of the file as it was.
+      ASSERT_EQ(reports_.size(), c.Expected.size() - c.Native + c.Dropped.size() + 1)
+          << reports_[0];
+      for (const std::string& key : c.Dropped) {
+        EXPECT_TRUE(std::any_of(reports_.begin(), reports_.end(), [&](const std::string& r) {
+          return r.find("'" + key + "'") != std::string::npos &&
+                 r.find("dropped") != std::string::npos;
+        })) << key;
+      }
+      const std::vector<fs::path> kept = MovedAside();
+      ASSERT_EQ(kept.size(), 1u);
+      EXPECT_NE(reports_.back().find(kept[0].string()), std::string::npos) << reports_.back();
+      // The copy holds every row as it was.
+      RawDatabase copy(kept[0]);
+      EXPECT_EQ(copy.Scalar("SELECT count(*) FROM profile"),
+                std::to_string(1 + c.Expected.size() + c.Dropped.size()));
+      EXPECT_TRUE(fs::exists(file_));
+    }
+    // The file was put right: nothing more to say on the next start.
+    reports_.clear();
+    auto reopened = OpenStore();
+    EXPECT_EQ(reopened->Keys(), keys);
+    EXPECT_TRUE(reports_.empty()) << reports_[0];
+    EXPECT_EQ(MovedAside().size(), 1u);
+  }
+}
+
+TEST_F(ProfileStoreTest, TablesAndIndexesOfItsOwnBesideTheProfileAreLeftAlone) {
+  fs::create_directories(file_.parent_path());
+  MakeProfile(file_,
+              "CREATE TABLE extra(x); CREATE INDEX by_value ON profile(value);"
+              "INSERT INTO profile VALUES ('coins', 'int', 120)");
+  auto store = OpenStore();
+  EXPECT_EQ(store->GetInt("coins"), 120);
+  EXPECT_TRUE(reports_.empty());
+  EXPECT_TRUE(MovedAside().empty());
+  store->SetInt("coins", 130);
+  store->Flush();
+  EXPECT_EQ(OpenStore()->GetInt("coins"), 130);
+}
