@@ -148,6 +148,9 @@ void Menu::OnStarted() {
   if (Slider* s = EffectsSlider.Get()) s->SetValueWithoutNotify(profile.GetFloat("EffectsVolume"));
   SetShown(MusicCheck, profile.GetInt("Music") != 0);
   SetShown(EffectsCheck, profile.GetInt("Effects") != 0);
+  // A slider of a sound that is off starts as the toggle would leave it: not interactable.
+  if (Slider* s = MusicSlider.Get()) s->Interactable = profile.GetInt("Music") != 0;
+  if (Slider* s = EffectsSlider.Get()) s->Interactable = profile.GetInt("Effects") != 0;
 }
 
 void Menu::OnFrame() {

@@ -185,6 +185,8 @@ TEST(MenuShell, MusicToggleAndSlidersFollowTheProfile) {
                   0.5f);
   EXPECT_TRUE(g.Shown(options + "MusicRow/MusicSwitch/MusicCheck"));
   EXPECT_FALSE(g.Shown(options + "EffectsRow/EffectsSwitch/EffectsCheck"));
+  EXPECT_FALSE(g.Obj(options + "EffectsRow/EffectsSlider")->GetComponent<Slider>()->Interactable)
+      << "effects are off";
   for (int press = 1; press <= 2; ++press) {
     g.Press(options + "MusicRow/MusicSwitch");
     const bool on = press == 2;
