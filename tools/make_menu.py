@@ -244,18 +244,19 @@ def options_page():
 
 
 def projectile_button(k, x, y, operation, in_popup=False):
+    """A wide button: the projectile's picture on the left, its name and price on the right."""
     pic_children = []
     if k > 0:
-        pic_children.append(obj("LockedImage", rect(0, 0, 90, 90), [
-            picture("Image", "icon_gem", -32, -88, 40, 40, active=not in_popup),
-            obj("Text", rect(22, -88, 80, 44), active=not in_popup,
+        pic_children.append(obj("LockedImage", rect(0, 0, 80, 80), [
+            picture("Image", "icon_gem", 115, -40, 40, 40, active=not in_popup),
+            obj("Text", rect(175, -40, 90, 44), active=not in_popup,
                 Text=text(str(PROJECTILE_PRICES[k]), 34, INK, True)),
         ], Image=image("#ffffff", "padlock", preserveAspect=True)))
     # On the page an owned kind is not pressable but must not look disabled.
-    b = button("Projectile%d" % k, x, y, 172, 240, operation or "", face="level_frame",
+    b = button("Projectile%d" % k, x, y, 330, 170, operation or "", face="level_frame",
                color=SELECTED, disabled_tint=None if in_popup else "#ffffff", children=[
-                   picture("Image", "shot_player%d" % k, 0, 40, 60, 110, children=pic_children),
-                   label("Name", PROJECTILE_NAMES[k], 0, -95, 170, 40, 23, INK, True),
+                   picture("Image", "shot_player%d" % k, -105, 0, 60, 120, children=pic_children),
+                   label("Name", PROJECTILE_NAMES[k], 45, 30, 230, 50, 30, INK, True),
                ])
     if operation is None:
         # Kind 0 is always owned: on the page its button is a picture, not a control.
@@ -284,7 +285,7 @@ def armory_page():
     projectiles = []
     for k in range(6):
         op = "UnlockProjectile%d" % k if k else None
-        projectiles.append(projectile_button(k, -440 + k * 176, -255, op))
+        projectiles.append(projectile_button(k, -350 + (k % 3) * 350, -215 - (k // 3) * 190, op))
     return obj("ArmoryPage", rect(stretch=True, w=0, h=0), [
         heading("Title", "ARMORY", 705),
         picture("CarPad", "car_pad", 0, 330, 640, 640),
@@ -293,7 +294,7 @@ def armory_page():
         label("Hint", "Tap a gun slot to choose what it fires", 0, -25, 1000, 60, 34, MUTED),
         heading("ProjectilesTitle", "PROJECTILES", -95),
         *projectiles,
-        label("Hint2", "Unlock projectile kinds in order", 0, -430, 1000, 60, 32, MUTED),
+        label("Hint2", "Unlock projectile kinds in order", 0, -545, 1000, 50, 32, MUTED),
         play_button(),
     ], active=True)
 
@@ -423,8 +424,8 @@ def window(name, w, h, children, active=False):
 def popups():
     choice = []
     for k in range(6):
-        col, row = k % 3, k // 3
-        choice.append(projectile_button(k, -250 + col * 250, 150 - row * 280,
+        col, row = k % 2, k // 2
+        choice.append(projectile_button(k, -190 + col * 380, 170 - row * 195,
                                         "PopUpBrojectileButton%d" % k, in_popup=True))
     windows = [
         window("Window0", 600, 400, []),
