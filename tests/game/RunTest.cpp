@@ -122,7 +122,8 @@ TEST(RunTest, SameSeedSameTrace) {
 }
 
 TEST(RunTest, TheLogHeadsEachRunWithItsDriversAndTheConsoleKeepsOnlyTheGamesSoundLine) {
-  fs::path dir = FreshDir("log-header");
+  // Not "log-header": the log unit tests use that folder.
+  fs::path dir = FreshDir("run-log-header");
   ASSERT_EQ(RunGame("--headless --frames 3 --data-dir " + dir.string()).Code, 0);
   // A sound library that finds no device would talk on the console; the game says it once.
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
