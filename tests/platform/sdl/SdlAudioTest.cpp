@@ -49,15 +49,24 @@ TEST(SdlAudioTest, ExplosionsAsFastAsTheGateAllowsOverFullMusicStayBelowFullScal
     if (!window) GTEST_SKIP() << "no offscreen window: " << error;
     t.Open(BusyScene());
     t.Game->SetFrontEnd(window.get());
-    // Three seconds in real time, as the device takes the sound.
+    // Three seconds paced by the device: each frame waits until the device has taken its
+    // sound, so that a busy machine cannot bunch explosions closer than the gate allows (the
+    // disk driver writes what it takes, 16-bit stereo at 48 kHz).
     const auto start = std::chrono::steady_clock::now();
+    auto taken = [&] {
+      std::error_code ec;
+      const auto size = fs::file_size(capture, ec);
+      return ec ? 0 : static_cast<long long>(size);
+    };
     for (int frame = 0; frame < 180; ++frame) {
       if (frame % 6 == 0) {
         SceneObject* boom = t.Find("Boom" + std::to_string(frame / 6 % 10));
         boom->GetComponent<AudioSource>()->Play();
       }
       t.Frames(1);
-      std::this_thread::sleep_until(start + std::chrono::milliseconds(1000 * (frame + 1) / 60));
+      const long long due = 48000LL * 4 * (frame + 1) / 60;
+      while (taken() < due && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     t.Game->SetFrontEnd(nullptr);
   }
