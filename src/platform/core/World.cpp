@@ -197,6 +197,15 @@ SceneObject* World::Find(std::string_view nameOrPath) const {
   return nullptr;
 }
 
+SceneObject* World::FindInScene(int sceneId, std::string_view path) const {
+  size_t slash = path.find('/');
+  std::string_view top = path.substr(0, slash);
+  for (SceneObject* o : objects_)
+    if (!o->parent_ && !o->destroyed_ && o->sceneId_ == sceneId && o->name_ == top)
+      return slash == std::string_view::npos ? o : o->FindChild(path.substr(slash + 1));
+  return nullptr;
+}
+
 SceneObject* World::FindWithTag(const std::string& tag) const {
   auto it = tagged_.find(tag);
   if (it == tagged_.end()) return nullptr;

@@ -57,6 +57,10 @@ class World {
   /// Shown objects with the tag, in creation order.
   SceneObject* FindWithTag(const std::string& tag) const;
   std::vector<SceneObject*> FindObjectsWithTag(const std::string& tag) const;
+  /// The object at a path of one scene ("Canvas/TabBar/ShopButton"): at each step the first
+  /// object of that name (top objects in creation order, children in child order). Hidden
+  /// objects count; destroyed ones do not.
+  SceneObject* FindInScene(int sceneId, std::string_view path) const;
   std::vector<SceneObject*> RootObjects(int sceneId) const;
   /// Every live object in creation order (includes hidden ones).
   const std::vector<SceneObject*>& Objects() const { return objects_; }

@@ -88,7 +88,7 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
       if (v.empty()) return a + " needs a path";
       c.GamesDir = v;
     } else if (a == "--data-dir" || a == "--log-file" || a == "--trace" || a == "--assets" ||
-               a == "--screenshot") {
+               a == "--screenshot" || a == "--replay" || a == "--record") {
       if (auto e = value(v)) return e;
       if (v.empty()) return a + " needs a path";
       std::filesystem::path p(v);
@@ -100,6 +100,10 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
         c.TraceFile = p;
       else if (a == "--assets")
         c.Assets = p;
+      else if (a == "--replay")
+        c.Replay = p;
+      else if (a == "--record")
+        c.Record = p;
       else
         c.Screenshot = p;
     } else {
@@ -108,6 +112,11 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
   }
   if (c.Screenshot.empty() != !c.ScreenshotAt.has_value())
     return "--screenshot FILE and --at SECONDS go together";
+  std::error_code ec;
+  if (!c.Replay.empty() && !c.Record.empty() &&
+      (c.Replay.lexically_normal() == c.Record.lexically_normal() ||
+       std::filesystem::equivalent(c.Replay, c.Record, ec)))
+    return "--record would overwrite the --replay file";
   out = c;
   return std::nullopt;
 }
@@ -125,6 +134,8 @@ std::string CommandLine::Usage() {
          "  --assets DIR          the assets folder (found by itself otherwise)\n"
          "  --games-service A     games sign-in answer: accept (default), decline or offline\n"
          "  --games-dir DIR       the games service's data (default DATA-DIR/games-service)\n"
+         "  --replay FILE         play the input in FILE (JSON lines, as --record writes)\n"
+         "  --record FILE         write the run's input and frame times to FILE\n"
          "  --battle MODE:LEVEL   start in a battle: modes 0 to 2 with levels 1 to 10, or 3:1\n"
          "  --window WxH          window size (default 540x960)\n"
          "  --fullscreen          start in desktop fullscreen\n"

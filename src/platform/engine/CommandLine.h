@@ -18,6 +18,9 @@ struct CommandLine {
   std::filesystem::path LogFile;
   std::filesystem::path TraceFile;
   std::filesystem::path Assets;
+  /// Input files (see InputFile): played into the input layer, and written from the run.
+  std::filesystem::path Replay;
+  std::filesystem::path Record;
   /// The games service's answer to a sign-in: "accept", "decline" or "offline".
   std::string GamesSignIn = "accept";
   /// Where the games service keeps games.db; empty: DataDir/games-service.

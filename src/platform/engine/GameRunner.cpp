@@ -15,6 +15,9 @@
 #include "DataFolderLock.h"
 #include "Engine.h"
 #include "GamesService.h"
+#include "InputFile.h"
+#include "InputRecorder.h"
+#include "InputReplay.h"
 #include "LoadError.h"
 #include "PlatformScripts.h"
 #include "ProfileStore.h"
@@ -104,6 +107,17 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     return 0;
   }
 
+  // Read first: a bad line stops the run before it touches anything.
+  std::unique_ptr<InputReplay> replay;
+  if (!options.Replay.empty()) {
+    std::vector<InputFile::Line> lines;
+    if (auto error = InputFile::Read(options.Replay, lines)) {
+      std::fprintf(stderr, "roadgunner: %s\n", error->c_str());
+      return 2;
+    }
+    replay = std::make_unique<InputReplay>(std::move(lines), options.Replay.string());
+  }
+
   fs::path dataDir = options.DataDir.empty() ? DefaultDataDir() : options.DataDir;
   {
     std::error_code ec;
@@ -189,7 +203,10 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     return 1;
   }
   Clock clock;
-  Engine engine(*assets, *profile, clock, Engine::Settings{options.Seed, options.Headless});
+  // A window's background loads finish when they finish; a recorded or replayed one waits for
+  // them like a headless run, so that the frames they land in replay too.
+  const bool deterministic = options.Headless || replay || !options.Record.empty();
+  Engine engine(*assets, *profile, clock, Engine::Settings{options.Seed, deterministic});
   Log& log = engine.GetLog();
   if (!log.OpenFile(logFile)) return 1;
   log.Header(ROADGUNNER_VERSION, dataDir);
@@ -199,6 +216,13 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   if (!options.TraceFile.empty() && !engine.GetTrace().Open(options.TraceFile)) {
     std::fprintf(stderr, "roadgunner: cannot write the trace file %s: %s\n",
                  options.TraceFile.c_str(), std::strerror(errno));
+    return 1;
+  }
+
+  InputRecorder recorder;
+  bool recording = !options.Record.empty();
+  if (recording && !recorder.Open(options.Record)) {
+    std::fprintf(stderr, "roadgunner: cannot write the input file %s\n", options.Record.c_str());
     return 1;
   }
 
@@ -229,7 +253,28 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   auto reachedEnd = [&] {
     if (options.Frames && time.FrameCount >= *options.Frames) return true;
     if (options.Seconds && time.UnscaledTime + 1e-9 >= *options.Seconds) return true;
+    if (replay && replay->RecordingOver()) return true;
     return engine.GetApp().QuitRequested() || gStopRequested.load();
+  };
+  int exitCode = 0;
+  // One frame: the replay's input goes over the window's, and the recording takes what the
+  // frame will see. False when the replay cannot go on.
+  auto runFrame = [&](float dt) {
+    if (replay) dt = replay->NextFrameSeconds(dt);
+    const double end = time.UnscaledTime + static_cast<double>(std::max(0.0f, dt));
+    if (replay) {
+      if (auto error = replay->Apply(engine, end)) {
+        log.Error(*error);
+        exitCode = 3;
+        return false;
+      }
+    }
+    if (recording && !recorder.Capture(engine.GetInput(), end, dt)) {
+      log.Error("cannot write the input file " + options.Record.string() + "; recording stops");
+      recording = false;
+    }
+    engine.Frame(dt);
+    return true;
   };
   FrameStats& stats = engine.GetFrameStats();
   auto now = [] {
@@ -245,7 +290,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     const float dt = 1.0f / static_cast<float>(options.Fps);
     while (!reachedEnd() && !damaged()) {
       if (options.Stats) stats.FrameStarted(now());
-      engine.Frame(dt);
+      if (!runFrame(dt)) break;
     }
   } else {
     using Clock = std::chrono::steady_clock;
@@ -266,7 +311,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
       float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
       last = now;
       stats.FrameStarted(std::chrono::duration<double>(now.time_since_epoch()).count());
-      engine.Frame(dt);
+      if (!runFrame(dt)) break;
       if (damaged() && !damagedShown) {
         ShowDamagedScreen(engine);
         damagedShown = true;
@@ -288,7 +333,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   std::snprintf(ran, sizeof ran, "run ended after %.1f s, %lld frames", time.UnscaledTime,
                 static_cast<long long>(time.FrameCount));
   log.Info(ran);
-  int code = 0;
+  int code = exitCode;
   if (damaged()) {
     log.Error(kDamagedLine);
     code = 1;

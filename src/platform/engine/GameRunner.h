@@ -23,7 +23,8 @@ class GameRunner {
   using Prepare = std::function<void(Engine&, const CommandLine&)>;
 
   GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory, Prepare prepare = {});
-  /// Exit code: 0 after a normal end, 1 when the game cannot start, 2 for a bad flag.
+  /// Exit code: 0 after a normal end, 1 when the game cannot start, 2 for a bad flag or a bad
+  /// --replay file, 3 when a replayed press finds no widget at its path.
   int Run(const std::vector<std::string>& args, const std::string& executable);
 
   /// The per-user data folder: $XDG_DATA_HOME/roadgunner or ~/.local/share/roadgunner.

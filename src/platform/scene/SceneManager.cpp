@@ -104,6 +104,15 @@ std::optional<SceneManager::SceneInfo> SceneManager::FindScene(int id) const {
   return std::nullopt;
 }
 
+SceneObject* SceneManager::FindByPath(std::string_view path) const {
+  const World& world = engine_.GetWorld();
+  if (SceneObject* o = world.FindInScene(activeId_, path)) return o;
+  for (const auto& s : loaded_)
+    if (s.Id != activeId_)
+      if (SceneObject* o = world.FindInScene(s.Id, path)) return o;
+  return world.FindInScene(PersistentSceneId, path);
+}
+
 void SceneManager::KeepAcrossScenes(SceneObject& object) {
   engine_.GetWorld().MoveToScene(object, PersistentSceneId);
 }

@@ -3,6 +3,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "AsyncOperation.h"
@@ -42,6 +43,10 @@ class SceneManager {
   const std::vector<SceneInfo>& LoadedScenes() const { return loaded_; }
   /// The scene an object lives in; the persistent one included.
   std::optional<SceneInfo> FindScene(int id) const;
+  /// The object at a path (see World::FindInScene), hidden ones included: in the active scene,
+  /// else the first other loaded scene that has it (in load order), else the scene kept across
+  /// scene changes.
+  class SceneObject* FindByPath(std::string_view path) const;
   /// Keeps a top object (and its children) across scene changes.
   void KeepAcrossScenes(class SceneObject& object);
 

@@ -1,0 +1,153 @@
+#include "InputFile.h"
+
+#include <charconv>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <nlohmann/json.hpp>
+
+namespace {
+
+using Json = nlohmann::json;
+
+bool IsSeconds(const Json& v) {
+  return v.is_number() && std::isfinite(v.get<double>()) && v.get<double>() >= 0.0;
+}
+
+bool IsCoordinate(const Json& v) {
+  return v.is_number() && std::isfinite(v.get<double>()) &&
+         std::abs(v.get<double>()) < 1e30;  // stays a finite float
+}
+
+// The message for a line's content, or nothing when it is good.
+std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
+  using Kind = InputFile::Line::Kind;
+  if (!j.is_object()) return "not a JSON object";
+  if (!j.contains("t")) return "needs \"t\", the time in seconds";
+  if (!IsSeconds(j["t"])) return "\"t\" needs a number of seconds from 0 on";
+  line.T = j["t"].get<double>();
+
+  int kinds = 0;
+  for (const char* k : {"pointer", "key", "press", "frame"}) kinds += j.contains(k) ? 1 : 0;
+  if (kinds != 1) return "needs one of \"pointer\", \"key\", \"press\" or \"frame\"";
+
+  std::vector<std::string_view> allowed;
+  if (j.contains("pointer")) {
+    const Json& p = j["pointer"];
+    if (p == "down")
+      line.What = Kind::PointerDown;
+    else if (p == "move")
+      line.What = Kind::PointerMove;
+    else if (p == "up")
+      line.What = Kind::PointerUp;
+    else
+      return "\"pointer\" needs \"down\", \"move\" or \"up\"";
+    bool hasX = j.contains("x"), hasY = j.contains("y");
+    if ((line.What != Kind::PointerUp || hasX || hasY) && !(hasX && hasY))
+      return "\"pointer\": \"" + p.get<std::string>() + "\" needs \"x\" and \"y\"";
+    if (hasX) {
+      if (!IsCoordinate(j["x"]) || !IsCoordinate(j["y"])) return "\"x\" and \"y\" need numbers";
+      line.Position = {static_cast<float>(j["x"].get<double>()),
+                       static_cast<float>(j["y"].get<double>())};
+      line.HasPosition = true;
+    }
+    allowed = {"t", "pointer", "x", "y"};
+  } else if (j.contains("key")) {
+    if (j["key"] != "back") return "\"key\" needs \"back\"";
+    if (!j.contains("down") || !j["down"].is_boolean())
+      return "\"key\" needs \"down\": true or false";
+    line.What = j["down"].get<bool>() ? Kind::BackDown : Kind::BackUp;
+    allowed = {"t", "key", "down"};
+  } else if (j.contains("press")) {
+    if (!j["press"].is_string() || j["press"].get<std::string>().empty())
+      return "\"press\" needs an object path such as \"Canvas/TabBar/ShopButton\"";
+    line.What = Kind::Press;
+    line.Path = j["press"].get<std::string>();
+    allowed = {"t", "press"};
+  } else {
+    if (!IsSeconds(j["frame"])) return "\"frame\" needs a number of seconds from 0 on";
+    line.What = Kind::Frame;
+    line.FrameSeconds = static_cast<float>(j["frame"].get<double>());
+    allowed = {"t", "frame"};
+  }
+  for (auto it = j.begin(); it != j.end(); ++it) {
+    bool known = false;
+    for (std::string_view a : allowed) known = known || it.key() == a;
+    if (!known) return "unknown field \"" + it.key() + "\"";
+  }
+  return std::nullopt;
+}
+
+// Shortest text that reads back as the same double.
+std::string Number(double v) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
+  return ec == std::errc() ? std::string(buf, end) : "0";
+}
+
+}  // namespace
+
+std::optional<std::string> InputFile::Parse(std::string_view text, const std::string& name,
+                                            std::vector<Line>& out) {
+  std::vector<Line> lines;
+  int number = 0;
+  double last = 0.0;
+  while (!text.empty()) {
+    size_t end = text.find('\n');
+    std::string_view raw = text.substr(0, end);
+    text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+    ++number;
+    if (raw.find_first_not_of(" \t\r") == std::string_view::npos) continue;
+    Json j = Json::parse(raw, nullptr, false);
+    Line line;
+    line.Number = number;
+    auto error =
+        j.is_discarded() ? std::optional<std::string>("not a JSON object") : ParseLine(j, line);
+    if (!error && line.T < last)
+      error = "\"t\" goes back: " + Number(line.T) + " after " + Number(last);
+    if (error) return name + ": line " + std::to_string(number) + ": " + *error;
+    last = line.T;
+    lines.push_back(std::move(line));
+  }
+  out = std::move(lines);
+  return std::nullopt;
+}
+
+std::optional<std::string> InputFile::Read(const std::filesystem::path& file,
+                                           std::vector<Line>& out) {
+  std::error_code ec;
+  std::ifstream in(file, std::ios::binary);
+  if (!std::filesystem::is_regular_file(file, ec) || !in) return file.string() + ": cannot be read";
+  std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (in.bad()) return file.string() + ": cannot be read";
+  return Parse(text, file.string(), out);
+}
+
+std::string InputFile::Format(const Line& line) {
+  using Kind = Line::Kind;
+  std::string s = "{\"t\":" + Number(line.T) + ",";
+  // A float goes out as its exact double value, so that it reads back bit for bit.
+  auto position = [&] {
+    return ",\"x\":" + Number(static_cast<double>(line.Position.x)) +
+           ",\"y\":" + Number(static_cast<double>(line.Position.y));
+  };
+  switch (line.What) {
+    case Kind::PointerDown:
+      return s + "\"pointer\":\"down\"" + position() + "}";
+    case Kind::PointerMove:
+      return s + "\"pointer\":\"move\"" + position() + "}";
+    case Kind::PointerUp:
+      return s + "\"pointer\":\"up\"" + (line.HasPosition ? position() : "") + "}";
+    case Kind::BackDown:
+      return s + "\"key\":\"back\",\"down\":true}";
+    case Kind::BackUp:
+      return s + "\"key\":\"back\",\"down\":false}";
+    case Kind::Press:
+      return s +
+             "\"press\":" + Json(line.Path).dump(-1, ' ', false, Json::error_handler_t::replace) +
+             "}";
+    case Kind::Frame:
+      break;
+  }
+  return s + "\"frame\":" + Number(static_cast<double>(line.FrameSeconds)) + "}";
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+
+#include "Vector2.h"
+
+class Input;
+
+/// Writes an input file (see InputFile) of a run: before each frame, the frame's length, then
+/// what changed in the pointer and the back key since the frame before. Replaying the file with
+/// the same seed runs the same frames with the same input.
+class InputRecorder {
+ public:
+  InputRecorder() = default;
+  ~InputRecorder();
+  InputRecorder(const InputRecorder&) = delete;
+  InputRecorder& operator=(const InputRecorder&) = delete;
+
+  /// Starts writing to `file` (truncated); false when it cannot be opened.
+  bool Open(const std::filesystem::path& file);
+  /// The coming frame, which ends at `frameTime`, and the input it will see. Each frame's lines
+  /// reach the disk before it runs, so a crash keeps the input that led to it. False once a
+  /// write has failed (a full disk).
+  bool Capture(const Input& input, double frameTime, float frameSeconds);
+
+ private:
+  void Write(const std::string& line);
+
+  std::FILE* file_ = nullptr;
+  bool held_ = false;
+  bool back_ = false;
+  Vector2 pointer_;
+};
