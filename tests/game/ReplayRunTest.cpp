@@ -19,15 +19,16 @@ std::string ReadAll(const fs::path& file) {
 
 void Write(const fs::path& file, const std::string& text) { std::ofstream(file) << text; }
 
-// A battle's player: holds the car on the left, then swerves; the back key at the end opens the
-// exit question (the time scale drops to 0).
+// A battle's player: holds the car on the left, swerves, lets go and steers with the keys; the
+// pause key at the end pauses (the time scale drops to 0).
 const char* kBattleInput = R"({"t":0.5,"pointer":"down","x":150,"y":500}
 {"t":6,"pointer":"move","x":900,"y":500}
-{"t":9,"pointer":"move","x":300,"y":800}
-{"t":12,"pointer":"move","x":800,"y":400}
-{"t":15,"pointer":"up"}
-{"t":15.5,"key":"back","down":true}
-{"t":15.6,"key":"back","down":false}
+{"t":10,"pointer":"up"}
+{"t":10.5,"steer":[-1,0]}
+{"t":12,"steer":[0.6,0.8]}
+{"t":14,"steer":[0,0]}
+{"t":15.5,"key":"pause","down":true}
+{"t":15.6,"key":"pause","down":false}
 )";
 
 }  // namespace
@@ -89,5 +90,23 @@ TEST(ReplayRunTest, ARecordedRunReplaysToTheSameTraceAndEndsWhereItEnded) {
   EXPECT_EQ(again, played);
   EXPECT_NE(played, idle) << "the input changed the battle";
   EXPECT_NE(played.find(R"("t":15.5,"event":"time_scale","value":0.0)"), std::string::npos)
-      << "the back key opened the exit question";
+      << "the pause key paused";
+  EXPECT_NE(ReadAll(dir / "rec.jsonl").find(R"("steer":[0.6000000238418579,0.800000011920929]})"),
+            std::string::npos);
+}
+
+TEST(ReplayRunTest, PressesByPathStartEasyOneFromAFreshProfile) {
+  fs::path dir = FreshDir("replay-easy-one");
+  Write(dir / "in.jsonl", R"({"t":3,"press":"Canvas/Pages/ArmoryPage/PlayButton"}
+{"t":3.5,"press":"Canvas/Pages/LevelSelectPage/Levels/Level1/Button"}
+)");
+  RunResult r =
+      RunGame("--headless --seconds 7 --data-dir " + (dir / "data").string() + " --trace " +
+              (dir / "trace.jsonl").string() + " --replay " + (dir / "in.jsonl").string());
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  std::string trace = ReadAll(dir / "trace.jsonl");
+  size_t start = trace.find(R"("event":"level_start","mode":0,"level":1,"special":0)");
+  ASSERT_NE(start, std::string::npos) << trace;
+  EXPECT_NE(trace.find(R"("event":"scene","index":2)", start), std::string::npos)
+      << "the battle opens after the level start";
 }

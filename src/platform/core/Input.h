@@ -16,6 +16,9 @@ class Input {
   void TakeBack() { backTaken_ = true; }
   /// The pause key (a controller's Start) went down this frame.
   bool PausePressed() const { return pauseHeld_ && !pauseWasHeld_; }
+  /// The keys as the front end reports them, a taken back press included (input recording).
+  bool BackKeyHeld() const { return backHeld_; }
+  bool PauseKeyHeld() const { return pauseHeld_; }
   /// Keys or a stick pushed that way: length 0 to 1, world axes (y up).
   Vector2 Steer() const { return steer_; }
   bool Hovering() const { return hovering_ && !pointerHeld_; }

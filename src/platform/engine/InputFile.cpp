@@ -28,8 +28,9 @@ std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
   line.T = j["t"].get<double>();
 
   int kinds = 0;
-  for (const char* k : {"pointer", "key", "press", "frame"}) kinds += j.contains(k) ? 1 : 0;
-  if (kinds != 1) return "needs one of \"pointer\", \"key\", \"press\" or \"frame\"";
+  for (const char* k : {"pointer", "key", "steer", "press", "frame"})
+    kinds += j.contains(k) ? 1 : 0;
+  if (kinds != 1) return "needs one of \"pointer\", \"key\", \"steer\", \"press\" or \"frame\"";
 
   std::vector<std::string_view> allowed;
   if (j.contains("pointer")) {
@@ -53,11 +54,24 @@ std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
     }
     allowed = {"t", "pointer", "x", "y"};
   } else if (j.contains("key")) {
-    if (j["key"] != "back") return "\"key\" needs \"back\"";
+    const bool back = j["key"] == "back";
+    if (!back && j["key"] != "pause") return "\"key\" needs \"back\" or \"pause\"";
     if (!j.contains("down") || !j["down"].is_boolean())
       return "\"key\" needs \"down\": true or false";
-    line.What = j["down"].get<bool>() ? Kind::BackDown : Kind::BackUp;
+    const bool down = j["down"].get<bool>();
+    line.What =
+        back ? (down ? Kind::BackDown : Kind::BackUp) : (down ? Kind::PauseDown : Kind::PauseUp);
     allowed = {"t", "key", "down"};
+  } else if (j.contains("steer")) {
+    const Json& d = j["steer"];
+    auto axis = [](const Json& v) {
+      return v.is_number() && v.get<double>() >= -1.0 && v.get<double>() <= 1.0;
+    };
+    if (!d.is_array() || d.size() != 2 || !axis(d[0]) || !axis(d[1]))
+      return "\"steer\" needs [x, y], each from -1 to 1";
+    line.What = Kind::Steer;
+    line.Steer = {static_cast<float>(d[0].get<double>()), static_cast<float>(d[1].get<double>())};
+    allowed = {"t", "steer"};
   } else if (j.contains("press")) {
     if (!j["press"].is_string() || j["press"].get<std::string>().empty())
       return "\"press\" needs an object path such as \"Canvas/TabBar/ShopButton\"";
@@ -142,6 +156,13 @@ std::string InputFile::Format(const Line& line) {
       return s + "\"key\":\"back\",\"down\":true}";
     case Kind::BackUp:
       return s + "\"key\":\"back\",\"down\":false}";
+    case Kind::PauseDown:
+      return s + "\"key\":\"pause\",\"down\":true}";
+    case Kind::PauseUp:
+      return s + "\"key\":\"pause\",\"down\":false}";
+    case Kind::Steer:
+      return s + "\"steer\":[" + Number(static_cast<double>(line.Steer.x)) + "," +
+             Number(static_cast<double>(line.Steer.y)) + "]}";
     case Kind::Press:
       return s +
              "\"press\":" + Json(line.Path).dump(-1, ' ', false, Json::error_handler_t::replace) +

@@ -12,18 +12,31 @@
 /// run's real time (the trace's "t"). Positions are logical screen units (1080 x 1920, origin at
 /// the bottom left, y up):
 ///   {"t":1.0,"pointer":"down","x":540,"y":960}   also "move"; "up" takes x and y or keeps them
-///   {"t":2.0,"key":"back","down":true}           false for the release
+///   {"t":2.0,"key":"back","down":true}           false for the release; also "pause"
+///   {"t":3.0,"steer":[0.7,-0.7]}                 keys or a stick: world axes, [0,0] lets go
 ///   {"t":4.0,"press":"Canvas/TabBar/ShopButton"}  down at a widget's centre, up the next frame
 ///   {"t":0.016,"frame":0.016}                     the length of a recorded frame
 class InputFile {
  public:
   struct Line {
-    enum class Kind { PointerDown, PointerMove, PointerUp, BackDown, BackUp, Press, Frame };
+    enum class Kind {
+      PointerDown,
+      PointerMove,
+      PointerUp,
+      BackDown,
+      BackUp,
+      PauseDown,
+      PauseUp,
+      Steer,
+      Press,
+      Frame
+    };
     Kind What = Kind::Frame;
     double T = 0.0;
     Vector2 Position;
     /// An "up" without a position leaves the pointer where it was.
     bool HasPosition = false;
+    Vector2 Steer;
     std::string Path;
     float FrameSeconds = 0.0f;
     /// 1-based, for messages.

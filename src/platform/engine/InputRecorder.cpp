@@ -36,9 +36,20 @@ bool InputRecorder::Capture(const Input& input, double frameTime, float frameSec
     held_ = held;
     pointer_ = at;
   }
-  if (input.BackHeld() != back_) {
-    back_ = input.BackHeld();
+  if (input.BackKeyHeld() != back_) {
+    back_ = input.BackKeyHeld();
     line.What = back_ ? Kind::BackDown : Kind::BackUp;
+    Write(InputFile::Format(line));
+  }
+  if (input.PauseKeyHeld() != pause_) {
+    pause_ = input.PauseKeyHeld();
+    line.What = pause_ ? Kind::PauseDown : Kind::PauseUp;
+    Write(InputFile::Format(line));
+  }
+  if (input.Steer() != steer_) {
+    steer_ = input.Steer();
+    line.What = Kind::Steer;
+    line.Steer = steer_;
     Write(InputFile::Format(line));
   }
   return std::fflush(file_) == 0 && !std::ferror(file_);

@@ -9,7 +9,8 @@
 class Input;
 
 /// Writes an input file (see InputFile) of a run: before each frame, the frame's length, then
-/// what changed in the pointer and the back key since the frame before. Replaying the file with
+/// what changed in the pointer, the back and pause keys and the steering since the frame before.
+/// (The mouse's hover only lights buttons, and is not kept.) Replaying the file with
 /// the same seed runs the same frames with the same input.
 class InputRecorder {
  public:
@@ -31,5 +32,7 @@ class InputRecorder {
   std::FILE* file_ = nullptr;
   bool held_ = false;
   bool back_ = false;
+  bool pause_ = false;
+  Vector2 steer_;
   Vector2 pointer_;
 };

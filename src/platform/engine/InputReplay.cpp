@@ -22,7 +22,7 @@ float InputReplay::NextFrameSeconds(float fallback) {
 
 std::optional<std::string> InputReplay::Apply(Engine& engine, double frameTime) {
   using Kind = InputFile::Line::Kind;
-  bool pointerEdge = false, backEdge = false;
+  bool pointerEdge = false, backEdge = false, pauseEdge = false;
   if (releasePending_) {
     held_ = false;
     releasePending_ = false;
@@ -34,8 +34,12 @@ std::optional<std::string> InputReplay::Apply(Engine& engine, double frameTime) 
     const InputFile::Line& line = lines_[next_];
     if (line.What == Kind::Frame || line.T > frameTime + slack) break;
     const bool backLine = line.What == Kind::BackDown || line.What == Kind::BackUp;
+    const bool pauseLine = line.What == Kind::PauseDown || line.What == Kind::PauseUp;
     // After a down or an up even a move waits: it would shift where the UI sees the edge.
-    if (backLine ? backEdge : pointerEdge) break;
+    const bool edgeTaken = backLine    ? backEdge
+                           : pauseLine ? pauseEdge
+                                       : line.What != Kind::Steer && pointerEdge;
+    if (edgeTaken) break;
     switch (line.What) {
       case Kind::PointerDown:
         held_ = true;
@@ -55,6 +59,14 @@ std::optional<std::string> InputReplay::Apply(Engine& engine, double frameTime) 
         back_ = line.What == Kind::BackDown;
         backEdge = true;
         break;
+      case Kind::PauseDown:
+      case Kind::PauseUp:
+        pause_ = line.What == Kind::PauseDown;
+        pauseEdge = true;
+        break;
+      case Kind::Steer:
+        steer_ = line.Steer;
+        break;
       case Kind::Press:
         if (auto error = Press(engine, line, pointer_)) return error;
         held_ = true;
@@ -68,6 +80,8 @@ std::optional<std::string> InputReplay::Apply(Engine& engine, double frameTime) 
   Input& input = engine.GetInput();
   input.SetPointer(held_, pointer_);
   input.SetBack(back_);
+  input.SetPauseKey(pause_);
+  input.SetSteer(steer_);
   return std::nullopt;
 }
 

@@ -14,8 +14,8 @@ class Engine;
 ///
 /// Per frame: a frame line that comes next gives the frame's length; then the lines whose time
 /// has come (within a millionth) are applied in file order up to the next frame line. The pointer
-/// changes between held and free at most once a frame (the back key likewise), so a down and an
-/// up never fall into one frame and the UI sees the click; a press takes two frames.
+/// changes between held and free at most once a frame (each key likewise), so a down and an up
+/// never fall into one frame and the UI sees the click; a press takes two frames.
 class InputReplay {
  public:
   InputReplay(std::vector<InputFile::Line> lines, std::string fileName);
@@ -38,6 +38,8 @@ class InputReplay {
   bool hasFrames_ = false;
   bool held_ = false;
   bool back_ = false;
+  bool pause_ = false;
+  Vector2 steer_;
   bool releasePending_ = false;
   Vector2 pointer_;
 };

@@ -35,6 +35,7 @@ TEST(InputFileTest, GoodLinesReadAsTheirKind) {
     Vector2 Position;
     const char* Path = "";
     float Frame = 0.0f;
+    Vector2 Steer = {};
   };
   const Case cases[] = {
       {R"({"t":1.0,"pointer":"down","x":540,"y":960})", Kind::PointerDown, 1.0, true, {540, 960}},
@@ -43,6 +44,9 @@ TEST(InputFileTest, GoodLinesReadAsTheirKind) {
       {R"({"t":1.3,"pointer":"up","x":1,"y":2})", Kind::PointerUp, 1.3, true, {1, 2}},
       {R"({"t":2,"key":"back","down":true})", Kind::BackDown, 2.0, false, {}},
       {R"({"t":2,"key":"back","down":false})", Kind::BackUp, 2.0, false, {}},
+      {R"({"t":2,"key":"pause","down":true})", Kind::PauseDown, 2.0, false, {}},
+      {R"({"t":2,"key":"pause","down":false})", Kind::PauseUp, 2.0, false, {}},
+      {R"({"t":3,"steer":[0.5,-1]})", Kind::Steer, 3.0, false, {}, "", 0.0f, {0.5f, -1.0f}},
       {R"({"t": 4.0, "press": "Canvas/TabBar/ShopButton"})",
        Kind::Press,
        4.0,
@@ -61,6 +65,7 @@ TEST(InputFileTest, GoodLinesReadAsTheirKind) {
     }
     EXPECT_EQ(l.Path, c.Path) << c.Text;
     EXPECT_EQ(l.FrameSeconds, c.Frame) << c.Text;
+    EXPECT_EQ(l.Steer, c.Steer) << c.Text;
     EXPECT_EQ(l.Number, 1) << c.Text;
   }
 }
@@ -74,9 +79,9 @@ TEST(InputFileTest, ABadLineIsNamedByFileAndLineAndReadsNothing) {
       {R"({"pointer":"up"})", R"(needs "t", the time in seconds)"},
       {R"({"t":-1,"pointer":"up"})", R"("t" needs a number of seconds from 0 on)"},
       {R"({"t":"1","pointer":"up"})", R"("t" needs a number of seconds from 0 on)"},
-      {R"({"t":1})", R"(needs one of "pointer", "key", "press" or "frame")"},
+      {R"({"t":1})", R"(needs one of "pointer", "key", "steer", "press" or "frame")"},
       {R"({"t":1,"pointer":"up","press":"A"})",
-       R"(needs one of "pointer", "key", "press" or "frame")"},
+       R"(needs one of "pointer", "key", "steer", "press" or "frame")"},
       {R"({"t":1,"pointer":"left","x":1,"y":1})", R"("pointer" needs "down", "move" or "up")"},
       {R"({"t":1,"pointer":"down","x":540})", R"("pointer": "down" needs "x" and "y")"},
       {R"({"t":1,"pointer":"move"})", R"("pointer": "move" needs "x" and "y")"},
@@ -84,7 +89,12 @@ TEST(InputFileTest, ABadLineIsNamedByFileAndLineAndReadsNothing) {
       {R"({"t":1,"pointer":"down","x":"a","y":1})", R"("x" and "y" need numbers)"},
       {R"({"t":1,"pointer":"down","x":1,"y":1e300})", R"("x" and "y" need numbers)"},
       {R"({"t":1,"pointer":"up","button":2})", R"(unknown field "button")"},
-      {R"({"t":1,"key":"escape","down":true})", R"("key" needs "back")"},
+      {R"({"t":1,"key":"escape","down":true})", R"("key" needs "back" or "pause")"},
+      {R"({"t":1,"key":"pause","down":"yes"})", R"("key" needs "down": true or false)"},
+      {R"({"t":1,"steer":[1.5,0]})", R"("steer" needs [x, y], each from -1 to 1)"},
+      {R"({"t":1,"steer":[0]})", R"("steer" needs [x, y], each from -1 to 1)"},
+      {R"({"t":1,"steer":{"x":0,"y":1}})", R"("steer" needs [x, y], each from -1 to 1)"},
+      {R"({"t":1,"steer":[0,1],"x":0})", R"(unknown field "x")"},
       {R"({"t":1,"key":"back"})", R"("key" needs "down": true or false)"},
       {R"({"t":1,"key":"back","down":1})", R"("key" needs "down": true or false)"},
       {R"({"t":1,"key":"back","down":true,"x":3})", R"(unknown field "x")"},
@@ -123,8 +133,9 @@ TEST(InputFileTest, AMissingFileCannotBeRead) {
 
 TEST(InputFileTest, FormattedLinesReadBackBitForBit) {
   auto line = [](Kind what, double t, Vector2 at = {}, bool hasAt = false, std::string path = "",
-                 float frame = 0.0f) {
+                 float frame = 0.0f, Vector2 steer = {}) {
     InputFile::Line l;
+    l.Steer = steer;
     l.What = what;
     l.T = t;
     l.Position = at;
@@ -140,6 +151,9 @@ TEST(InputFileTest, FormattedLinesReadBackBitForBit) {
       line(Kind::PointerUp, 3.0, {1.0f / 3.0f, 2.0f / 3.0f}, true),
       line(Kind::BackDown, 12345.678901234567),
       line(Kind::BackUp, 12345.678901234568),
+      line(Kind::PauseDown, 5.0),
+      line(Kind::PauseUp, 5.5),
+      line(Kind::Steer, 6.0, {}, false, "", 0.0f, {0.70710677f, -0.70710677f}),
       line(Kind::Press, 4.0, {}, false, "Canvas/Say \"hi\"/\\Odd"),
       line(Kind::Frame, 7.0, {}, false, "", 1.0f / 60.0f),
       line(Kind::Frame, 7.1, {}, false, "", 1e-7f),
@@ -154,6 +168,7 @@ TEST(InputFileTest, FormattedLinesReadBackBitForBit) {
         << text;
     EXPECT_EQ(back.Path, c.Path) << text;
     EXPECT_TRUE(SameBits(back.FrameSeconds, c.FrameSeconds)) << text;
+    EXPECT_TRUE(SameBits(back.Steer.x, c.Steer.x) && SameBits(back.Steer.y, c.Steer.y)) << text;
   }
   EXPECT_EQ(InputFile::Format(line(Kind::PointerDown, 1.0, {540, 960}, true)),
             R"({"t":1,"pointer":"down","x":540,"y":960})");
@@ -167,13 +182,21 @@ TEST(InputFileTest, ARecordingPlaysBackFrameForFrame) {
     bool Held;
     Vector2 At;
     bool Back;
+    bool Pause = false;
+    Vector2 Steer = {};
   };
   const Frame frames[] = {
-      {0.016f, false, {0, 0}, false},         {0.017f, false, {10, 20}, false},
-      {1e-7f, true, {10, 20}, true},          {0.0169f, false, {10, 20}, true},  // a tap
-      {0.1f, true, {500.25f, 700.5f}, false}, {0.0161f, true, {501, 699}, false},
-      {0.0f, true, {502, 698}, false},        {0.033f, false, {640, 480}, false},
-      {0.016f, false, {640, 480}, true},      {0.016f, false, {640, 480}, false},
+      {0.016f, false, {0, 0}, false},
+      {0.017f, false, {10, 20}, false},
+      {1e-7f, true, {10, 20}, true},  // a tap, with the back key in the same frame
+      {0.0169f, false, {10, 20}, true},
+      {0.1f, true, {500.25f, 700.5f}, false},
+      {0.0161f, true, {501, 699}, false},
+      {0.0f, true, {502, 698}, false},
+      {0.033f, false, {640, 480}, false, true, {1, 0}},
+      {0.016f, false, {640, 480}, true, true, {0.6f, -0.8f}},
+      {0.016f, false, {640, 480}, false, false, {0.6f, -0.8f}},
+      {0.016f, false, {640, 480}, false, false, {0, 0}},
   };
   std::filesystem::path file = std::filesystem::path(::testing::TempDir()) / "recording.jsonl";
   {
@@ -184,6 +207,8 @@ TEST(InputFileTest, ARecordingPlaysBackFrameForFrame) {
     for (const Frame& f : frames) {
       input.SetPointer(f.Held, f.At);
       input.SetBack(f.Back);
+      input.SetPauseKey(f.Pause);
+      input.SetSteer(f.Steer);
       ASSERT_TRUE(recorder.Capture(input, t.Game->GetTime().UnscaledTime + f.Dt, f.Dt));
       t.Game->Frame(f.Dt);
     }
@@ -202,6 +227,8 @@ TEST(InputFileTest, ARecordingPlaysBackFrameForFrame) {
     EXPECT_EQ(input.PointerHeld(), f.Held) << "frame " << n;
     EXPECT_EQ(input.PointerPosition(), f.At) << "frame " << n;
     EXPECT_EQ(input.BackHeld(), f.Back) << "frame " << n;
+    EXPECT_EQ(input.PauseKeyHeld(), f.Pause) << "frame " << n;
+    EXPECT_EQ(input.Steer(), f.Steer) << "frame " << n;
     t.Game->Frame(dt);
     ++n;
   }
