@@ -6,6 +6,7 @@ packages=(
   libsqlite3-dev nlohmann-json3-dev
   libsdl2-dev libsdl2-image-dev libsdl2-ttf-dev libsdl2-mixer-dev fonts-dejavu-core
   libgtest-dev libgmock-dev libbenchmark-dev tzdata
+  clang libclang-rt-14-dev
 )
 missing=()
 for p in "${packages[@]}"; do

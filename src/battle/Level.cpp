@@ -14,6 +14,7 @@
 #include "Time.h"
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
+#include "profile/UnlockedLevels.h"
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 
@@ -464,32 +465,9 @@ void Level::GameOverStep() {
 
 void Level::CheckAndSetUnlockedLevels(const std::string& action) {
   if (action == "Load") {
-    const std::string text = GetProfile().GetString("UnlockedLevels");
-    size_t at = 0;
-    for (size_t i = 0; i < UnlockedLevels.size(); ++i) {
-      size_t bar = text.find('|', at);
-      std::string field = text.substr(at, bar == std::string::npos ? std::string::npos : bar - at);
-      // A damaged field reads as not won rather than stopping the battle.
-      int value = 0;
-      try {
-        value = std::stoi(field);
-      } catch (const std::exception&) {
-        value = 0;
-      }
-      UnlockedLevels[i] = value;
-      if (bar == std::string::npos) {
-        for (size_t j = i + 1; j < UnlockedLevels.size(); ++j) UnlockedLevels[j] = 0;
-        break;
-      }
-      at = bar + 1;
-    }
+    UnlockedLevels = ::UnlockedLevels::Parse(GetProfile().GetString("UnlockedLevels"));
   } else if (action == "Save") {
-    std::string text;
-    for (size_t i = 0; i < UnlockedLevels.size(); ++i) {
-      if (i > 0) text += "|";
-      text += std::to_string(UnlockedLevels[i]);
-    }
-    GetProfile().SetString("UnlockedLevels", text);
+    GetProfile().SetString("UnlockedLevels", ::UnlockedLevels::Format(UnlockedLevels));
   } else {
     GetLog().Error("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL");
   }

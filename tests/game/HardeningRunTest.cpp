@@ -159,6 +159,7 @@ TEST(HardeningRunTest, AnOutputPathThatIsAStoreIsRefused) {
       "--trace " + (data / "." / "profile.db").string(),
       "--log-file " + (dir / "link.db").string(),
       "--screenshot " + (data / "profile.db").string() + " --at 1",
+      "--record " + (data / "profile.db").string(),
   };
   for (const std::string& flags : cases) {
     RunResult r = RunGame("--headless --frames 2 --data-dir " + data.string() + " " + flags);

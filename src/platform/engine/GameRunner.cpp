@@ -144,6 +144,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     const std::pair<const fs::path*, const char*> outputs[] = {
         {&options.LogFile, "--log-file"},
         {&options.TraceFile, "--trace"},
+        {&options.Record, "--record"},
         {&options.Screenshot, "--screenshot"}};
     for (const auto& [output, flag] : outputs) {
       if (output->empty()) continue;

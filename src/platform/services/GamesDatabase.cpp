@@ -183,10 +183,12 @@ bool GamesDatabase::Validate() {
   }
   if (version != 1)
     throw DamagedError("schema version " + std::to_string(version) + " instead of 1");
-  for (const auto& [type, name] : objects) {
+  for (const auto& object : objects) {
+    // Not a structured binding: clang 14, which builds the fuzzing targets, cannot capture one.
+    const auto& [type, name] = object;
     const bool known =
         type == "table" && std::any_of(Tables().begin(), Tables().end(),
-                                       [&](const TableSpec& t) { return name == t.Name; });
+                                       [&](const TableSpec& t) { return object.second == t.Name; });
     if (!known) throw DamagedError("unexpected " + type + " '" + name + "'");
   }
   for (const TableSpec& table : Tables()) {
