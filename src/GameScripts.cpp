@@ -22,6 +22,7 @@
 #include "profile/Preloader.h"
 #include "services/AudioHandler.h"
 #include "services/BattleShortcut.h"
+#include "services/ButtonSound.h"
 #include "services/EffectsControl.h"
 #include "services/GPGSIds.h"
 #include "services/GPServices.h"
@@ -47,6 +48,7 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<MusicControl>("MusicControl");
   registry.Register<EffectsControl>("EffectsControl");
   registry.Register<AudioHandler>("AudioHandler");
+  registry.Register<ButtonSound>("ButtonSound");
 
   registry.Register<EnemyBike>("EnemyBike");
   registry.Register<EnemyCar>("EnemyCar");

@@ -80,7 +80,8 @@ def click(operation, argument=None, target=MENU, script=MENU):
     c = {"object": target, "script": script, "operation": operation}
     if argument is not None:
         c["argument"] = argument
-    return {"onClick": [c]}
+    # Every button clicks audibly, after its own operation.
+    return {"onClick": [c, {"object": "Effects", "script": "ButtonSound", "operation": "Play"}]}
 
 
 def label(name, value, x, y, w, h, size=44, color=PALE, bold=False, align="center"):
@@ -561,6 +562,10 @@ def scene():
         {"name": "Music",
          "components": {"AudioSource": {"clip": "music", "loop": True, "playOnAwake": True}},
          "scripts": [{"class": "MusicControl", "fields": {"MusicAudio": "Music"}}]},
+        {"name": "Effects",
+         "components": {"AudioSource": {"clip": "click"}},
+         "scripts": [{"class": "EffectsControl", "fields": {"EffectsAudio": "Effects"}},
+                     {"class": "ButtonSound", "fields": {"Source": "Effects"}}]},
     ]}
 
 

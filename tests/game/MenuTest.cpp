@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "App.h"
+#include "AudioSource.h"
 #include "Button.h"
 #include "GameScripts.h"
 #include "Image.h"
@@ -121,10 +122,13 @@ TEST(MenuShell, TabsSwitchPagesAndTheLevelSelectBackGoesToTheCarPage) {
                                                  {"Canvas/TabBar/BoostsTab", 4},
                                                  {"Canvas/TabBar/CarTab", 0},
                                                  {"Canvas/TabBar/ShopTab", 1}};
+  auto* click = g.Obj("Effects")->GetComponent<AudioSource>();
+  EXPECT_FALSE(click->IsPlaying());
   for (auto [path, page] : presses) {
     g.Press(path);
     EXPECT_EQ(g.Page(), page) << path;
   }
+  EXPECT_TRUE(click->IsPlaying()) << "buttons click";
   g.Press(kShop + "PlayButton");
   EXPECT_EQ(g.Page(), 5);
   for (const char* tab : kTabs) EXPECT_FALSE(g.Selected(std::string("Canvas/TabBar/") + tab));
