@@ -24,7 +24,7 @@ export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 python3 - "$work/profile/profile.db" <<'EOF'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1])
-values = {"Gems": 640, "Currency": 12850, "StatsToSpend": 3, "Speed": 20, "Power": 35, "Armor": 13,
+values = {"Gems": 900, "Currency": 12850, "StatsToSpend": 3, "Speed": 20, "Power": 35, "Armor": 13,
           "Gun2": 1, "Projectile1": 1, "ProjectileForGun2": 1, "Car1": 1, "VIP1": 1,
           "BoostSpeed": 2, "BoostArmor": 3, "RateGame": 1, "RateGameCounter": 0}
 for key, value in values.items():
