@@ -173,10 +173,8 @@ void SdlRenderer::DrawSprite(const SpriteRenderer& sprite) {
           copies_.Get(sprite.Picture.Name, texture, static_cast<int>(std::lround(aw)),
                       static_cast<int>(std::lround(ah)), -rotation, flip);
       if (copy.Texture) {
-        Modulate(copy.Texture, tint);
-        const auto cw = static_cast<float>(copy.Width), ch = static_cast<float>(copy.Height);
-        SDL_FRect dst{std::round(c.x - cw * 0.5f), std::round(c.y - ch * 0.5f), cw, ch};
-        SDL_RenderCopyF(renderer_, copy.Texture, nullptr, &dst);
+        DrawCopy(copy, tint, static_cast<int>(std::lround(c.x - copy.Width * 0.5f)),
+                 static_cast<int>(std::lround(c.y - copy.Height * 0.5f)));
         return;
       }
     }
@@ -237,6 +235,15 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
                      indices_.data(), static_cast<int>(indices_.size()));
 }
 
+void SdlRenderer::DrawCopy(const SdlSpriteCopies::Copy& copy, SDL_Color color, int x, int y) {
+  Modulate(copy.Texture, color);
+  // Opaque pixels need no blending: a straight copy of the rows.
+  SDL_SetTextureBlendMode(copy.Texture,
+                          copy.Opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const SDL_Rect dst{x, y, copy.Width, copy.Height};
+  SDL_RenderCopy(renderer_, copy.Texture, nullptr, &dst);
+}
+
 bool SdlRenderer::DrawTiledCopies(const Material& m, SDL_Texture* texture, SDL_FPoint bottomLeft,
                                   float width, float height, SDL_Color tint) {
   const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
@@ -246,6 +253,8 @@ bool SdlRenderer::DrawTiledCopies(const Material& m, SDL_Texture* texture, SDL_F
       copies_.Get(m.Texture.Name, texture, tileW, tileH, 0.0f, SDL_FLIP_NONE);
   if (!tile.Texture || tile.Width != tileW || tile.Height != tileH) return false;
   Modulate(tile.Texture, tint);
+  SDL_SetTextureBlendMode(tile.Texture,
+                          tile.Opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
   // As the geometry below: segments cut at whole repeats; edges rounded once, so that
   // neighbours meet without a seam.
   const float fromX = m.MainTextureOffset.x, fromY = m.MainTextureOffset.y;
@@ -336,6 +345,18 @@ void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const
   const SDL_FPoint bottomLeft{r.x, r.y + r.h};
   switch (image.Fill) {
     case Image::FillKind::None:
+      if (texture && software_) {
+        // Whole pixels from a copy at the drawn size: a plain blit instead of a filtered one.
+        const SDL_Rect px{
+            static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
+            static_cast<int>(std::lround(r.x + r.w)) - static_cast<int>(std::lround(r.x)),
+            static_cast<int>(std::lround(r.y + r.h)) - static_cast<int>(std::lround(r.y))};
+        SdlSpriteCopies::Copy copy = copies_.Get(name, texture, px.w, px.h, 0.0f, SDL_FLIP_NONE);
+        if (copy.Texture) {
+          DrawCopy(copy, color, px.x, px.y);
+          break;
+        }
+      }
       if (texture) {
         SDL_RenderCopyF(renderer_, texture, nullptr, &r);
       } else {

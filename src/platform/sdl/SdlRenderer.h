@@ -48,6 +48,8 @@ class SdlRenderer {
   void DrawSprite(const SpriteRenderer& sprite);
   void DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL_FPoint axisX,
                  SDL_FPoint axisY, SDL_Color tint);
+  /// A sprite copy with its top left at whole pixel (x, y).
+  void DrawCopy(const SdlSpriteCopies::Copy& copy, SDL_Color color, int x, int y);
   /// The upright tiled sprite as copies of one tile; false when no tile copy can be made.
   bool DrawTiledCopies(const Material& material, SDL_Texture* texture, SDL_FPoint bottomLeft,
                        float width, float height, SDL_Color tint);

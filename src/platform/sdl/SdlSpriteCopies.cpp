@@ -1,13 +1,16 @@
 #include "SdlSpriteCopies.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 // A copy not drawn for this many frames (two seconds) belongs to a sprite that has gone.
 constexpr int64_t kUnusedFrames = 120;
 // A size that keeps changing (a growing shot) would fill the cache with one-frame copies.
 constexpr size_t kMaxCopies = 4096;
+constexpr int kOpaqueCheckPixels = 64 * 64;
 }  // namespace
 
 int SdlSpriteCopies::Step(float degrees) {
@@ -22,7 +25,7 @@ SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture*
   auto key = std::make_tuple(name, width, height, step, static_cast<int>(flip));
   if (auto it = copies_.find(key); it != copies_.end()) {
     it->second.LastUsed = frame_;
-    return {it->second.Texture.get(), it->second.Width, it->second.Height};
+    return {it->second.Texture.get(), it->second.Width, it->second.Height, it->second.Opaque};
   }
   if (copies_.size() >= kMaxCopies) return {};
   const double radians = step * std::numbers::pi / 180.0;
@@ -52,6 +55,15 @@ SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture*
   SDL_SetTextureAlphaMod(source, 255);
   const SDL_Rect dst{(boxW - width) / 2, (boxH - height) / 2, width, height};
   SDL_RenderCopyEx(renderer_, source, nullptr, &dst, step, nullptr, flip);
+  // Large upright copies are read back once: a covered one (a road, a panel) skips blending
+  // later. A small one would save little, and a sprite that grows makes a new copy each frame.
+  bool opaque = false;
+  if (step == 0 && boxW * boxH >= kOpaqueCheckPixels) {
+    std::vector<Uint32> pixels(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
+    opaque = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                  boxW * 4) == 0 &&
+             std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return p >> 24 == 0xff; });
+  }
   SDL_SetRenderTarget(renderer_, previous);
   SDL_SetTextureBlendMode(source, sourceBlend);
   SDL_SetTextureColorMod(source, r, g, b);
@@ -59,8 +71,8 @@ SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture*
   SDL_SetRenderDrawBlendMode(renderer_, drawBlend);
   SDL_SetTextureBlendMode(copy.get(), SDL_BLENDMODE_BLEND);
   SDL_Texture* raw = copy.get();
-  copies_[key] = Entry{std::move(copy), boxW, boxH, frame_};
-  return {raw, boxW, boxH};
+  copies_[key] = Entry{std::move(copy), boxW, boxH, opaque, frame_};
+  return {raw, boxW, boxH, opaque};
 }
 
 void SdlSpriteCopies::EndFrame() {

@@ -18,6 +18,8 @@ class SdlSpriteCopies {
     SDL_Texture* Texture = nullptr;
     int Width = 0;
     int Height = 0;
+    /// Every pixel fully covered: drawn without blending when the colour is opaque too.
+    bool Opaque = false;
   };
 
   explicit SdlSpriteCopies(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -40,6 +42,7 @@ class SdlSpriteCopies {
     TextureHandle Texture;
     int Width = 0;
     int Height = 0;
+    bool Opaque = false;
     int64_t LastUsed = 0;
   };
   SDL_Renderer* renderer_;

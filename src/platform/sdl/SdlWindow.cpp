@@ -226,8 +226,12 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
     SDL_RenderSetVSync(w->renderer_.get(), 0);
     w->vsync_ = false;
   }
-  engine.GetLog().Info("video: " + driver + ", renderer " + name +
-                       (software ? " (framebuffer acceleration off)" : "") + ": " + reason +
+  // The environment may still turn framebuffer acceleration on.
+  const char* framebuffer = !software ? ""
+                            : SDL_GetHintBoolean(SDL_HINT_FRAMEBUFFER_ACCELERATION, SDL_TRUE)
+                                ? " (through an OpenGL texture: SDL_FRAMEBUFFER_ACCELERATION)"
+                                : " (framebuffer acceleration off)";
+  engine.GetLog().Info("video: " + driver + ", renderer " + name + framebuffer + ": " + reason +
                        (w->vsync_ ? "; vsync" : "; no vsync, paced by sleeping"));
 
   w->painter_ =

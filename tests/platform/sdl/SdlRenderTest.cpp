@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 
 #include "GameScripts.h"
+#include "Camera.h"
 #include "Image.h"
 #include "RectLayout.h"
 #include "SdlWindow.h"
+#include "SpriteRenderer.h"
 #include "TestEngine.h"
 #include "services/LoadingScreenManager.h"
 
@@ -19,6 +23,11 @@ bool IsColour(uint32_t argb, uint32_t rgb) {
     if (std::abs(a - b) > 3) return false;
   }
   return true;
+}
+
+void Write(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << text;
 }
 
 }  // namespace
@@ -97,4 +106,58 @@ TEST(SdlRenderTest, F3ShowsAndHidesTheStatsOverlay) {
   EXPECT_GT(with, without + 100);
   EXPECT_EQ(brightInCorner(), without);
   t.Game->SetFrontEnd(nullptr);
+}
+
+// The software renderer draws sprites from copies at their size and turn, and the road from tile
+// copies: a turned bar lies where it was turned to, and a scrolling road leaves no seam.
+TEST(SdlRenderTest, TurnedSpritesAndAScrollingTiledRoadDrawWhereTheyShould) {
+  setenv("SDL_VIDEODRIVER", "offscreen", 1);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "copies-assets";
+  std::filesystem::remove_all(root);
+  Write(root / "scenes" / "build.json", R"({"scenes": ["test.json"]})");
+  Write(root / "sprites" / "bar.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="100">)"
+        R"(<rect width="20" height="100" fill="#ff0000"/></svg>)");
+  Write(root / "sprites" / "tile.svg",
+        R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="64">)"
+        R"(<rect width="64" height="64" fill="#00ff00"/></svg>)");
+  Write(root / "materials" / "tile.json", R"({"texture": "tile", "tiling": [1.5, 3.3]})");
+  TestEngine t{RegisterGameScripts, false, root};
+  std::string error;
+  auto window = SdlWindow::Create(CommandLine{}, *t.Game, error);
+  if (!window) GTEST_SKIP() << "no offscreen window: " << error;
+  t.Open(R"({"objects": [
+    {"name": "Road", "position": [0, 0, 1],
+     "components": {"SpriteRenderer": {"material": "tile", "size": [6, 10.8]}}},
+    {"name": "Bar", "position": [0, 0, 0], "rotation": 90,
+     "components": {"SpriteRenderer": {"sprite": "bar", "size": [0.2, 1.0]}}}]})");
+  t.Frames(1);
+  SpriteRenderer* road = t.Find("Road")->GetComponent<SpriteRenderer>();
+  ASSERT_TRUE(road && road->Material);
+
+  for (float offset : {0.0f, 0.13f, 0.5f, 0.77f, 2.31f}) {
+    SCOPED_TRACE(offset);
+    road->Material->MainTextureOffset = {offset * 0.5f, offset};
+    SdlWindow::Picture frame = window->Capture(*t.Game);
+    auto at = [&](Vector2 world) {
+      Vector2 p = window->View().LogicalToDrawable(Camera::WorldToScreen(world));
+      return frame.At(static_cast<int>(p.x), static_cast<int>(p.y)) & 0xffffff;
+    };
+    // Turned a quarter counter-clockwise, the upright bar lies across.
+    EXPECT_EQ(at({0.4f, 0.0f}), 0xff0000u);
+    EXPECT_EQ(at({-0.4f, 0.0f}), 0xff0000u);
+    EXPECT_EQ(at({0.0f, 0.4f}), 0x00ff00u);
+    // Every pixel of two columns and two rows is road: no gap where tiles meet.
+    int gaps = 0;
+    const Letterbox::Area& vp = window->View().Viewport();
+    for (int y = static_cast<int>(vp.Y) + 1; y < static_cast<int>(vp.Y + vp.Height) - 1; ++y)
+      for (int x : {static_cast<int>(vp.X + vp.Width * 0.2f), static_cast<int>(vp.X + 3)})
+        if ((frame.At(x, y) & 0xffffff) != 0x00ff00u) ++gaps;
+    for (int x = static_cast<int>(vp.X) + 1; x < static_cast<int>(vp.X + vp.Width) - 1; ++x)
+      for (int y : {static_cast<int>(vp.Y + vp.Height * 0.1f), static_cast<int>(vp.Y + 3)})
+        if ((frame.At(x, y) & 0xffffff) != 0x00ff00u) ++gaps;
+    EXPECT_EQ(gaps, 0);
+  }
+  std::filesystem::remove_all(root);
 }
