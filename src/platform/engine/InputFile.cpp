@@ -94,6 +94,8 @@ std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
 
 // Shortest text that reads back as the same double.
 std::string Number(double v) {
+  // "-0" would read back as the integer 0.
+  if (v == 0.0 && std::signbit(v)) return "-0.0";
   char buf[64];
   auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
   return ec == std::errc() ? std::string(buf, end) : "0";

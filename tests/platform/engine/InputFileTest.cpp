@@ -147,6 +147,7 @@ TEST(InputFileTest, FormattedLinesReadBackBitForBit) {
   const InputFile::Line cases[] = {
       line(Kind::PointerDown, 0.1 + 0.2, {333.333f, 1919.99f}, true),
       line(Kind::PointerMove, 1e-7, {-0.0001f, 1e-30f}, true),
+      line(Kind::PointerMove, 2.0, {-0.0f, 0.0f}, true),
       line(Kind::PointerUp, 3.0, {}, false),
       line(Kind::PointerUp, 3.0, {1.0f / 3.0f, 2.0f / 3.0f}, true),
       line(Kind::BackDown, 12345.678901234567),
