@@ -260,7 +260,8 @@ void Level::NextWave() {
   BikeSpawnpointTimers.fill(SpawnpointBikeTimer);
 
   if (GetTrace().Enabled())
-    GetTrace().Emit("wave", {{"number", WaveNumber}, {"bikes", static_cast<int>(BikesToSummon)}});
+    GetTrace().Emit("wave", {{"number", WaveNumber},
+                             {"bikes", Saturating::Clamp(static_cast<int64_t>(BikesToSummon))}});
   Phase("wave_intro");
 }
 

@@ -366,3 +366,16 @@ TEST(LevelTest, ALineRepeatedEveryFrameIsWrittenOnceThenCounted) {
   // The first frame's line came before the capture was cleared.
   EXPECT_EQ(lines, (std::vector<std::string>{std::string(kBikeLimitLine) + " (600 more times)"}));
 }
+
+TEST(LevelTest, TheWaveNumberAndItsBikeCountStopAtTheLargestInt) {
+  Battle b(3, 1);
+  while (!b.HasPhase("wave") && b.Frame() < 400) b.Step(1);
+  // A wave number at the very top, as endless Extreme play would reach: the next stays there.
+  Level::WaveNumber = 2147483647;
+  while (!b.HasPhase("wave_intro", 2) && b.Frame() < 20000) b.Step(1);
+  auto waves = b.t.Game->GetTrace().Events("wave");
+  ASSERT_EQ(waves.size(), 2u);
+  EXPECT_EQ(waves[1]["number"], 2147483647);
+  EXPECT_EQ(waves[1]["bikes"], 2147483647);
+  EXPECT_EQ(Level::WaveNumber, 2147483647);
+}
