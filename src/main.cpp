@@ -7,6 +7,7 @@
 #include "GameScripts.h"
 #include "LoadError.h"
 #include "SceneObject.h"
+#include "bot/Bot.h"
 #include "services/BattleShortcut.h"
 #ifdef ROADGUNNER_HAS_SDL
 #include "SdlWindow.h"
@@ -41,6 +42,6 @@ int main(int argc, char** argv) {
 #ifdef ROADGUNNER_HAS_SDL
   window = SdlWindow::Open;
 #endif
-  GameRunner runner(RegisterGameScripts, window, PrepareBattleShortcut);
+  GameRunner runner(RegisterGameScripts, window, PrepareBattleShortcut, Bot::Hook());
   return runner.Run(args, argv[0]);
 }

@@ -29,6 +29,18 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
       c.Headless = true;
     } else if (a == "--fullscreen") {
       c.Fullscreen = true;
+    } else if (a == "--autoplay") {
+      c.Autoplay = true;
+    } else if (a == "--battles") {
+      if (auto e = value(v)) return e;
+      int n = 0;
+      if (!ParseNumber(v, n) || n < 1)
+        return "--battles needs a whole number of battles from 1, got \"" + v + "\"";
+      c.Battles = n;
+    } else if (a == "--until") {
+      if (auto e = value(v)) return e;
+      if (v.empty()) return a + " needs a goal";
+      c.Until = v;
     } else if (a == "--stats") {
       c.Stats = true;
     } else if (a == "--help" || a == "-h") {
@@ -110,6 +122,8 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
       return "unknown flag \"" + a + "\"";
     }
   }
+  if ((c.Battles || !c.Until.empty()) && !c.Autoplay)
+    return "--battles and --until go with --autoplay";
   if (c.Screenshot.empty() != !c.ScreenshotAt.has_value())
     return "--screenshot FILE and --at SECONDS go together";
   std::error_code ec;
@@ -137,6 +151,9 @@ std::string CommandLine::Usage() {
          "  --replay FILE         play the input in FILE (JSON lines, as --record writes)\n"
          "  --record FILE         write the run's input and frame times to FILE\n"
          "  --battle MODE:LEVEL   start in a battle: modes 0 to 2 with levels 1 to 10, or 3:1\n"
+         "  --autoplay            the game plays itself; in a window, a press of yours takes over\n"
+         "  --battles N           with --autoplay: stop after N battles\n"
+         "  --until GOAL          with --autoplay: stop once GOAL is reached\n"
          "  --window WxH          window size (default 540x960)\n"
          "  --fullscreen          start in desktop fullscreen\n"
          "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG\n"

@@ -27,6 +27,11 @@ struct CommandLine {
   std::filesystem::path GamesDir;
   /// Straight into a battle: game mode and level (developer flag).
   std::optional<std::pair<int, int>> Battle;
+  /// The game plays itself (the game's own player, when it brings one): --battles N stops after
+  /// N battles, --until GOAL once the goal is reached (goals are the game's).
+  bool Autoplay = false;
+  std::optional<int> Battles;
+  std::string Until;
   /// Frame-time readout: an overlay in a window, and the whole run's figures at its end.
   bool Stats = false;
   bool Help = false;

@@ -1,5 +1,6 @@
 #include "GameRunner.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -20,6 +21,7 @@
 #include "InputReplay.h"
 #include "LoadError.h"
 #include "PlatformScripts.h"
+#include "PressWatch.h"
 #include "ProfileStore.h"
 #include "SceneManager.h"
 #include "ScriptRegistry.h"
@@ -68,10 +70,11 @@ void ShowDamagedScreen(Engine& engine) {
 }  // namespace
 
 GameRunner::GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory,
-                       Prepare prepare)
+                       Prepare prepare, Autoplay autoplay)
     : registerScripts_(std::move(registerScripts)),
       windowFactory_(std::move(windowFactory)),
-      prepare_(std::move(prepare)) {}
+      prepare_(std::move(prepare)),
+      autoplay_(std::move(autoplay)) {}
 
 fs::path GameRunner::DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -93,13 +96,22 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
 }
 
 int GameRunner::RunChecked(const std::vector<std::string>& args, const std::string& executable) {
+  const std::string usage =
+      CommandLine::Usage() + (autoplay_.GoalsHelp.empty() ? "" : autoplay_.GoalsHelp + "\n");
   CommandLine options;
-  if (auto error = CommandLine::Parse(args, options)) {
-    std::fprintf(stderr, "roadgunner: %s\n%s", error->c_str(), CommandLine::Usage().c_str());
+  std::optional<std::string> error = CommandLine::Parse(args, options);
+  if (!error && options.Autoplay && !autoplay_.Start)
+    error = "--autoplay: this game brings no player of its own";
+  if (!error && !options.Until.empty() &&
+      std::find(autoplay_.Goals.begin(), autoplay_.Goals.end(), options.Until) ==
+          autoplay_.Goals.end())
+    error = "--until does not know the goal \"" + options.Until + "\"";
+  if (error) {
+    std::fprintf(stderr, "roadgunner: %s\n%s", error->c_str(), usage.c_str());
     return 2;
   }
   if (options.Help) {
-    std::fputs(CommandLine::Usage().c_str(), stdout);
+    std::fputs(usage.c_str(), stdout);
     return 0;
   }
   if (options.Version) {
@@ -245,6 +257,8 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     engine.SetFrontEnd(window.get());
   }
   if (prepare_) prepare_(engine, options);
+  std::unique_ptr<AutoPlayer> bot;
+  if (options.Autoplay) bot = autoplay_.Start(engine, options);
 
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
@@ -255,12 +269,15 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     if (options.Frames && time.FrameCount >= *options.Frames) return true;
     if (options.Seconds && time.UnscaledTime + 1e-9 >= *options.Seconds) return true;
     if (replay && replay->RecordingOver()) return true;
+    if (bot && bot->Finished()) return true;
     return engine.GetApp().QuitRequested() || gStopRequested.load();
   };
   int exitCode = 0;
   // One frame: the replay's input goes over the window's, and the recording takes what the
   // frame will see. False when the replay cannot go on.
   auto runFrame = [&](float dt) {
+    // The bot writes the input as the window would; a replay still goes over it.
+    if (bot) bot->BeforeFrame(engine);
     if (replay) dt = replay->NextFrameSeconds(dt);
     const double end = time.UnscaledTime + static_cast<double>(std::max(0.0f, dt));
     if (replay) {
@@ -282,7 +299,9 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
   };
-  if (options.Stats) stats.KeepWholeRun();
+  // The bot's summary tells what its frames cost.
+  const bool timed = options.Stats || bot;
+  if (timed) stats.KeepWholeRun();
   // The whole process's, every thread of it: a renderer's own threads count too.
   const std::clock_t cpuStart = std::clock();
   // A scene the game needs that cannot load ends the run: there is nothing to play after it.
@@ -290,17 +309,19 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   if (options.Headless) {
     const float dt = 1.0f / static_cast<float>(options.Fps);
     while (!reachedEnd() && !damaged()) {
-      if (options.Stats) stats.FrameStarted(now());
+      if (timed) stats.FrameStarted(now());
       if (!runFrame(dt)) break;
     }
   } else {
     using Clock = std::chrono::steady_clock;
     auto last = Clock::now();
     bool damagedShown = false;
+    PressWatch player;
     while (!reachedEnd()) {
       if (!window->PollEvents(engine)) break;
       if (damagedShown && (engine.GetInput().PointerPressed() || engine.GetInput().BackHeld()))
         break;
+      if (bot && player.Pressed(engine.GetInput())) bot->PlayerPressed(engine);
       if (window->Suspended()) {
         // In the background: no frames, and the pause does not count as play time.
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -320,8 +341,12 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
       window->Pace(engine.GetApp().TargetFrameRate());
     }
   }
+  if (timed) stats.Finish(now());
+  if (bot) {
+    const int botCode = bot->Finish(engine, stats.WholeRun());
+    if (exitCode == 0) exitCode = botCode;
+  }
   if (options.Stats) {
-    stats.Finish(now());
     const FrameStats::Figures f = stats.WholeRun();
     const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
     char span[128];

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "AutoPlayer.h"
 #include "CommandLine.h"
 
 class Engine;
@@ -22,9 +23,20 @@ class GameRunner {
   /// Runs for the whole process. Hooks the game may add once the engine exists (before scene 0).
   using Prepare = std::function<void(Engine&, const CommandLine&)>;
 
-  GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory, Prepare prepare = {});
+  /// The game's own player for --autoplay.
+  struct Autoplay {
+    /// The goals --until accepts, and a line of help about them for the usage.
+    std::vector<std::string> Goals;
+    std::string GoalsHelp;
+    /// Called once the engine exists, after Prepare.
+    std::function<std::unique_ptr<AutoPlayer>(Engine&, const CommandLine&)> Start;
+  };
+
+  GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory, Prepare prepare = {},
+             Autoplay autoplay = {});
   /// Exit code: 0 after a normal end, 1 when the game cannot start, 2 for a bad flag or a bad
-  /// --replay file, 3 when a replayed press finds no widget at its path.
+  /// --replay file, 3 when a replayed press finds no widget at its path, or what the bot of
+  /// --autoplay ends with (AutoPlayer::Finish).
   int Run(const std::vector<std::string>& args, const std::string& executable);
 
   /// The per-user data folder: $XDG_DATA_HOME/roadgunner or ~/.local/share/roadgunner.
@@ -36,4 +48,5 @@ class GameRunner {
   RegisterScripts registerScripts_;
   WindowFactory windowFactory_;
   Prepare prepare_;
+  Autoplay autoplay_;
 };

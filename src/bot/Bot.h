@@ -1,0 +1,91 @@
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+
+#include "AutoPlayer.h"
+#include "GameRunner.h"
+#include "Vector2.h"
+#include "bot/BotGarage.h"
+#include "bot/BotPilot.h"
+#include "bot/CampaignLog.h"
+
+class Engine;
+
+/// The game's own player (--autoplay): it drives the car with the pointer in battles and presses
+/// the garage's widgets, through the input layer alone, keeps the campaign's log and checks that
+/// the profile's rising values never go back. Deterministic: it draws no random numbers.
+///
+/// In a window it plays at normal speed and waits between presses so that a watcher can follow;
+/// a press of the player's takes over until the next battle starts.
+class Bot : public AutoPlayer {
+ public:
+  enum class Goal { None, Extreme };
+  struct Settings {
+    std::optional<int> Battles;
+    Goal Until = Goal::None;
+    /// A window shows the run: presses are spaced out for the eye.
+    bool Window = false;
+  };
+
+  explicit Bot(Settings settings);
+
+  /// The runner's hook: --autoplay with the goal "extreme".
+  static GameRunner::Autoplay Hook();
+
+  void BeforeFrame(Engine& engine) override;
+  void PlayerPressed(Engine& engine) override;
+  bool Finished() const override;
+  int Finish(Engine& engine, const FrameStats::Figures& frames) override;
+
+  const CampaignLog& Campaign() const { return log_; }
+  /// The player has taken over.
+  bool StandingBack() const { return standingBack_; }
+  /// The bot could not go on (a widget it needs is missing, or nothing happened for long).
+  bool Stuck() const { return stuck_; }
+
+ private:
+  void Watch(Engine& engine);
+  void CheckRising(Engine& engine);
+  void Drive(Engine& engine);
+  void Garage(Engine& engine);
+  void Fail(Engine& engine, const std::string& why);
+
+  Settings settings_;
+  CampaignLog log_;
+  BotGarage garage_;
+  BotPilot pilot_;
+
+  bool standingBack_ = false;
+  bool stuck_ = false;
+  bool extremeOpen_ = false;
+
+  // The battle under way.
+  bool inBattle_ = false;
+  bool resultKnown_ = false;
+  bool alive_ = false;
+  bool victory_ = false;
+  int mode_ = 0;
+  int level_ = 0;
+  double lastGameTime_ = 0.0;
+  bool fingerDown_ = false;
+  Vector2 finger_;
+  int planIn_ = 0;
+
+  // The garage's press under way: down, up, then a pause.
+  enum class Press { Idle, Down, Up };
+  Press press_ = Press::Idle;
+  Vector2 pressAt_;
+  double waitUntil_ = 0.0;
+  double idleSince_ = 0.0;
+  int lastScene_ = -1;
+
+  // Balances and rising values as last seen.
+  bool seen_ = false;
+  int currency_ = 0;
+  int gems_ = 0;
+  std::array<int, 31> won_{};
+  std::array<int, 5> achievements_{};
+  int timePlayed_ = 0;
+};
