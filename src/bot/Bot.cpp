@@ -115,6 +115,7 @@ void Bot::Watch(Engine& engine) {
     lastGameTime_ = gameTime;
     // The battle's state is the last battle's until its director starts.
     alive_ = false;
+    bossDown_ = false;
     fingerDown_ = false;
     pilot_ = BotPilot();
     planIn_ = 0;
@@ -126,6 +127,14 @@ void Bot::Watch(Engine& engine) {
     log_.BattleTime(gameTime - lastGameTime_);
     lastGameTime_ = gameTime;
     if (!Level::Dead) alive_ = true;
+    // The director takes a destroyed boss up on its next frame: a victory, unless the car was
+    // lost first. The car may still be lost in the victory's last seconds, and the battle then
+    // ends with a game over as well; the first result counts.
+    if (Level::BossDead) bossDown_ = true;
+    if (!resultKnown_ && mode_ != kExtreme && bossDown_ && !Level::BossDead) {
+      resultKnown_ = true;
+      victory_ = !Level::Dead;
+    }
     if (alive_ && Level::Dead && !resultKnown_) {
       resultKnown_ = true;
       victory_ = false;

@@ -65,6 +65,7 @@ class Bot : public AutoPlayer {
   bool inBattle_ = false;
   bool resultKnown_ = false;
   bool alive_ = false;
+  bool bossDown_ = false;
   bool victory_ = false;
   int mode_ = 0;
   int level_ = 0;

@@ -176,6 +176,39 @@ TEST(BotCampaign, SpendsCoinsInTheShopPointsOnTheCarAndStartsTheNextLevel) {
   EXPECT_EQ(c.bot.Campaign().Levels().at({0, 1}).FirstWin, 1);
 }
 
+TEST(BotCampaign, ABattleCountsOnceByItsFirstResult) {
+  // The car is lost right after the boss: before the director takes the boss's end up (a game
+  // over alone), or in the victory's last seconds (a victory, then a game over as well).
+  struct Case {
+    bool AfterTheVictory;
+    std::vector<std::string> Outcomes;
+    int Victories;
+  };
+  const Case cases[] = {{false, {"game_over"}, 0}, {true, {"victory", "game_over"}, 1}};
+  for (const Case& k : cases) {
+    Bot::Settings one;
+    one.Battles = 1;
+    Campaign c(one);
+    bool bossSeen = false, lost = false;
+    for (int i = 0; i < 600 * 60 && !c.bot.Finished(); ++i) {
+      c.bot.BeforeFrame(*c.t.Game);
+      c.t.Game->Frame(1.0f / 60.0f);
+      const bool boss = c.t.Game->GetWorld().FindWithTag("Boss") != nullptr;
+      bossSeen = bossSeen || boss;
+      if (bossSeen && !boss && !lost && Level::BossDead != k.AfterTheVictory) {
+        Level::HealthCurrent = -1.0f;  // a stray shot
+        lost = true;
+      }
+    }
+    ASSERT_TRUE(lost);
+    std::vector<std::string> outcomes;
+    for (const auto& o : c.Events("outcome")) outcomes.push_back(o["result"]);
+    EXPECT_EQ(outcomes, k.Outcomes) << k.AfterTheVictory;
+    EXPECT_EQ(c.bot.Campaign().Battles(), 1);
+    EXPECT_EQ(c.bot.Campaign().Victories(), k.Victories) << k.AfterTheVictory;
+  }
+}
+
 TEST(BotCampaign, ARisingValueThatGoesBackIsAFailedCheck) {
   struct Case {
     const char* What;

@@ -1,0 +1,94 @@
+#!/usr/bin/env bash
+# Headless campaigns from a fresh profile over ten seeds, played by the bot, and the report they
+# make: docs/balance.md and its plot docs/balance.svg. Also times a 100-battle campaign.
+# Settings from the environment: SEEDS ("1 2 ... 10"), CAP (battles a campaign may take to open
+# Extreme, 500), EXTREME (Extreme battles played once it is open, 5), JOBS (campaigns at once),
+# GAME (a roadgunner already built; otherwise the release build is made), SOAK (simulated
+# seconds of one more campaign under the sanitizers, in scripts/test.sh's build/test; 0 skips it).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+# The plot's tool, for this report only: the game's build does not need it.
+if ! command -v gnuplot >/dev/null; then
+  sudo_cmd=()
+  [ "$(id -u)" -ne 0 ] && sudo_cmd=(sudo)
+  "${sudo_cmd[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends gnuplot-nox
+fi
+game=${GAME:-}
+if [ -z "$game" ]; then
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DROADGUNNER_TESTS=OFF -DROADGUNNER_BENCH=OFF >/dev/null
+  cmake --build build/release --target roadgunner -j "$(nproc)"
+  game=build/release/roadgunner
+fi
+seeds=${SEEDS:-1 2 3 4 5 6 7 8 9 10}
+cap=${CAP:-500}
+extreme=${EXTREME:-5}
+jobs=${JOBS:-$(nproc)}
+out=build/balance
+rm -rf "$out"
+mkdir -p "$out"
+
+# One run with its trace thinned to the summary on the way to the disk.
+run() {
+  local dir=$1 name=$2
+  shift 2
+  mkfifo "$dir/$name.fifo"
+  grep '"event":"summary"' <"$dir/$name.fifo" >"$dir/$name.jsonl" &
+  local reader=$!
+  local code=0
+  "$game" --headless --autoplay --data-dir "$dir/profile" --log-file "$dir/$name.log" \
+    --trace "$dir/$name.fifo" "$@" 2>"$dir/$name.err" || code=$?
+  wait "$reader" || true
+  rm -f "$dir/$name.fifo"
+  echo "$code" >"$dir/$name.code"
+}
+
+campaign() {
+  local seed=$1 dir=$out/seed$1
+  mkdir -p "$dir"
+  local start end
+  start=$(date +%s.%N)
+  run "$dir" campaign --seed "$seed" --until extreme --battles "$cap"
+  end=$(date +%s.%N)
+  echo "$start $end" >"$dir/campaign.wall"
+  # Extreme, once open: the waves a fresh campaign's car reaches.
+  if grep -q '"extremeOpenedAt":[1-9]' "$dir/campaign.jsonl"; then
+    run "$dir" extreme --seed "$seed" --battles "$extreme"
+  fi
+  echo "seed $seed done"
+}
+
+# The speed goal: 100 battles from a fresh profile, nothing else running, at the default 60
+# frames a second and at 20 (the fixed steps stay 50 a second).
+for fps in 60 20; do
+  dir=$out/speed$fps
+  mkdir -p "$dir"
+  start=$(date +%s.%N)
+  "$game" --headless --autoplay --battles "${SPEED:-100}" --seed 1 --fps "$fps" \
+    --data-dir "$dir/profile" --log-file "$dir/run.log" 2>"$dir/run.err"
+  end=$(date +%s.%N)
+  echo "$start $end" >"$dir/wall"
+done
+
+running=0
+for seed in $seeds; do
+  campaign "$seed" &
+  running=$((running + 1))
+  if [ "$running" -ge "$jobs" ]; then
+    wait -n
+    running=$((running - 1))
+  fi
+done
+wait
+
+# The long run under AddressSanitizer and UndefinedBehaviorSanitizer.
+soak=${SOAK:-0}
+if [ "$soak" != 0 ]; then
+  [ -x build/test/roadgunner ] || scripts/test.sh
+  mkdir -p "$out/soak"
+  game=build/test/roadgunner run "$out/soak" soak --seed 11 --battles 100000 --seconds "$soak"
+fi
+
+python3 tools/balance_report.py "$out" docs/balance.md docs/balance.svg "$cap" "$extreme"
+echo "balance: wrote docs/balance.md and docs/balance.svg"
