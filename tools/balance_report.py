@@ -64,17 +64,22 @@ def main():
     n = len(seeds)
 
     # Levels: the battle of the campaign that first won each, and the tries at it.
+    # Levels open in order, so the profile's count of won levels after each battle tells when
+    # each was first won.
     rows = []
     for mode in range(3):
         for level in range(1, 11):
+            k = mode * 10 + level
             first, tries, battles, wins = [], [], 0, 0
             for s in seeds:
+                at = next((i for i, won in enumerate(s["campaign"]["progress"], 1) if won >= k), 0)
+                if at:
+                    first.append(at)
                 for l in s["campaign"]["levels"]:
                     if l["mode"] == mode and l["level"] == level:
                         battles += l["battles"]
                         wins += l["victories"]
                         if l["firstWin"]:
-                            first.append(l["firstWin"])
                             tries.append(l["triesToWin"])
             rows.append((f"{MODES[mode]} {level}", len(first), spread(first), spread(tries),
                          f"{100 * wins / battles:.0f}%" if battles else "-"))
@@ -170,9 +175,9 @@ plot {lines}
               f"| {yes(soak_ok(out))} |")
     md.append("")
     md.append("## Levels\n")
-    md.append("First won after battle: the battle of the campaign that first won the level. "
-              "Tries: battles at that level up to and including the first win. Median (range) over "
-              "the seeds that won it.\n")
+    md.append("First won after battle: the battle of the campaign after which the profile first "
+              "had the level won. Tries: battles at that level up to and including the first one "
+              "the bot counted as won. Median (range) over the seeds that won it.\n")
     md.append("| level | seeds that won it | first won after battle | tries | win rate |")
     md.append("|---|---|---|---|---|")
     for r in rows:

@@ -108,14 +108,12 @@ void Bot::Watch(Engine& engine) {
   const double gameTime = engine.GetTime().GameTime;
   if (scene == kBattleScene && !inBattle_) {
     inBattle_ = true;
-    resultKnown_ = false;
     victory_ = false;
     mode_ = profile.GetInt("GameMode");
     level_ = profile.GetInt("CurentLevel");
     lastGameTime_ = gameTime;
-    // The battle's state is the last battle's until its director starts.
-    alive_ = false;
     bossDown_ = false;
+    levelWon_ = false;
     fingerDown_ = false;
     pilot_ = BotPilot();
     planIn_ = 0;
@@ -126,25 +124,23 @@ void Bot::Watch(Engine& engine) {
   if (scene == kBattleScene) {
     log_.BattleTime(gameTime - lastGameTime_);
     lastGameTime_ = gameTime;
-    if (!Level::Dead) alive_ = true;
-    // The director takes a destroyed boss up on its next frame: a victory, unless the car was
-    // lost first. The car may still be lost in the victory's last seconds, and the battle then
-    // ends with a game over as well; the first result counts.
-    if (Level::BossDead) bossDown_ = true;
-    if (!resultKnown_ && mode_ != kExtreme && bossDown_ && !Level::BossDead) {
-      resultKnown_ = true;
-      victory_ = !Level::Dead;
+    // The director takes a destroyed boss up on its next frame and marks the level won, unless
+    // the car was lost in that frame. A car lost earlier, with its last shot still in flight,
+    // or later, in the victory's last seconds, leaves a game over beside the win: the game then
+    // reports both, and the level is won.
+    if (Level::BossDead && !bossDown_) {
+      bossDown_ = true;
+      deadAtBoss_ = Level::Dead;
     }
-    if (alive_ && Level::Dead && !resultKnown_) {
-      resultKnown_ = true;
-      victory_ = false;
+    if (bossDown_ && !Level::BossDead) {
+      bossDown_ = false;
+      if (deadAtBoss_ || !Level::Dead) levelWon_ = true;
     }
     return;
   }
-  // The battle scene has gone: a battle left without a game over was won (the only other way
-  // out, quitting, ends the run).
+  // The battle scene has gone: won, or lost (the only other way out, quitting, ends the run).
   inBattle_ = false;
-  if (!resultKnown_) victory_ = true;
+  victory_ = mode_ != kExtreme && levelWon_;
   const auto won = BotGarage::WonLevels(profile);
   log_.BattleEnded(mode_, level_, victory_, Level::WaveNumber, Level::Score,
                    std::accumulate(won.begin(), won.end(), 0));
@@ -159,7 +155,7 @@ void Bot::Drive(Engine& engine) {
   const float moveFactor =
       CombatFormulas::MoveFactor(profile.GetInt("Speed"), profile.GetInt("BoostSpeed"));
   const float health = Level::HealthMax > 0.0f ? Level::HealthCurrent / Level::HealthMax : 1.0f;
-  if (!alive_ || Level::Dead || !pilot_.Look(engine.GetWorld(), moveFactor, health, field)) {
+  if (Level::Dead || !pilot_.Look(engine.GetWorld(), moveFactor, health, field)) {
     if (fingerDown_) input.SetPointerWorld(false, finger_);
     fingerDown_ = false;
     return;

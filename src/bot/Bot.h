@@ -63,9 +63,9 @@ class Bot : public AutoPlayer {
 
   // The battle under way.
   bool inBattle_ = false;
-  bool resultKnown_ = false;
-  bool alive_ = false;
+  bool levelWon_ = false;
   bool bossDown_ = false;
+  bool deadAtBoss_ = false;
   bool victory_ = false;
   int mode_ = 0;
   int level_ = 0;

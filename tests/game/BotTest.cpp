@@ -14,6 +14,7 @@
 #include "GameScripts.h"
 #include "ProfileStore.h"
 #include "RunGame.h"
+#include "SceneObject.h"
 #include "TestEngine.h"
 #include "battle/Level.h"
 #include "bot/Bot.h"
@@ -176,15 +177,19 @@ TEST(BotCampaign, SpendsCoinsInTheShopPointsOnTheCarAndStartsTheNextLevel) {
   EXPECT_EQ(c.bot.Campaign().Levels().at({0, 1}).FirstWin, 1);
 }
 
-TEST(BotCampaign, ABattleCountsOnceByItsFirstResult) {
-  // The car is lost right after the boss: before the director takes the boss's end up (a game
-  // over alone), or in the victory's last seconds (a victory, then a game over as well).
+TEST(BotCampaign, ALevelTheGameMarksWonCountsAsAVictory) {
+  // The car is lost near the boss's end: in the frame before the director takes the boss's end
+  // up (a game over alone), in the victory's last seconds (a victory, then a game over), or
+  // first, with a last shot of its own still destroying the boss (a game over, then a victory).
+  enum class When { BeforeTheDirector, AfterTheVictory, BeforeTheBoss };
   struct Case {
-    bool AfterTheVictory;
+    When Lost;
     std::vector<std::string> Outcomes;
     int Victories;
   };
-  const Case cases[] = {{false, {"game_over"}, 0}, {true, {"victory", "game_over"}, 1}};
+  const Case cases[] = {{When::BeforeTheDirector, {"game_over"}, 0},
+                        {When::AfterTheVictory, {"victory", "game_over"}, 1},
+                        {When::BeforeTheBoss, {"game_over", "victory"}, 1}};
   for (const Case& k : cases) {
     Bot::Settings one;
     one.Battles = 1;
@@ -193,19 +198,33 @@ TEST(BotCampaign, ABattleCountsOnceByItsFirstResult) {
     for (int i = 0; i < 600 * 60 && !c.bot.Finished(); ++i) {
       c.bot.BeforeFrame(*c.t.Game);
       c.t.Game->Frame(1.0f / 60.0f);
-      const bool boss = c.t.Game->GetWorld().FindWithTag("Boss") != nullptr;
+      SceneObject* boss = c.t.Game->GetWorld().FindWithTag("Boss");
       bossSeen = bossSeen || boss;
-      if (bossSeen && !boss && !lost && Level::BossDead != k.AfterTheVictory) {
+      if (lost) continue;
+      if (k.Lost == When::BeforeTheBoss && boss && !Level::Interlude) {
+        Level::HealthCurrent = -1.0f;
+        c.bot.BeforeFrame(*c.t.Game);
+        c.t.Game->Frame(1.0f / 60.0f);
+        // What the boss's own end does when the last shot reaches it.
+        Level::BossDead = true;
+        Level::Interlude = true;
+        c.t.Game->GetWorld().Destroy(*boss);
+        lost = true;
+      } else if (k.Lost != When::BeforeTheBoss && bossSeen && !boss &&
+                 Level::BossDead == (k.Lost == When::BeforeTheDirector)) {
         Level::HealthCurrent = -1.0f;  // a stray shot
         lost = true;
       }
     }
-    ASSERT_TRUE(lost);
+    const int which = static_cast<int>(k.Lost);
+    ASSERT_TRUE(lost) << which;
     std::vector<std::string> outcomes;
     for (const auto& o : c.Events("outcome")) outcomes.push_back(o["result"]);
-    EXPECT_EQ(outcomes, k.Outcomes) << k.AfterTheVictory;
-    EXPECT_EQ(c.bot.Campaign().Battles(), 1);
-    EXPECT_EQ(c.bot.Campaign().Victories(), k.Victories) << k.AfterTheVictory;
+    EXPECT_EQ(outcomes, k.Outcomes) << which;
+    EXPECT_EQ(c.bot.Campaign().Battles(), 1) << which;
+    EXPECT_EQ(c.bot.Campaign().Victories(), k.Victories) << which;
+    EXPECT_EQ(c.t.Profile->GetString("UnlockedLevels").rfind(k.Victories ? "1|" : "0|", 0), 0u)
+        << which << ": the bot counts what the profile keeps";
   }
 }
 
