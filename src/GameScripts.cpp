@@ -20,11 +20,14 @@
 #include "menu/Menu.h"
 #include "menu/RateGame.h"
 #include "profile/Preloader.h"
+#include "profile/Timer.h"
+#include "services/Admob.h"
 #include "services/AudioHandler.h"
 #include "services/BattleShortcut.h"
 #include "services/ButtonSound.h"
 #include "services/EffectsControl.h"
 #include "services/GPGSIds.h"
+#include "services/GPSCheckingSavedData.h"
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 #include "services/MusicControl.h"
@@ -37,6 +40,9 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<RateGame>("RateGame");
   registry.Register<GPServices>("GPServices");
   registry.Register<GPGSIds>("GPGSIds");
+  registry.Register<GPSCheckingSavedData>("GPSCheckingSavedData");
+  registry.Register<Admob>("Admob");
+  registry.Register<Timer>("Timer");
 
   registry.Register<Level>("Level");
   registry.Register<PlayerCar>("PlayerCar");

@@ -15,6 +15,7 @@
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
 #include "profile/UnlockedLevels.h"
+#include "services/Admob.h"
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 
@@ -341,9 +342,18 @@ void Level::ReportBattleStartAchievements() {
   if (GPServices* services = GPServices::Instance.Get()) services->ReportEarnedAchievements();
 }
 
-// The interstitials at the start and the end of a battle belong to the ads.
-void Level::BattleStartAd() {}
-void Level::BattleEndAd() {}
+void Level::BattleStartAd() {
+  Admob* ads = Admob::Instance.Get();
+  if (ads && ads->InterstitialReady)
+    ads->ShowInterstitialAd();
+  else
+    GetLog().Info("Interstitial Ad Not Ready");
+}
+
+void Level::BattleEndAd() {
+  Admob* ads = Admob::Instance.Get();
+  if (ads && ads->InterstitialReady) ads->ShowInterstitialAd();
+}
 
 void Level::ReportAchievement(int achievementnumber) {
   if (GPServices* services = GPServices::Instance.Get())

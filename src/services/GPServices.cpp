@@ -1,17 +1,24 @@
 #include "services/GPServices.h"
 
+#include "Clock.h"
 #include "Engine.h"
 #include "Log.h"
 #include "ProfileStore.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
+#include "Time.h"
+#include "Trace.h"
 #include "profile/ProfileKeys.h"
+#include "profile/SaveRecord.h"
+#include "services/LoadingScreenManager.h"
 
 ComponentRef<GPServices> GPServices::Instance;
 
 namespace {
 constexpr int kFullyEarned = 100;
 constexpr int kAchievementCount = 5;
+// Ten years of play: a slot claiming more was not written by this game.
+constexpr int64_t kMaxPlayedTimeMs = 10LL * 365 * 24 * 3600 * 1000;
 
 // The identifier in a slot, or null (with a log line) for a slot the scene did not fill.
 const std::string* Slot(const std::vector<std::string>& ids, int slot, Log& log, const char* what) {
@@ -125,4 +132,157 @@ void GPServices::ReportEarnedAchievements() {
   if (!Games().IsSignedIn()) return;
   for (int i = 1; i <= kAchievementCount; ++i)
     if (GetProfile().GetInt(ProfileKeys::Indexed("Achievement", i)) == 1) ReportAchievement(i - 1);
+}
+
+void GPServices::OnFrame() {
+  GameTime -= GetTime().DeltaTime;
+  if (GameTime <= 0.0f) {
+    GetProfile().SetInt("TimePlayed", GetProfile().GetInt("TimePlayed") + 1);
+    GameTime = 1.0f;
+  }
+  if (GetScenes().ActiveBuildIndex() == SceneToCheckSave) {
+    if (!SaveChecked && ConnectedToGoogle) {
+      if (Text* t = CheckSavedDataText.Get()) t->Value = "Checking saved data from Google Play.";
+      if (SceneObject* overlay = CheckSavedDataObject.Get()) overlay->SetActive(true);
+      SaveChecked = true;
+      SaveGame();
+    }
+  } else {
+    SaveChecked = false;
+  }
+}
+
+void GPServices::HideOverlay() {
+  if (SceneObject* overlay = CheckSavedDataObject.Get()) overlay->SetActive(false);
+}
+
+void GPServices::TraceCloud(const char* action, std::optional<int64_t> cloud) {
+  Trace& trace = GetTrace();
+  if (!trace.Enabled()) return;
+  Trace::Fields f{{"action", action}, {"local", GetProfile().GetInt("TimePlayed")}};
+  if (cloud) f["cloud"] = *cloud;
+  trace.Emit("cloud", f);
+}
+
+void GPServices::SaveGame() {
+  if (!ConnectedToGoogle) {
+    HideOverlay();
+    return;
+  }
+  if (!Games().IsSignedIn()) {
+    ConnectedToGoogle = false;
+    HideOverlay();
+    return;
+  }
+  TraceCloud("open");
+  Games().OpenSavedGame(
+      SaveName, GamesService::DataSource::CacheOrNetwork,
+      GamesService::ConflictPolicy::LongestPlaytime,
+      [this, self = Self()](GamesService::Status status, const GamesService::SavedGame& metadata) {
+        if (self) SaveGameOpened(status, metadata);
+      });
+}
+
+void GPServices::SaveGameOpened(GamesService::Status status,
+                                const GamesService::SavedGame& metadata) {
+  if (status != GamesService::Status::Success) {
+    HideOverlay();
+    return;
+  }
+  CloudData = metadata;
+  TraceCloud("read");
+  Games().ReadSavedGame(CloudData, [this, self = Self()](GamesService::Status status,
+                                                         const std::vector<uint8_t>& data) {
+    if (self) CheckIfShouldSave(status, data);
+  });
+}
+
+void GPServices::CheckIfShouldSave(GamesService::Status status, const std::vector<uint8_t>& data) {
+  if (status != GamesService::Status::Success) {
+    HideOverlay();
+    return;
+  }
+  if (data.empty()) {
+    TraceCloud("save");
+    WriteSave(false);
+    return;
+  }
+  if (CloudData.PlayedTimeMs &&
+      (*CloudData.PlayedTimeMs < 0 || *CloudData.PlayedTimeMs > kMaxPlayedTimeMs)) {
+    RejectCloudSave("its recorded play time is " + std::to_string(*CloudData.PlayedTimeMs) + " ms");
+    return;
+  }
+  for (size_t i = 0; i < data.size(); ++i) {
+    if (data[i] == 0 || data[i] > 127) {
+      RejectCloudSave("byte " + std::to_string(i) + " is " + std::to_string(data[i]) +
+                      ", not ASCII text");
+      return;
+    }
+  }
+  const std::string record(data.begin(), data.end());
+  const std::optional<int32_t> cloud = SaveRecord::PlayTime(record);
+  if (!cloud) {
+    RejectCloudSave("its first field, the play time, is not a whole number");
+    return;
+  }
+  const int32_t local = GetProfile().GetInt("TimePlayed");
+  if (*cloud > local) {
+    if (Text* t = CheckSavedDataText.Get()) t->Value = "Loading data from Google Play.";
+    TraceCloud("restore", *cloud);
+    LoadSaveString(record);
+  } else if (*cloud == local) {
+    TraceCloud("equal", *cloud);
+    HideOverlay();
+  } else {
+    TraceCloud("save", *cloud);
+    WriteSave(false);
+  }
+}
+
+void GPServices::WriteSave(bool replacingDamaged) {
+  if (!replacingDamaged) {
+    if (Text* t = CheckSavedDataText.Get()) t->Value = "Saving data to Google Play.";
+  }
+  const std::string record = GetSaveString();
+  GamesService::SavedGameUpdate update;
+  update.Description = "Saved at " + GetClock().Now().ToString();
+  // A damaged slot's play time would otherwise outlive it and win every later conflict.
+  if (replacingDamaged) update.PlayedTimeMs = 0;
+  Games().CommitSavedGame(
+      CloudData, update, std::vector<uint8_t>(record.begin(), record.end()),
+      [this, self = Self()](GamesService::Status status, const GamesService::SavedGame& metadata) {
+        if (self) SaveUpdate(status, metadata);
+      });
+}
+
+void GPServices::SaveUpdate(GamesService::Status status, const GamesService::SavedGame&) {
+  Trace& trace = GetTrace();
+  if (trace.Enabled()) {
+    trace.Emit("cloud", {{"action", "saved"},
+                         {"ok", status == GamesService::Status::Success},
+                         {"local", GetProfile().GetInt("TimePlayed")}});
+  }
+  HideOverlay();
+}
+
+void GPServices::RejectCloudSave(const std::string& why) {
+  GetLog().Error("CW: GPServices: the cloud save cannot be restored (" + why +
+                 "); the profile is unchanged and the slot gets this device's profile");
+  TraceCloud("rejected");
+  HideOverlay();
+  WriteSave(true);
+}
+
+std::string GPServices::GetSaveString() const { return SaveRecord::Write(GetProfile()); }
+
+void GPServices::LoadSaveString(const std::string& savestring) {
+  std::string why;
+  const std::optional<SaveRecord::Values> values = SaveRecord::Read(savestring, why);
+  if (!values) {
+    RejectCloudSave(why);
+    return;
+  }
+  SaveRecord::Store(*values, GetProfile());
+  HideOverlay();
+  LoadingScreenManager::LoadScene(GetScenes(), 1);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,8 @@ class GPServices : public SceneScript {
   ~GPServices() override;
   void OnCreated() override;
   void OnStarted() override;
+  /// Counts play time, and starts a cloud check on each arrival at the menu while signed in.
+  void OnFrame() override;
 
   /// Asks the service to sign the player in; ConnectedToGoogle follows the answer.
   void SignIn();
@@ -54,6 +57,27 @@ class GPServices : public SceneScript {
   /// the player is signed in.
   void ReportEarnedAchievements();
 
+  /// The cloud check: opens the save slot, reads it and restores the profile from it or writes
+  /// the profile to it, whichever side has played longer.
+  void SaveGame();
+
  private:
   GamesService& Games() const;
+  void SaveGameOpened(GamesService::Status status, const GamesService::SavedGame& metadata);
+  void CheckIfShouldSave(GamesService::Status status, const std::vector<uint8_t>& data);
+  void SaveUpdate(GamesService::Status status, const GamesService::SavedGame& metadata);
+  /// Commits the profile's record to the slot last opened.
+  void WriteSave(bool replacingDamaged);
+  /// A slot that does not hold a record that reads: the profile stays as it is, and the slot
+  /// gets this device's profile.
+  void RejectCloudSave(const std::string& why);
+  void HideOverlay();
+  void TraceCloud(const char* action, std::optional<int64_t> cloud = std::nullopt);
+
+ public:
+  /// The whole profile as one line (see SaveRecord).
+  std::string GetSaveString() const;
+  /// Writes every value of the record into the profile, then hides the overlay and reloads the
+  /// menu; a record that does not read changes nothing.
+  void LoadSaveString(const std::string& savestring);
 };

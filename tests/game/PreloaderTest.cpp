@@ -25,8 +25,11 @@ class PreloaderTest : public ::testing::Test {
 TEST_F(PreloaderTest, AnEmptyStoreGetsEveryDefaultAndTheMenuIsNext) {
   Boot();
   ProfileStore& p = *t.Profile;
-  // The first table's 49 keys, and the play-time counter the games service keeps.
-  EXPECT_EQ(p.Keys().size(), 50u);
+  // The first table's 49 keys, the play-time counter the games service keeps and the reward
+  // timer's two stamps.
+  EXPECT_EQ(p.Keys().size(), 52u);
+  EXPECT_EQ(p.GetString("SavedTime"), t.DeviceClock.Now().ToBinaryText());
+  EXPECT_EQ(p.GetString("SavedTimeVIP"), t.DeviceClock.Now().ToBinaryText());
   for (const char* one : {"Gun0", "Gun1", "Projectile0", "Music", "Effects"})
     EXPECT_EQ(p.GetInt(one), 1) << one;
   EXPECT_EQ(p.GetInt("Energy"), 3);
@@ -79,6 +82,8 @@ TEST_F(PreloaderTest, WritesOnlyTheMissingKeysInTableOrder) {
     if (d.Key != "Currency" && d.Key != "UnlockedLevels" && d.Key != "Music")
       expected.push_back(d.Key);
   expected.push_back("TimePlayed");
+  expected.push_back("SavedTime");
+  expected.push_back("SavedTimeVIP");
   // The first three writes of this test came before the capture started.
   written.erase(written.begin(), written.begin() + 3);
   EXPECT_EQ(written, expected);

@@ -46,9 +46,9 @@ TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
   RunResult r = RunGame("--headless --seconds 5 --data-dir " + dir.string() + " --trace " +
                         (dir / "trace.jsonl").string());
   ASSERT_EQ(r.Code, 0) << r.Err;
-  // The first run's 49 defaults, the games service's play-time counter and the garage's two
-  // rate-prompt keys.
-  EXPECT_EQ(CountRows(dir / "profile.db"), 52);
+  // The first run's 49 defaults, the games service's play-time counter, the garage's two
+  // rate-prompt keys and the reward timer's two stamps.
+  EXPECT_EQ(CountRows(dir / "profile.db"), 54);
   std::ifstream trace(dir / "trace.jsonl");
   std::vector<int> scenes;
   int profileWrites = 0;
@@ -63,7 +63,8 @@ TEST(RunTest, AHeadlessRunWritesTheFirstRunProfileAndItsTrace) {
     }
   }
   EXPECT_EQ(scenes, (std::vector<int>{0, 3, 1}));
-  EXPECT_EQ(profileWrites, 52);
+  // The timer's stamps, and the play-time counter ticks each second.
+  EXPECT_EQ(profileWrites, 52 + 2 + 4);
 
   // A second run finds everything present and writes nothing.
   fs::remove(dir / "trace.jsonl");
@@ -89,7 +90,7 @@ TEST(RunTest, ADamagedProfileIsMovedAsideAndTheGameStarts) {
   std::ifstream log(dir / "roadgunner.log");
   std::string text((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(text.find("profile.db.corrupt-"), std::string::npos);
-  EXPECT_EQ(CountRows(dir / "profile.db"), 50);
+  EXPECT_EQ(CountRows(dir / "profile.db"), 52);
 }
 
 TEST(RunTest, AHeadlessRunWithStatsEndsWithItsFrameTimes) {
@@ -113,9 +114,19 @@ TEST(RunTest, SameSeedSameTrace) {
             .Code,
         0);
   }
+  // The device clock is the one thing two runs do not share: the stamps taken from it are left
+  // out.
   auto read = [&](const char* f) {
     std::ifstream in(dir / f);
-    return std::string((std::istreambuf_iterator<char>(in)), {});
+    std::string out;
+    for (std::string line; std::getline(in, line);) {
+      auto e = nlohmann::json::parse(line);
+      if (e["event"] == "profile" && e["type"] == "string" &&
+          (e["key"] == "SavedTime" || e["key"] == "SavedTimeVIP"))
+        e["value"] = "(now)";
+      out += e.dump() + "\n";
+    }
+    return out;
   };
   EXPECT_EQ(read("a.jsonl"), read("b.jsonl"));
   EXPECT_FALSE(read("a.jsonl").empty());

@@ -4,6 +4,7 @@
 #include "Vector3.h"
 
 class App;
+class AdsClient;
 class AssetCatalog;
 class Clock;
 class Engine;
@@ -38,6 +39,7 @@ class EngineContext {
   virtual Clock& GetClock() = 0;
   virtual App& GetApp() = 0;
   virtual GamesService& GetGames() = 0;
+  virtual AdsClient& GetAds() = 0;
 
   /// A template's objects in the active scene at a position and rotation; OnCreated has run.
   virtual SceneObject* Instantiate(const Template& tmpl, Vector3 position, float rotation) = 0;

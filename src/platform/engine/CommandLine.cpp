@@ -95,6 +95,11 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
       if (v != "accept" && v != "decline" && v != "offline")
         return "--games-service needs accept, decline or offline, got \"" + v + "\"";
       c.GamesSignIn = v;
+    } else if (a == "--ads") {
+      if (auto e = value(v)) return e;
+      if (v != "fill" && v != "nofill" && v != "slow" && v != "off")
+        return "--ads needs fill, nofill, slow or off, got \"" + v + "\"";
+      c.Ads = v;
     } else if (a == "--games-dir") {
       if (auto e = value(v)) return e;
       if (v.empty()) return a + " needs a path";
@@ -150,6 +155,8 @@ std::string CommandLine::Usage() {
          "  --games-dir DIR       the games service's data (default DATA-DIR/games-service)\n"
          "  --replay FILE         play the input in FILE (JSON lines, as --record writes)\n"
          "  --record FILE         write the run's input and frame times to FILE\n"
+         "  --ads A               advertisements: fill (default), nofill (every load fails),\n"
+         "                        slow (loads take 5 s) or off (never shown)\n"
          "  --battle MODE:LEVEL   start in a battle: modes 0 to 2 with levels 1 to 10, or 3:1\n"
          "  --autoplay            the game plays itself; in a window, a press of yours takes over\n"
          "  --battles N           with --autoplay: stop after N battles\n"

@@ -25,6 +25,8 @@ struct CommandLine {
   std::string GamesSignIn = "accept";
   /// Where the games service keeps games.db; empty: DataDir/games-service.
   std::filesystem::path GamesDir;
+  /// What the advertising client's loads do: "fill", "nofill", "slow" or "off".
+  std::string Ads = "fill";
   /// Straight into a battle: game mode and level (developer flag).
   std::optional<std::pair<int, int>> Battle;
   /// The game plays itself (the game's own player, when it brings one): --battles N stops after

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "AdsClient.h"
 #include "AssetCatalog.h"
 #include "AudioSource.h"
 #include "Body2D.h"
@@ -42,6 +43,9 @@ Engine::Engine(AssetCatalog& assets, ProfileStore& profile, Clock& clock, Settin
   world_.Track<AudioSource>();
   scenes_.SetDeterministic(settings.DeterministicLoads);
   games_ = std::make_unique<GamesService>(*this, GamesService::Settings{});
+  AdsClient::Settings quietAds;
+  quietAds.Mode = AdsClient::Fill::Off;
+  ads_ = std::make_unique<AdsClient>(*this, quietAds);
   for (auto [a, b] : assets.IgnoredLayerPairs())
     triggers_.SetLayersCollide(static_cast<uint32_t>(a), static_cast<uint32_t>(b), false);
   profile_.SetWriteObserver([this](const std::string& key, ProfileStore::ValueType type,
@@ -67,6 +71,11 @@ void Engine::Frame(float unscaledDeltaSeconds) {
   time_.FrameCount += 1;
   time_.UnscaledDeltaTime = dt;
   time_.UnscaledTime += dt;
+  if (ads_->Covering()) {
+    trace_.SetFrame(time_.FrameCount, time_.UnscaledTime);
+    CoveredFrame();
+    return;
+  }
   time_.DeltaTime = dt * time_.TimeScale;
   gameTime_ += static_cast<double>(time_.DeltaTime);
   time_.GameTime = gameTime_;
@@ -74,6 +83,7 @@ void Engine::Frame(float unscaledDeltaSeconds) {
 
   scenes_.ApplyPending();
   games_->Update();
+  ads_->Update();
   RunStarts();
   ui_.Update(world_, input_);
 
@@ -96,6 +106,17 @@ void Engine::Frame(float unscaledDeltaSeconds) {
   if (frontEnd_) frontEnd_->Present(*this);
 
   world_.ExpireDelayed(time_.GameTime);
+  FreeDestroyedNow();
+  profile_.Flush();
+  input_.EndFrame();
+}
+
+void Engine::CoveredFrame() {
+  // Only the advertisement runs: its events, its close button and its drawing.
+  time_.DeltaTime = 0.0f;
+  ads_->Update();
+  ui_.Update(world_, input_);
+  if (frontEnd_) frontEnd_->Present(*this);
   FreeDestroyedNow();
   profile_.Flush();
   input_.EndFrame();
@@ -228,6 +249,10 @@ SceneObject* Engine::Instantiate(const Template& tmpl, Vector3 position, float r
 
 void Engine::SetGames(std::unique_ptr<GamesService> games) {
   if (games) games_ = std::move(games);
+}
+
+void Engine::SetAds(std::unique_ptr<AdsClient> ads) {
+  if (ads) ads_ = std::move(ads);
 }
 
 void Engine::StartRoutine(Routine routine, ObjectRef owner) {

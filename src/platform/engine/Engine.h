@@ -20,6 +20,7 @@
 #include "UiEvents.h"
 #include "World.h"
 
+class AdsClient;
 class AssetCatalog;
 class Clock;
 class FrontEnd;
@@ -29,7 +30,8 @@ class ProfileStore;
 
 /// The scene engine: owns the objects and runs the frame loop. One frame, in this order:
 ///  1. scene change (loads requested earlier, finished background loads, unloads);
-///  2. service callbacks: the games service's answers that are due, and its pop-ups;
+///  2. service callbacks: the games service's answers that are due, and its pop-ups; the
+///     advertising client's events;
 ///  3. OnStarted of scripts that have not started (and whose objects are shown);
 ///  4. UI presses;
 ///  5. fixed steps for the scaled time accumulated: every OnFixedStep, the body step, then
@@ -77,6 +79,9 @@ class Engine final : public EngineContext {
   GamesService& GetGames() override { return *games_; }
   /// Replaces the games service (before the first scene; answers on their way are dropped).
   void SetGames(std::unique_ptr<GamesService> games);
+  /// The advertising client; until SetAds, one that never fills.
+  AdsClient& GetAds() override { return *ads_; }
+  void SetAds(std::unique_ptr<AdsClient> ads);
 
   void SetFrontEnd(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
 
@@ -91,6 +96,8 @@ class Engine final : public EngineContext {
   void Shutdown();
 
  private:
+  /// A frame while a full-screen advertisement covers the game: the game waits behind it.
+  void CoveredFrame();
   void RunStarts();
   void RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript::*hook)());
   void RunFixedStep();
@@ -111,6 +118,7 @@ class Engine final : public EngineContext {
   App app_;
   // Before the world, so that it outlives every script (whose destructors may reach it).
   std::unique_ptr<GamesService> games_;
+  std::unique_ptr<AdsClient> ads_;
   World world_;
   SceneManager scenes_;
   RoutineRunner routines_;

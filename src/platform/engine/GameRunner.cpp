@@ -11,6 +11,7 @@
 #include <ctime>
 #include <thread>
 
+#include "AdsClient.h"
 #include "AssetCatalog.h"
 #include "Clock.h"
 #include "DataFolderLock.h"
@@ -244,6 +245,11 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
   if (options.GamesSignIn == "offline") games.SignIn = GamesService::SignInAnswer::Offline;
   games.Folder = gamesFolder;
   engine.SetGames(std::make_unique<GamesService>(engine, games));
+  AdsClient::Settings ads;
+  if (options.Ads == "nofill") ads.Mode = AdsClient::Fill::NoFill;
+  if (options.Ads == "slow") ads.Mode = AdsClient::Fill::Slow;
+  if (options.Ads == "off") ads.Mode = AdsClient::Fill::Off;
+  engine.SetAds(std::make_unique<AdsClient>(engine, ads));
 
   std::unique_ptr<Window> window;
   if (options.Headless) log.Info("video: none, audio: none (headless)");

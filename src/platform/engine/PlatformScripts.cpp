@@ -1,5 +1,6 @@
 #include "PlatformScripts.h"
 
+#include "AdScreen.h"
 #include "GamesCatalog.h"
 #include "GamesScreen.h"
 #include "ScriptRegistry.h"
@@ -7,4 +8,5 @@
 void RegisterPlatformScripts(ScriptRegistry& registry) {
   registry.Register<GamesScreen>("GamesScreen");
   registry.Register<GamesCatalog>("GamesCatalog");
+  registry.Register<AdScreen>("AdScreen");
 }

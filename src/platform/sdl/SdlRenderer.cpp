@@ -358,7 +358,12 @@ void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const
         }
       }
       if (texture) {
-        SDL_RenderCopyF(renderer_, texture, nullptr, &r);
+        // A turned widget (a spinner) turns about its centre; y is down on screen.
+        const float angle = object.GetTransform().Rotation();
+        if (angle != 0.0f)
+          SDL_RenderCopyExF(renderer_, texture, nullptr, &r, -angle, nullptr, SDL_FLIP_NONE);
+        else
+          SDL_RenderCopyF(renderer_, texture, nullptr, &r);
       } else {
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
         SDL_RenderFillRectF(renderer_, &r);

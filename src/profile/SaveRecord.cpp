@@ -1,0 +1,231 @@
+#include "profile/SaveRecord.h"
+
+#include <charconv>
+#include <string_view>
+
+#include "profile/ProfileKeys.h"
+
+namespace {
+
+enum class Kind { Integer, Decimal, Text, Group };
+
+struct Field {
+  Kind Form;
+  // One key, or six for a group.
+  std::vector<std::string> Keys;
+};
+
+const std::vector<Field>& Fields() {
+  static const std::vector<Field> fields = [] {
+    auto one = [](Kind k, const char* key) { return Field{k, {key}}; };
+    auto group = [](const char* prefix) {
+      Field f{Kind::Group, {}};
+      for (int i = 0; i < SaveRecord::kGroupSize; ++i)
+        f.Keys.push_back(ProfileKeys::Indexed(prefix, i));
+      return f;
+    };
+    const Kind I = Kind::Integer;
+    return std::vector<Field>{
+        one(I, "TimePlayed"),
+        one(Kind::Decimal, "MusicVolume"),
+        one(Kind::Decimal, "EffectsVolume"),
+        one(I, "Music"),
+        one(I, "Effects"),
+        one(I, "CurentLevel"),
+        one(Kind::Text, "UnlockedLevels"),
+        one(I, "Achievement1"),
+        one(I, "Achievement2"),
+        one(I, "Achievement3"),
+        one(I, "Achievement4"),
+        one(I, "Achievement5"),
+        one(I, "StatsToSpend"),
+        one(I, "Speed"),
+        one(I, "Power"),
+        one(I, "Health"),
+        one(I, "Armor"),
+        group("Gun"),
+        group("ProjectileForGun"),
+        group("Projectile"),
+        one(I, "Currency"),
+        one(I, "Gems"),
+        one(I, "Energy"),
+        one(I, "BoostSpeed"),
+        one(I, "BoostPower"),
+        one(I, "BoostHealth"),
+        one(I, "BoostArmor"),
+        one(I, "GameMode"),
+        one(I, "UnlockedGameModes"),
+        one(I, "Cars"),
+        one(I, "Car1"),
+        one(I, "Car2"),
+        one(Kind::Text, "SavedTime"),
+        one(Kind::Text, "SavedTimeVIP"),
+        one(I, "VIP1"),
+        one(I, "VIP2"),
+    };
+  }();
+  return fields;
+}
+
+void AppendInteger(std::string& out, int32_t value) {
+  char buffer[16];
+  auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  (void)ec;
+  out.append(buffer, end);
+}
+
+// Pieces of `text` between `separator`s, empty ones kept.
+std::vector<std::string_view> Split(std::string_view text, char separator) {
+  std::vector<std::string_view> pieces;
+  size_t start = 0;
+  for (;;) {
+    const size_t at = text.find(separator, start);
+    if (at == std::string_view::npos) {
+      pieces.push_back(text.substr(start));
+      return pieces;
+    }
+    pieces.push_back(text.substr(start, at - start));
+    start = at + 1;
+  }
+}
+
+std::string Quoted(std::string_view piece) {
+  constexpr size_t kShown = 40;
+  std::string shown(piece.substr(0, kShown));
+  return "\"" + shown + (piece.size() > kShown ? "...\"" : "\"");
+}
+
+}  // namespace
+
+std::string SaveRecord::FormatDecimal(float value) {
+  char buffer[32];
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
+  (void)ec;
+  return std::string(buffer, end);
+}
+
+bool SaveRecord::ParseDecimal(std::string_view text, float& out) {
+  std::string dotted(text);
+  for (char& c : dotted)
+    if (c == ',') c = '.';
+  if (dotted.empty()) return false;
+  const char* end = dotted.data() + dotted.size();
+  float value = 0.0f;
+  auto [ptr, ec] = std::from_chars(dotted.data(), end, value, std::chars_format::general);
+  if (ec != std::errc() || ptr != end) return false;
+  out = value;
+  return true;
+}
+
+bool SaveRecord::ParseInteger(std::string_view text, int32_t& out) {
+  const char* end = text.data() + text.size();
+  int32_t value = 0;
+  auto [ptr, ec] = std::from_chars(text.data(), end, value);
+  if (text.empty() || ec != std::errc() || ptr != end) return false;
+  out = value;
+  return true;
+}
+
+std::string SaveRecord::Write(const ProfileStore& profile) {
+  std::string out;
+  out.reserve(256);
+  bool first = true;
+  for (const Field& f : Fields()) {
+    if (!first) out += '*';
+    first = false;
+    switch (f.Form) {
+      case Kind::Integer:
+        AppendInteger(out, profile.GetInt(f.Keys[0]));
+        break;
+      case Kind::Decimal:
+        out += FormatDecimal(profile.GetFloat(f.Keys[0]));
+        break;
+      case Kind::Text:
+        out += profile.GetString(f.Keys[0]);
+        break;
+      case Kind::Group:
+        for (size_t i = 0; i < f.Keys.size(); ++i) {
+          if (i > 0) out += '|';
+          AppendInteger(out, profile.GetInt(f.Keys[i]));
+        }
+        break;
+    }
+  }
+  return out;
+}
+
+std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, std::string& why) {
+  const std::vector<std::string_view> pieces = Split(record, '*');
+  if (pieces.size() < static_cast<size_t>(kFieldCount)) {
+    why = "it has " + std::to_string(pieces.size()) + " fields, not " + std::to_string(kFieldCount);
+    return std::nullopt;
+  }
+  Values values;
+  values.reserve(kValueCount);
+  const std::vector<Field>& fields = Fields();
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const Field& f = fields[k];
+    const std::string_view piece = pieces[k];
+    auto where = [&] { return "field " + std::to_string(k + 1) + " (" + f.Keys[0] + ")"; };
+    switch (f.Form) {
+      case Kind::Integer: {
+        int32_t v = 0;
+        if (!ParseInteger(piece, v)) {
+          why = where() + " is " + Quoted(piece) + ", not a whole number";
+          return std::nullopt;
+        }
+        values.push_back({&f.Keys[0], v});
+        break;
+      }
+      case Kind::Decimal: {
+        float v = 0.0f;
+        if (!ParseDecimal(piece, v)) {
+          why = where() + " is " + Quoted(piece) + ", not a number";
+          return std::nullopt;
+        }
+        values.push_back({&f.Keys[0], v});
+        break;
+      }
+      case Kind::Text:
+        values.push_back({&f.Keys[0], std::string(piece)});
+        break;
+      case Kind::Group: {
+        const std::vector<std::string_view> parts = Split(piece, '|');
+        if (parts.size() < static_cast<size_t>(kGroupSize)) {
+          why = where() + " is " + Quoted(piece) + ", a group of " + std::to_string(parts.size()) +
+                ", not " + std::to_string(kGroupSize);
+          return std::nullopt;
+        }
+        for (size_t i = 0; i < f.Keys.size(); ++i) {
+          int32_t v = 0;
+          if (!ParseInteger(parts[i], v)) {
+            why = "field " + std::to_string(k + 1) + " (" + f.Keys[i] + ") is " + Quoted(piece) +
+                  ", whose piece " + std::to_string(i + 1) + " is not a whole number";
+            return std::nullopt;
+          }
+          values.push_back({&f.Keys[i], v});
+        }
+        break;
+      }
+    }
+  }
+  return values;
+}
+
+void SaveRecord::Store(const Values& values, ProfileStore& profile) {
+  for (const Entry& e : values) {
+    if (const auto* i = std::get_if<int32_t>(&e.Value))
+      profile.SetInt(*e.Key, *i);
+    else if (const auto* f = std::get_if<float>(&e.Value))
+      profile.SetFloat(*e.Key, *f);
+    else
+      profile.SetString(*e.Key, std::get<std::string>(e.Value));
+  }
+}
+
+std::optional<int32_t> SaveRecord::PlayTime(const std::string& record) {
+  int32_t v = 0;
+  if (!ParseInteger(std::string_view(record).substr(0, record.find('*')), v)) return std::nullopt;
+  return v;
+}

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include "ScriptClass.h"
+#include "TimeSpan.h"
+
+/// Refills energy every 8 hours up to the limit the membership tiers allow, and pays the
+/// members' daily reward. Both clocks are stamps in the profile, so they run on while the game
+/// is closed; what is owed is paid one period a frame. One object for the whole run, created in
+/// the first scene and kept across scene changes.
+class Timer : public SceneScript {
+ public:
+  static void Describe(ScriptClassBuilder<Timer>&) {}
+
+  void OnStarted() override;
+  void OnFrame() override;
+
+ private:
+  /// Now minus the stamp under `pp`; negative for a stamp in the future. A stamp that does not
+  /// read is set to now first (with a log line), so the clock goes on from here.
+  TimeSpan Difference(const std::string& pp);
+  /// Moves the stamp under `key` forward by exactly one period.
+  void Advance(const std::string& key, TimeSpan period);
+  void EnergyStep();
+  void MembershipStep();
+
+  const TimeSpan MaxTime = TimeSpan::FromHours(8);
+  const TimeSpan VIPStartTime{};
+};

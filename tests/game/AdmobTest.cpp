@@ -1,0 +1,124 @@
+// The game's ads: the banner by scene, the interstitial's life, and the battle's ad steps.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "AdsClient.h"
+#include "GameScripts.h"
+#include "SceneObject.h"
+#include "TestEngine.h"
+#include "services/Admob.h"
+#include "services/LoadingScreenManager.h"
+
+namespace {
+
+const char* kAdmob = R"({"objects": [{"name": "Admob", "scripts": [{"class": "Admob", "fields": {
+  "AppID": "app", "AndroidBannerAdUnitID": "banner", "AndroidInterstitialAdUnitID": "inter",
+  "SceenToRunBannerAds": 1}}]}]})";
+const char* kEmpty = R"({"objects": []})";
+
+class AdmobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Admob::AdmobLoaded = false;
+    LoadingScreenManager::sceneToLoad = -1;
+  }
+  Admob& Boot(AdsClient::Fill mode = AdsClient::Fill::Fill) {
+    AdsClient::Settings s;
+    s.Mode = mode;
+    t.Game->SetAds(std::make_unique<AdsClient>(*t.Game, s));
+    t.Open(kAdmob, 0);
+    t.Frames(1);
+    return *Admob::Instance.Get();
+  }
+  bool BannerShown() {
+    SceneObject* o = t.Find("AdBanner");
+    return o && o->ActiveInHierarchy();
+  }
+  int Count(const char* kind, const char* action) {
+    int n = 0;
+    for (auto& e : t.Game->GetTrace().Events("ad"))
+      if (e["kind"] == kind && e["action"] == action) ++n;
+    return n;
+  }
+  TestEngine t{RegisterGameScripts, true};
+};
+
+}  // namespace
+
+TEST_F(AdmobTest, TheBannerShowsInTheFirstSceneAndTheBannerSceneOnly) {
+  Admob& ads = Boot();
+  EXPECT_EQ(ads.Object().SceneId(), SceneManager::PersistentSceneId);
+  EXPECT_TRUE(Admob::AdmobLoaded);
+  t.Frames(61);
+  EXPECT_TRUE(BannerShown()) << "the first scene never hides it";
+  struct Step {
+    int Scene;
+    bool Shown;
+  };
+  const Step steps[] = {{3, false}, {1, true}, {3, false}, {2, false}, {3, false},
+                        {1, true},  {0, true}, {2, false}, {0, false}};
+  for (const Step& s : steps) {
+    t.Open(kEmpty, s.Scene);
+    t.Frames(1);
+    EXPECT_EQ(BannerShown(), s.Shown) << "scene " << s.Scene;
+  }
+  EXPECT_EQ(Count("banner", "requested"), 1) << "loaded once, then only hidden and shown";
+}
+
+TEST_F(AdmobTest, AClosedInterstitialIsFollowedByTheNextAtOnce) {
+  Admob& ads = Boot();
+  EXPECT_FALSE(ads.InterstitialReady);
+  t.Frames(61);
+  ASSERT_TRUE(ads.InterstitialReady);
+  ads.ShowInterstitialAd();
+  AdsClient& client = t.Game->GetAds();
+  ASSERT_TRUE(client.Covering());
+  EXPECT_TRUE(ads.InterstitialReady) << "showing does not change the flag";
+  ads.ShowInterstitialAd();
+  EXPECT_EQ(Count("interstitial", "shown"), 1);
+
+  client.CloseInterstitial();
+  t.Frames(1);
+  EXPECT_FALSE(ads.InterstitialReady);
+  EXPECT_EQ(Count("interstitial", "requested"), 2) << "the next one is asked for at once";
+  ads.ShowInterstitialAd();
+  EXPECT_FALSE(client.Covering()) << "not loaded yet: nothing";
+  t.Frames(61);
+  EXPECT_TRUE(ads.InterstitialReady);
+}
+
+TEST_F(AdmobTest, AFailedInterstitialIsNotAskedForAgain) {
+  Admob& ads = Boot(AdsClient::Fill::NoFill);
+  t.Frames(600);
+  EXPECT_FALSE(ads.InterstitialReady);
+  EXPECT_EQ(Count("interstitial", "failed"), 1);
+  EXPECT_EQ(Count("interstitial", "requested"), 1);
+  EXPECT_FALSE(t.Find("AdBanner")) << "a banner that fails leaves nothing on screen";
+}
+
+TEST_F(AdmobTest, ABattleStartedBeforeTheAdLoadedSaysSo) {
+  AdsClient::Settings s;
+  s.Mode = AdsClient::Fill::Slow;
+  t.Game->SetAds(std::make_unique<AdsClient>(*t.Game, s));
+  t.Game->GetScenes().LoadScene(0);
+  for (int i = 0; i < 600 && t.Game->GetScenes().ActiveBuildIndex() != 1; ++i) t.Frames(1);
+  ASSERT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 1);
+  LoadingScreenManager::LoadScene(t.Game->GetScenes(), 2);
+  for (int i = 0; i < 600 && t.Game->GetScenes().ActiveBuildIndex() != 2; ++i) t.Frames(1);
+  ASSERT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 2);
+  t.Frames(2);
+  EXPECT_TRUE(t.Game->GetLog().HasLine("Interstitial Ad Not Ready"));
+  EXPECT_FALSE(t.Game->GetAds().Covering());
+
+  // Once it has loaded, the next battle opens behind it and waits.
+  for (int i = 0; i < 600 && !Admob::Instance->InterstitialReady; ++i) t.Frames(1);
+  t.Game->GetLog().ClearCaptured();
+  LoadingScreenManager::LoadScene(t.Game->GetScenes(), 2);
+  for (int i = 0; i < 600 && t.Game->GetScenes().ActiveBuildIndex() != 3; ++i) t.Frames(1);
+  for (int i = 0; i < 600 && t.Game->GetScenes().ActiveBuildIndex() != 2; ++i) t.Frames(1);
+  t.Frames(2);
+  EXPECT_FALSE(t.Game->GetLog().HasLine("Interstitial Ad Not Ready"));
+  EXPECT_TRUE(t.Game->GetAds().Covering());
+  EXPECT_EQ(Count("interstitial", "shown"), 1);
+}
