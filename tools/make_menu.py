@@ -32,6 +32,10 @@ CAR_NAMES = ["Runner", "Bruiser", "Phantom"]
 CAR_PRICES = [0, 500, 750]
 
 MENU = "Menu"
+# The advertising banner across the top of the garage (a phone's smart banner on this canvas):
+# the top bar sits under it and the pages close up their rows to make room.
+BANNER = 150
+PAGES_HEIGHT = 1920 - 370
 
 
 # ---------------------------------------------------------------- building blocks
@@ -376,7 +380,7 @@ def level_select_page():
 
 # ---------------------------------------------------------------- bars and pop-ups
 def top_bar():
-    return obj("TopBar", rect(0, 0, 0, 160, amin=[0, 1], amax=[1, 1], pivot=[0.5, 1]), [
+    return obj("TopBar", rect(0, -BANNER, 0, 160, amin=[0, 1], amax=[1, 1], pivot=[0.5, 1]), [
         obj("Edge", rect(0, 0, 0, 6, amin=[0, 0], amax=[1, 0], pivot=[0.5, 0]), Image=image(GOLD)),
         picture("GemsIcon", "icon_gem", -480, 0, 80, 80),
         obj("GemsText", rect(-280, 0, 300, 90), Text=text("0", 52, PALE, True, "left")),
@@ -486,10 +490,26 @@ def rate_prompt():
 
 
 # ---------------------------------------------------------------- the scene
+def make_room(pages):
+    # Rows move closer together; each row keeps its own layout.
+    k = (PAGES_HEIGHT - BANNER) / PAGES_HEIGHT
+    def close_up(rows):
+        for row in rows:
+            lay = row["components"]["RectLayout"]
+            if lay["anchorMin"] == [0.5, 0.5] and lay["anchorMax"] == [0.5, 0.5]:
+                lay["position"][1] = round(lay["position"][1] * k)
+            # The level grid spans the page: its rows are the page's rows.
+            if row["name"] == "Levels":
+                close_up(row.get("children", []))
+    for page in pages["children"]:
+        close_up(page.get("children", []))
+    return pages
+
+
 def scene():
-    pages = obj("Pages", rect(0, 25, 0, -370, stretch=True), [
+    pages = make_room(obj("Pages", rect(0, 25 - BANNER / 2, 0, -370 - BANNER, stretch=True), [
         car_page(), shop_page(), options_page(), armory_page(), boosts_page(), level_select_page(),
-    ])
+    ]))
     canvas = obj("Canvas", rect(0, 0, 0, 0, stretch=True), [
         obj("Background", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "garage_floor")),
         pages, top_bar(), tab_bar(), popups(), rate_prompt(),
