@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AdsClient.h"
+#include "CommandLine.h"
 #include "GameScripts.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
@@ -121,4 +124,22 @@ TEST_F(AdmobTest, ABattleStartedBeforeTheAdLoadedSaysSo) {
   EXPECT_FALSE(t.Game->GetLog().HasLine("Interstitial Ad Not Ready"));
   EXPECT_TRUE(t.Game->GetAds().Covering());
   EXPECT_EQ(Count("interstitial", "shown"), 1);
+}
+
+TEST(AdsFlagTest, TakesTheFourFillSettingsAndNothingElse) {
+  for (const char* mode : {"fill", "nofill", "slow", "off"}) {
+    CommandLine c;
+    EXPECT_FALSE(CommandLine::Parse({"--ads", mode}, c)) << mode;
+    EXPECT_EQ(c.Ads, mode);
+  }
+  CommandLine plain;
+  ASSERT_FALSE(CommandLine::Parse({}, plain));
+  EXPECT_EQ(plain.Ads, "fill");
+  for (std::vector<std::string> bad : {std::vector<std::string>{"--ads"}, {"--ads", "none"}}) {
+    CommandLine c;
+    auto error = CommandLine::Parse(bad, c);
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->rfind("--ads needs", 0), 0u) << *error;
+  }
+  EXPECT_NE(CommandLine::Usage().find("--ads A"), std::string::npos);
 }
