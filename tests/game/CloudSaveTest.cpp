@@ -199,22 +199,26 @@ TEST_F(CloudSaveTest, FailuresEndTheCheckWithTheOverlayHiddenAndTheSlotAsItWas) 
     Boot();
     UntilScene(1);
     GamesService& games = t.Game->GetGames();
+    // Right after the request before it, so the check's handle is closed when it asks.
+    const std::string before = std::string(at) == "read_slot" ? "open_slot" : "read_slot";
     bool done = false;
     for (int i = 0; i < 120 && !done; ++i) {
       t.Frames(1);
       for (auto& e : t.Game->GetTrace().Events("games_service")) {
-        const std::string step = std::string(at) == "read_slot" ? "open_slot" : "read_slot";
-        if (e["call"] == "answer" && e["of"] == step && !done) {
+        if (e["call"] == before && !done) {
           games.OpenSavedGame("CWSave", GamesService::DataSource::CacheOrNetwork,
                               GamesService::ConflictPolicy::LongestPlaytime, nullptr);
           done = true;
         }
       }
     }
-    // The check's next request went out before the other open (answers are in frame order);
-    // so an open in the same frame the answer came closes the handle of the request after it.
     UntilChecked();
     t.Frames(12);
+    bool refused = false;
+    for (auto& e : t.Game->GetTrace().Events("games_service"))
+      if (e["call"] == "answer" && e["of"] == at && e["ok"] == false) refused = true;
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(Slot() && std::string(at) == "commit_slot") << "the slot is left as it was";
     EXPECT_FALSE(Overlay()->ActiveSelf());
   }
 
