@@ -38,7 +38,7 @@ TEST(ReplayRunTest, APressOnAPathThatIsNotThereEndsTheRunWithCodeThree) {
   Write(dir / "in.jsonl", R"({"t":3,"press":"Canvas/TopBar/PauseButton"}
 {"t":3.5,"press":"Canvas/TopBar/NoSuchButton"}
 )");
-  RunResult r = RunGame("--headless --battle 0:1 --seconds 5 --data-dir " +
+  RunResult r = RunGame("--headless --battle 0:1 --seconds 5 --ads off --data-dir " +
                         (dir / "data").string() + " --trace " + (dir / "trace.jsonl").string() +
                         " --replay " + (dir / "in.jsonl").string());
   EXPECT_EQ(r.Code, 3) << r.Err;
@@ -77,8 +77,9 @@ TEST(ReplayRunTest, ARecordedRunReplaysToTheSameTraceAndEndsWhereItEnded) {
   fs::path dir = FreshDir("replay-record");
   Write(dir / "hand.jsonl", kBattleInput);
   auto run = [&](const std::string& name, const std::string& flags) {
-    RunResult r = RunGame("--headless --battle 0:1 --seed 5 --data-dir " + (dir / name).string() +
-                          " --trace " + (dir / (name + ".trace")).string() + " " + flags);
+    RunResult r =
+        RunGame("--headless --battle 0:1 --seed 5 --ads off --data-dir " + (dir / name).string() +
+                " --trace " + (dir / (name + ".trace")).string() + " " + flags);
     EXPECT_EQ(r.Code, 0) << name << ": " << r.Err;
     return ReadAll(dir / (name + ".trace"));
   };

@@ -26,14 +26,14 @@ TEST(SdlRecordTest, AWindowedRecordingReplaysHeadlessToTheSameTrace) {
     return std::string((std::istreambuf_iterator<char>(in)), {});
   };
   RunResult windowed =
-      RunGame("--battle 0:1 --seconds 4 --data-dir " + (dir / "w").string() + " --trace " +
-              (dir / "w.trace").string() + " --replay " + (dir / "hand.jsonl").string() +
-              " --record " + (dir / "rec.jsonl").string());
+      RunGame("--battle 0:1 --seconds 4 --ads off --data-dir " + (dir / "w").string() +
+              " --trace " + (dir / "w.trace").string() + " --replay " +
+              (dir / "hand.jsonl").string() + " --record " + (dir / "rec.jsonl").string());
   if (windowed.Code == 1 && windowed.Err.find("no window") != std::string::npos)
     GTEST_SKIP() << windowed.Err;
   ASSERT_EQ(windowed.Code, 0) << windowed.Err;
   RunResult headless =
-      RunGame("--headless --battle 0:1 --data-dir " + (dir / "h").string() + " --trace " +
+      RunGame("--headless --battle 0:1 --ads off --data-dir " + (dir / "h").string() + " --trace " +
               (dir / "h.trace").string() + " --replay " + (dir / "rec.jsonl").string());
   ASSERT_EQ(headless.Code, 0) << headless.Err;
   EXPECT_EQ(read("h.trace"), read("w.trace"));

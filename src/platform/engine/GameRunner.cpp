@@ -217,6 +217,13 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     return 1;
   }
   Clock clock;
+  // A recorded or replayed run keeps a device clock of its own: it starts where the recording
+  // began and moves with the run's frames, so every stamp the game takes replays the same.
+  const bool frameClock = replay || !options.Record.empty();
+  if (frameClock) {
+    clock.SetUtcNow(replay && replay->StartClock() ? *replay->StartClock()
+                                                   : clock.Now().ToUtcTicks());
+  }
   // A window's background loads finish when they finish; a recorded or replayed one waits for
   // them like a headless run, so that the frames they land in replay too.
   const bool deterministic = options.Headless || replay || !options.Record.empty();
@@ -235,7 +242,8 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
 
   InputRecorder recorder;
   bool recording = !options.Record.empty();
-  if (recording && !recorder.Open(options.Record)) {
+  if (recording &&
+      (!recorder.Open(options.Record) || !recorder.WriteClock(clock.Now().ToUtcTicks()))) {
     std::fprintf(stderr, "roadgunner: cannot write the input file %s\n", options.Record.c_str());
     return 1;
   }
@@ -298,6 +306,7 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
       recording = false;
     }
     engine.Frame(dt);
+    if (frameClock) clock.Advance(TimeSpan::FromSeconds(std::max(0.0f, dt)));
     return true;
   };
   FrameStats& stats = engine.GetFrameStats();

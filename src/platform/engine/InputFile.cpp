@@ -28,9 +28,10 @@ std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
   line.T = j["t"].get<double>();
 
   int kinds = 0;
-  for (const char* k : {"pointer", "key", "steer", "press", "frame"})
+  for (const char* k : {"pointer", "key", "steer", "press", "frame", "clock"})
     kinds += j.contains(k) ? 1 : 0;
-  if (kinds != 1) return "needs one of \"pointer\", \"key\", \"steer\", \"press\" or \"frame\"";
+  if (kinds != 1)
+    return "needs one of \"pointer\", \"key\", \"steer\", \"press\", \"frame\" or \"clock\"";
 
   std::vector<std::string_view> allowed;
   if (j.contains("pointer")) {
@@ -78,6 +79,13 @@ std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
     line.What = Kind::Press;
     line.Path = j["press"].get<std::string>();
     allowed = {"t", "press"};
+  } else if (j.contains("clock")) {
+    const Json& c = j["clock"];
+    if (!c.is_number_integer() || c.get<int64_t>() < 0)
+      return "\"clock\" needs the device clock in whole ticks from 0 on";
+    line.What = Kind::Clock;
+    line.UtcTicks = c.get<int64_t>();
+    allowed = {"t", "clock"};
   } else {
     if (!IsSeconds(j["frame"])) return "\"frame\" needs a number of seconds from 0 on";
     line.What = Kind::Frame;
@@ -169,6 +177,8 @@ std::string InputFile::Format(const Line& line) {
       return s +
              "\"press\":" + Json(line.Path).dump(-1, ' ', false, Json::error_handler_t::replace) +
              "}";
+    case Kind::Clock:
+      return s + "\"clock\":" + std::to_string(line.UtcTicks) + "}";
     case Kind::Frame:
       break;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -16,6 +17,7 @@
 ///   {"t":3.0,"steer":[0.7,-0.7]}                 keys or a stick: world axes, [0,0] lets go
 ///   {"t":4.0,"press":"Canvas/TabBar/ShopButton"}  down at a widget's centre, up the next frame
 ///   {"t":0.016,"frame":0.016}                     the length of a recorded frame
+///   {"t":0,"clock":639000000000000000}            the device clock (UTC ticks) at the start
 class InputFile {
  public:
   struct Line {
@@ -29,7 +31,8 @@ class InputFile {
       PauseUp,
       Steer,
       Press,
-      Frame
+      Frame,
+      Clock
     };
     Kind What = Kind::Frame;
     double T = 0.0;
@@ -39,6 +42,8 @@ class InputFile {
     Vector2 Steer;
     std::string Path;
     float FrameSeconds = 0.0f;
+    /// The device clock a recorded run started at, in 100 ns ticks since 0001-01-01 UTC.
+    int64_t UtcTicks = 0;
     /// 1-based, for messages.
     int Number = 0;
   };

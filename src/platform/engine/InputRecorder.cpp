@@ -17,6 +17,15 @@ bool InputRecorder::Open(const std::filesystem::path& file) {
   return true;
 }
 
+bool InputRecorder::WriteClock(int64_t utcTicks) {
+  if (!file_) return false;
+  InputFile::Line line;
+  line.What = InputFile::Line::Kind::Clock;
+  line.UtcTicks = utcTicks;
+  Write(InputFile::Format(line));
+  return true;
+}
+
 bool InputRecorder::Capture(const Input& input, double frameTime, float frameSeconds) {
   if (!file_) return false;
   using Kind = InputFile::Line::Kind;

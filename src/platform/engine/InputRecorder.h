@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -21,6 +22,9 @@ class InputRecorder {
 
   /// Starts writing to `file` (truncated); false when it cannot be opened.
   bool Open(const std::filesystem::path& file);
+  /// The device clock at the start, so that a replay reads the same time (the reward timer's
+  /// stamps, the daily draw).
+  bool WriteClock(int64_t utcTicks);
   /// The coming frame, which ends at `frameTime`, and the input it will see. Each frame's lines
   /// reach the disk before it runs, so a crash keeps the input that led to it. False once a
   /// write has failed (a full disk).

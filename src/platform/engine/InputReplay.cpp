@@ -9,6 +9,11 @@
 
 InputReplay::InputReplay(std::vector<InputFile::Line> lines, std::string fileName)
     : lines_(std::move(lines)), fileName_(std::move(fileName)) {
+  // The clock is the run's setting, not input: it is taken out before the frames play.
+  for (const InputFile::Line& l : lines_)
+    if (l.What == InputFile::Line::Kind::Clock && !startClock_) startClock_ = l.UtcTicks;
+  std::erase_if(lines_,
+                [](const InputFile::Line& l) { return l.What == InputFile::Line::Kind::Clock; });
   hasFrames_ = std::any_of(lines_.begin(), lines_.end(), [](const InputFile::Line& l) {
     return l.What == InputFile::Line::Kind::Frame;
   });
@@ -74,6 +79,7 @@ std::optional<std::string> InputReplay::Apply(Engine& engine, double frameTime) 
         pointerEdge = true;
         break;
       case Kind::Frame:
+      case Kind::Clock:
         break;
     }
   }

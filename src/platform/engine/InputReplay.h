@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,8 @@ class InputReplay {
   /// True once a file that holds frame lines has been played to its end: the recorded run is
   /// over.
   bool RecordingOver() const;
+  /// The device clock the recording began at, if the file says.
+  std::optional<int64_t> StartClock() const { return startClock_; }
 
  private:
   std::optional<std::string> Press(Engine& engine, const InputFile::Line& line, Vector2& at) const;
@@ -36,6 +39,7 @@ class InputReplay {
   std::string fileName_;
   size_t next_ = 0;
   bool hasFrames_ = false;
+  std::optional<int64_t> startClock_;
   bool held_ = false;
   bool back_ = false;
   bool pause_ = false;

@@ -79,9 +79,9 @@ TEST(InputFileTest, ABadLineIsNamedByFileAndLineAndReadsNothing) {
       {R"({"pointer":"up"})", R"(needs "t", the time in seconds)"},
       {R"({"t":-1,"pointer":"up"})", R"("t" needs a number of seconds from 0 on)"},
       {R"({"t":"1","pointer":"up"})", R"("t" needs a number of seconds from 0 on)"},
-      {R"({"t":1})", R"(needs one of "pointer", "key", "steer", "press" or "frame")"},
+      {R"({"t":1})", R"(needs one of "pointer", "key", "steer", "press", "frame" or "clock")"},
       {R"({"t":1,"pointer":"up","press":"A"})",
-       R"(needs one of "pointer", "key", "steer", "press" or "frame")"},
+       R"(needs one of "pointer", "key", "steer", "press", "frame" or "clock")"},
       {R"({"t":1,"pointer":"left","x":1,"y":1})", R"("pointer" needs "down", "move" or "up")"},
       {R"({"t":1,"pointer":"down","x":540})", R"("pointer": "down" needs "x" and "y")"},
       {R"({"t":1,"pointer":"move"})", R"("pointer": "move" needs "x" and "y")"},
@@ -235,4 +235,24 @@ TEST(InputFileTest, ARecordingPlaysBackFrameForFrame) {
   }
   EXPECT_TRUE(replay.RecordingOver());
   EXPECT_EQ(replay.NextFrameSeconds(0.5f), 0.5f) << "past the recording, the run's own frames";
+}
+
+TEST(InputFileTest, AClockLineGivesTheReplayItsStartAndIsNoInput) {
+  InputFile::Line l = ParseOne(R"({"t":0,"clock":639000000000000000})");
+  EXPECT_EQ(l.What, Kind::Clock);
+  EXPECT_EQ(l.UtcTicks, 639000000000000000);
+  EXPECT_EQ(InputFile::Format(l), R"({"t":0,"clock":639000000000000000})");
+  for (const char* bad : {R"({"t":0,"clock":-1})", R"({"t":0,"clock":1.5})",
+                          R"({"t":0,"clock":"now"})", R"({"t":0,"clock":1,"x":2})"}) {
+    std::vector<InputFile::Line> lines;
+    EXPECT_TRUE(InputFile::Parse(bad, "f.jsonl", lines)) << bad;
+  }
+
+  std::vector<InputFile::Line> lines;
+  ASSERT_FALSE(InputFile::Parse(
+      "{\"t\":0,\"clock\":639000000000000000}\n{\"t\":0,\"frame\":0.25}\n", "f.jsonl", lines));
+  InputReplay replay(lines, "f.jsonl");
+  EXPECT_EQ(replay.StartClock(), 639000000000000000);
+  EXPECT_EQ(replay.NextFrameSeconds(1.0f), 0.25f) << "the first frame is the recorded one";
+  EXPECT_FALSE(InputReplay({}, "none").StartClock());
 }
