@@ -2,6 +2,7 @@
 
 #include <numeric>
 
+#include "AdsClient.h"
 #include "Engine.h"
 #include "Input.h"
 #include "Log.h"
@@ -206,6 +207,11 @@ void Bot::Garage(Engine& engine) {
 
 void Bot::BeforeFrame(Engine& engine) {
   Watch(engine);
+  if (engine.GetAds().Covering()) {
+    // An advertisement in front of the game: the back key closes it, as a player's would.
+    if (!standingBack_) engine.GetInput().SetBack(true);
+    return;
+  }
   const int scene = engine.GetScenes().ActiveBuildIndex();
   const double now = engine.GetTime().UnscaledTime;
   if (scene != lastScene_) {
