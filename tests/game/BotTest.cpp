@@ -286,7 +286,7 @@ TEST(BotRun, AShortCampaignFromAFreshProfileWinsEasyOneAndWritesItsSummary) {
   EXPECT_EQ(presses.back()["path"], "Canvas/Pages/LevelSelectPage/Levels/Level2/Button");
 
   // The same seed plays the same campaign, up to the real time its frames took and the clock's
-  // date of the daily draw.
+  // date of the daily draw and the reward timer's stamps.
   const fs::path again = FreshDir("bot-campaign-again");
   ASSERT_EQ(RunGame("--headless --autoplay --battles 2 --seed 1 --data-dir " + again.string() +
                     " --trace " + (again / "trace.jsonl").string())
@@ -298,6 +298,7 @@ TEST(BotRun, AShortCampaignFromAFreshProfileWinsEasyOneAndWritesItsSummary) {
     for (std::string line; std::getline(in, line);)
       if (line.find("\"event\":\"summary\"") == std::string::npos &&
           line.find("24HourTimerStartTime") == std::string::npos &&
+          line.find("\"SavedTime") == std::string::npos &&
           line.find("\"stamp\"") == std::string::npos)
         out.push_back(line);
     return out;
