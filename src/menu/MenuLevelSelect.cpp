@@ -1,14 +1,13 @@
 // The level select page and the start of a battle: lock covers, modes, the start cost and the
 // hand-over to the battle scene.
-#include <charconv>
-#include <string_view>
-#include <vector>
+#include <algorithm>
 
 #include "Log.h"
 #include "ProfileStore.h"
 #include "Trace.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
+#include "profile/UnlockedLevels.h"
 #include "services/LoadingScreenManager.h"
 
 using namespace menu_widgets;
@@ -16,16 +15,9 @@ using namespace menu_widgets;
 namespace {
 
 constexpr int kExtreme = 3;
-constexpr int kRecordPieces = 31;
 constexpr int kBattleScene = 2;
 const char* const kModeTitles[] = {"Easy", "Medium", "Hard", "Extreme"};
 const char* const kBoostKeys[] = {"BoostSpeed", "BoostPower", "BoostHealth", "BoostArmor"};
-
-bool ParsePiece(std::string_view piece, int& out) {
-  const char* end = piece.data() + piece.size();
-  auto [ptr, ec] = std::from_chars(piece.data(), end, out);
-  return !piece.empty() && ec == std::errc() && ptr == end;
-}
 
 }  // namespace
 
@@ -51,25 +43,10 @@ void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
     GetLog().Error("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL");
     return;
   }
-  const std::string text = GetProfile().GetString("UnlockedLevels");
-  std::vector<std::string_view> pieces;
-  for (std::string_view rest = text;;) {
-    const size_t bar = rest.find('|');
-    pieces.push_back(rest.substr(0, bar));
-    if (bar == std::string_view::npos) break;
-    rest.remove_prefix(bar + 1);
-  }
-  // Missing or unreadable pieces read as not won.
-  bool damaged = pieces.size() < static_cast<size_t>(kRecordPieces);
-  for (int i = 0; i < kRecordPieces; ++i) {
-    int value = 0;
-    if (static_cast<size_t>(i) < pieces.size() &&
-        !ParsePiece(pieces[static_cast<size_t>(i)], value)) {
-      damaged = true;
-      value = 0;
-    }
-    UnlockedLevels[static_cast<size_t>(i)] = value;
-  }
+  bool damaged = false;
+  const auto flags = ::UnlockedLevels::Parse(GetProfile().GetString("UnlockedLevels"), &damaged);
+  // Entries past the record's 31 stay 0: they only keep Extreme's cover reads inside the array.
+  std::copy(flags.begin(), flags.end(), UnlockedLevels.begin());
   if (damaged && !reportedDamagedLevels_) {
     reportedDamagedLevels_ = true;
     GetLog().Error(

@@ -10,8 +10,9 @@ struct UnlockedLevels {
   using Flags = std::array<int, Count>;
 
   /// The first 31 fields as integers. A damaged field reads as 0 (not won) rather than stopping
-  /// the battle, and so do fields the text lacks.
-  static Flags Parse(const std::string& text);
+  /// the battle, and so do fields the text lacks; `damaged`, when given, tells whether any field
+  /// was missing or not wholly an integer.
+  static Flags Parse(const std::string& text, bool* damaged = nullptr);
   /// All 31, as writers always write them.
   static std::string Format(const Flags& flags);
 };
