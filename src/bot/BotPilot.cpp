@@ -52,16 +52,6 @@ Vector2 VelocityOf(const SceneObject& o, Vector2 fallback) {
   return fallback;
 }
 
-// How deep two boxes overlap, 0 when they do not, as a share of the nearer axis' reach.
-float Overlap(Vector2 a, Vector2 aHalf, Vector2 b, Vector2 bHalf, float margin) {
-  const float rx = aHalf.x + bHalf.x + margin;
-  const float ry = aHalf.y + bHalf.y + margin;
-  const float dx = std::fabs(a.x - b.x);
-  const float dy = std::fabs(a.y - b.y);
-  if (dx >= rx || dy >= ry) return 0.0f;
-  return std::min(1.0f - dx / rx, 1.0f - dy / ry);
-}
-
 BotPilot::Thing MakeThing(Vector2 position, Vector2 velocity, Vector2 half) {
   BotPilot::Thing t;
   t.Position = position;
@@ -79,27 +69,48 @@ bool BotPilot::Look(const World& world, float moveFactor, float health, Field& o
   SceneObject* car = world.FindWithTag("Player");
   if (!car) return false;
   out.Car = car->GetTransform().Position().XY();
-  for (SceneObject* o : world.FindObjectsWithTag("Enemy"))
-    out.Bikes.push_back(MakeThing(o->GetTransform().Position().XY(), {0.0f, -kBikeSpeed},
-                                  HalfOf(*o, {0.22f, 0.4f})));
   if (SceneObject* boss = world.FindWithTag("Boss"))
     out.Boss = MakeThing(boss->GetTransform().Position().XY(), {}, HalfOf(*boss, {0.7f, 1.15f}));
   ++looks_;
-  for (SceneObject* o : world.Objects()) {
-    if (o->IsDestroyed() || !o->ActiveInHierarchy()) continue;
-    if (o->GetComponent<ProjectileEnemy>()) {
-      Thing shot = MakeThing(o->GetTransform().Position().XY(), VelocityOf(*o, {0.0f, -3.0f}),
-                             HalfOf(*o, {0.08f, 0.08f}));
-      auto [it, fresh] = shots_.try_emplace(o->Serial(), Seen{shot.Position, looks_});
-      Seen& seen = it->second;
-      seen.Look = looks_;
-      // The kinds by their template's name: each moves its own way.
-      const std::string& kind = o->Name();
-      if (kind == "ShotEnemy2") {
+  // Bikes, shots and pick-ups all have a collider. What an object is, and its size, are asked
+  // once in its life: the questions go through its components, and a battle has a hundred or
+  // more objects in flight.
+  for (const Collider2D* c : world.Tracked<Collider2D>()) {
+    const SceneObject& o = c->Object();
+    if (o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
+    auto [it, fresh] = seen_.try_emplace(o.Serial());
+    Seen& seen = it->second;
+    if (fresh) {
+      seen.First = o.GetTransform().Position().XY();
+      if (o.CompareTag("Enemy")) {
+        seen.What = Kind::Bike;
+        seen.Half = HalfOf(o, {0.22f, 0.4f});
+      } else if (o.GetComponent<ProjectileEnemy>()) {
+        seen.What = Kind::Shot;
+        seen.Half = HalfOf(o, {0.08f, 0.08f});
+        // The kinds by their template's name: each moves its own way.
+        const std::string& name = o.Name();
+        seen.Moves = name == "ShotEnemy2"   ? Motion::Weaves
+                     : name == "ShotEnemy4" ? Motion::Splits
+                     : name == "ShotEnemy5" ? Motion::Grows
+                                            : Motion::Straight;
+      } else if (o.GetComponent<PowerUp>()) {
+        seen.What = Kind::Pickup;
+        seen.Half = HalfOf(o, {0.2f, 0.2f});
+      }
+    }
+    seen.Look = looks_;
+    if (seen.What == Kind::Bike) {
+      out.Bikes.push_back(
+          MakeThing(o.GetTransform().Position().XY(), {0.0f, -kBikeSpeed}, seen.Half));
+    } else if (seen.What == Kind::Shot) {
+      Thing shot =
+          MakeThing(o.GetTransform().Position().XY(), VelocityOf(o, {0.0f, -3.0f}), seen.Half);
+      if (seen.Moves == Motion::Weaves) {
         // Weaves half a unit either side of where it was fired.
         shot.Position.x = seen.First.x;
         shot.HalfSize.x += kWeave;
-      } else if (kind == "ShotEnemy4") {
+      } else if (seen.Moves == Motion::Splits) {
         // Splits in two, 25 degrees either way, three units below where it was fired.
         const float speed = std::fabs(shot.Velocity.y);
         const float left = shot.Position.y - (seen.First.y - kSplitDrop);
@@ -109,49 +120,76 @@ bool BotPilot::Look(const World& world, float moveFactor, float health, Field& o
           shot.HalfVelocity[h] = {shot.Velocity.x * std::cos(a) - shot.Velocity.y * std::sin(a),
                                   shot.Velocity.x * std::sin(a) + shot.Velocity.y * std::cos(a)};
         }
-      } else if (kind == "ShotEnemy5") {
+      } else if (seen.Moves == Motion::Grows) {
         // Grows as it flies, up to five times its start.
         shot.HalfSize = {kGrownRadius, kGrownRadius};
       }
       // Some shots surge or stop: their place ahead is a stretch, not a point.
       shot.HalfSize.y += 0.15f * std::fabs(shot.Velocity.y);
       out.Shots.push_back(shot);
-    } else if (o->GetComponent<PowerUp>())
-      out.Pickups.push_back(MakeThing(o->GetTransform().Position().XY(), {0.0f, -kPickupSpeed},
-                                      HalfOf(*o, {0.2f, 0.2f})));
+    } else if (seen.What == Kind::Pickup) {
+      out.Pickups.push_back(
+          MakeThing(o.GetTransform().Position().XY(), {0.0f, -kPickupSpeed}, seen.Half));
+    }
   }
-  std::erase_if(shots_, [&](const auto& s) { return s.second.Look != looks_; });
+  std::erase_if(seen_, [&](const auto& s) { return s.second.Look != looks_; });
   return true;
 }
 
-float BotPilot::Cost(const Field& f, Vector2 finger) const {
-  float cost = 0.0f;
+void BotPilot::Foresee(const Field& f) {
   // The car closes a MoveFactor share of the gap each fixed step.
   const float keep = 1.0f - std::clamp(f.MoveFactor, 0.001f, 1.0f);
+  auto add = [](std::vector<Hazard>& to, Vector2 at, Vector2 half, float margin, float weight) {
+    to.push_back({at, {kCarHalf.x + half.x + margin, kCarHalf.y + half.y + margin}, weight});
+  };
   for (int i = 1; i <= kLookSteps; ++i) {
     const float t = kLookStep * static_cast<float>(i);
-    const float left = std::pow(keep, t / kFixedStep);
-    const Vector2 car = finger + (f.Car - finger) * left;
+    ahead_.Left[static_cast<size_t>(i - 1)] = std::pow(keep, t / kFixedStep);
+    std::vector<Hazard>& hazards = ahead_.Hazards[static_cast<size_t>(i - 1)];
+    hazards.clear();
     // Sooner matters more: there is less time to turn away.
     const float urgency = 1.5f - t / (kLookStep * kLookSteps);
     for (const Thing& s : f.Shots) {
       if (s.SplitIn >= 0.0f && t > s.SplitIn) {
         const Vector2 split = s.Position + s.Velocity * s.SplitIn;
         for (const Vector2& v : s.HalfVelocity)
-          cost += kShot * urgency *
-                  Overlap(car, kCarHalf, split + v * (t - s.SplitIn), s.HalfSize, 0.12f);
+          add(hazards, split + v * (t - s.SplitIn), s.HalfSize, 0.12f, kShot * urgency);
         continue;
       }
-      const Vector2 at = s.Position + s.Velocity * t;
-      cost += kShot * urgency * Overlap(car, kCarHalf, at, s.HalfSize, 0.12f);
+      add(hazards, s.Position + s.Velocity * t, s.HalfSize, 0.12f, kShot * urgency);
     }
-    for (const Thing& b : f.Bikes) {
-      const Vector2 at = b.Position + b.Velocity * t;
-      // A bike that rams takes a quarter of the health or more: keep well clear.
-      cost += kRam * urgency * Overlap(car, kCarHalf, at, b.HalfSize, 0.35f);
-    }
+    // A bike that rams takes a quarter of the health or more: keep well clear.
+    for (const Thing& b : f.Bikes)
+      add(hazards, b.Position + b.Velocity * t, b.HalfSize, 0.35f, kRam * urgency);
     if (f.Boss.HalfSize.x > 0.0f)
-      cost += kRam * urgency * Overlap(car, kCarHalf, f.Boss.Position, f.Boss.HalfSize, 0.4f);
+      add(hazards, f.Boss.Position, f.Boss.HalfSize, 0.4f, kRam * urgency);
+  }
+}
+
+void BotPilot::Row(const Field& f, float fingerY, Near& out) const {
+  for (size_t i = 0; i < ahead_.Left.size(); ++i) {
+    // Every finger point of a row puts the car at the same height at each step: the dangers
+    // it cannot touch there are left out once for the row.
+    const float carY = fingerY + (f.Car.y - fingerY) * ahead_.Left[i];
+    out[i].clear();
+    for (const Hazard& h : ahead_.Hazards[i]) {
+      const float dy = std::fabs(carY - h.At.y);
+      if (dy >= h.Reach.y) continue;
+      out[i].push_back({h.At.x, h.Reach.x, h.Weight, 1.0f - dy / h.Reach.y});
+    }
+  }
+}
+
+float BotPilot::Cost(const Field& f, Vector2 finger, const Near& row) const {
+  float cost = 0.0f;
+  for (size_t i = 0; i < ahead_.Left.size(); ++i) {
+    const float carX = finger.x + (f.Car.x - finger.x) * ahead_.Left[i];
+    for (const NearHazard& h : row[i]) {
+      // How deep the car's box and the danger's overlap, as a share of the nearer axis' reach.
+      const float dx = std::fabs(carX - h.AtX);
+      if (dx >= h.ReachX) continue;
+      cost += h.Weight * std::min(1.0f - dx / h.ReachX, h.ByY);
+    }
   }
 
   // Line a top gun up under the lowest target that can be hurt (bikes above 4.2 cannot).
@@ -189,13 +227,18 @@ Vector2 BotPilot::Choose(const Field& f) {
     last_ = f.Car;
     started_ = true;
   }
+  Foresee(f);
+  Row(f, last_.y, rows_[0]);
   Vector2 best = last_;
-  float bestCost = Cost(f, last_);
+  float bestCost = Cost(f, last_, rows_[0]);
+  for (int iy = 0; iy <= 4; ++iy)
+    Row(f, kMinY + (kMaxY - kMinY) * static_cast<float>(iy) / 4.0f,
+        rows_[static_cast<size_t>(iy + 1)]);
   for (int ix = 0; ix <= 16; ++ix) {
     for (int iy = 0; iy <= 4; ++iy) {
       const Vector2 finger{kMinX + (kMaxX - kMinX) * static_cast<float>(ix) / 16.0f,
                            kMinY + (kMaxY - kMinY) * static_cast<float>(iy) / 4.0f};
-      const float c = Cost(f, finger);
+      const float c = Cost(f, finger, rows_[static_cast<size_t>(iy + 1)]);
       if (c < bestCost) {
         bestCost = c;
         best = finger;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -45,13 +46,48 @@ class BotPilot {
   Vector2 Choose(const Field& field);
 
  private:
-  float Cost(const Field& field, Vector2 finger) const;
-
-  struct Seen {
-    Vector2 First;
-    int Look;
+  /// A danger along the look-ahead: where it will be at one step, how near the car's middle
+  /// may come to it on each axis before they touch, and what touching it would cost.
+  struct Hazard {
+    Vector2 At;
+    Vector2 Reach;
+    float Weight;
   };
-  std::unordered_map<uint64_t, Seen> shots_;
+  /// What a plan knows before it weighs any finger point: the car's share of the way left at
+  /// each step ahead, and the dangers there.
+  struct Ahead {
+    std::array<float, 16> Left;
+    std::array<std::vector<Hazard>, 16> Hazards;
+  };
+  /// The dangers of one step that a car at a row's height meets: what the x of a finger point
+  /// decides.
+  struct NearHazard {
+    float AtX;
+    float ReachX;
+    float Weight;
+    /// The overlap's depth on y, as a share of its reach.
+    float ByY;
+  };
+  using Near = std::array<std::vector<NearHazard>, 16>;
+  void Foresee(const Field& field);
+  void Row(const Field& field, float fingerY, Near& out) const;
+  float Cost(const Field& field, Vector2 finger, const Near& row) const;
+
+  enum class Kind : uint8_t { Other, Bike, Shot, Pickup };
+  enum class Motion : uint8_t { Straight, Weaves, Splits, Grows };
+  struct Seen {
+    Kind What = Kind::Other;
+    Motion Moves = Motion::Straight;
+    /// Where it was first seen, and its half size then.
+    Vector2 First;
+    Vector2 Half;
+    int Look = 0;
+  };
+  /// The objects with a collider seen at the last look, by serial.
+  std::unordered_map<uint64_t, Seen> seen_;
+  Ahead ahead_;
+  /// The finger's own row, then the five rows of the grid.
+  std::array<Near, 6> rows_;
   int looks_ = 0;
   Vector2 last_{0.0f, -3.2f};
   bool started_ = false;
