@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -37,6 +38,12 @@ constexpr int kBattleScene = 2;
 // The most bikes the director lets ride at once in Extreme's wave 40: 6 + (40 - 10) / 2.
 constexpr int kMostBikes = 21;
 
+double ThreadCpuUs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
+}
+
 // Counts fixed steps, so that frames holding one can be told from frames without.
 class FixedStepProbe : public SceneScript {
  public:
@@ -45,15 +52,19 @@ class FixedStepProbe : public SceneScript {
 };
 int64_t FixedStepProbe::Steps = 0;
 
-// Per-frame durations in microseconds, split by whether the frame held a fixed step.
+// Per-frame durations in microseconds, split by whether the frame held a fixed step; also the
+// frame's time on its own thread's core, which a machine shared with other work leaves alone
+// (wall time there counts the time the frame waited for the core).
 class FrameTimes {
  public:
-  void Add(double us, bool stepped) {
+  void Add(double us, bool stepped, double cpuUs) {
     all_.push_back(us);
+    cpu_.push_back(cpuUs);
     (stepped ? stepped_ : idle_).push_back(us);
   }
   void Report(benchmark::State& state) const {
     Put(state, "", all_);
+    Put(state, "cpu_", cpu_);
     Put(state, "step_", stepped_);
     state.counters["nostep_mean_us"] = Mean(idle_);
     state.counters["max_us"] = all_.empty() ? 0.0 : *std::max_element(all_.begin(), all_.end());
@@ -79,7 +90,7 @@ class FrameTimes {
     state.counters[prefix + "p99_us"] = Percentile(v, 0.99);
   }
 
-  std::vector<double> all_, stepped_, idle_;
+  std::vector<double> all_, cpu_, stepped_, idle_;
 };
 
 // The game's engine on the real assets, an in-memory profile and a fixed clock, as the tests
@@ -116,12 +127,14 @@ class BattleRig {
   // One frame, timed on its own.
   void TimedFrame(benchmark::State& state, FrameTimes& times) {
     const int64_t stepsBefore = FixedStepProbe::Steps;
+    const double cpuBegin = ThreadCpuUs();
     const auto begin = std::chrono::steady_clock::now();
     Game->Frame(kFrame);
     const auto end = std::chrono::steady_clock::now();
+    const double cpuEnd = ThreadCpuUs();
     const double seconds = std::chrono::duration<double>(end - begin).count();
     state.SetIterationTime(seconds);
-    times.Add(seconds * 1e6, FixedStepProbe::Steps != stepsBefore);
+    times.Add(seconds * 1e6, FixedStepProbe::Steps != stepsBefore, cpuEnd - cpuBegin);
   }
 
   ScriptRegistry Registry;

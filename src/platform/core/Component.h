@@ -1,6 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
+
+#include "BlockPool.h"
 
 class SceneObject;
 
@@ -9,8 +12,14 @@ class Component {
  public:
   virtual ~Component() = default;
 
+  // Components live in the scene's pool, near their kind, for the passes that visit them all.
+  static void* operator new(size_t size) { return BlockPool::SceneAllocate(size); }
+  static void operator delete(void* block, size_t size) { BlockPool::SceneFree(block, size); }
+
   SceneObject& Object() const { return *owner_; }
   bool Enabled = true;
+  /// Its object is destroyed (the component goes with it at the end of the frame).
+  bool Gone() const { return gone_; }
 
   /// A copy for a new instance of a template or scene; scripts are made from their class instead.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
@@ -20,7 +29,9 @@ class Component {
 
  private:
   friend class SceneObject;
+  friend class World;
   SceneObject* owner_ = nullptr;
+  bool gone_ = false;
 };
 
 /// Clone() for a copyable component type.

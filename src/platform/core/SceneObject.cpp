@@ -5,7 +5,7 @@
 #include "World.h"
 
 SceneObject::SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId)
-    : world_(world), handle_(handle), serial_(serial), sceneId_(sceneId), transform_(*this) {}
+    : sceneId_(sceneId), transform_(*this), handle_(handle), serial_(serial), world_(world) {}
 
 void SceneObject::SetTag(std::string tag) {
   if (tag == tag_) return;
@@ -57,6 +57,7 @@ void SceneObject::SetParent(SceneObject* parent) {
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   component->owner_ = this;
+  component->gone_ = destroyed_;
   components_.push_back(std::move(component));
   Component& added = *components_.back();
   world_.OnComponentAdded(*this, added);

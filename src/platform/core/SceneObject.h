@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "BlockPool.h"
 #include "Component.h"
 #include "ObjectRef.h"
 #include "Transform.h"
@@ -20,6 +21,12 @@ class SceneObject {
   SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId);
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
+
+  // Whole cache lines each, so that the hot head of an object is one line.
+  static void* operator new(size_t size) { return BlockPool::SceneAllocate(Lines(size)); }
+  static void operator delete(void* block, size_t size) {
+    BlockPool::SceneFree(block, Lines(size));
+  }
 
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -80,19 +87,21 @@ class SceneObject {
 
  private:
   friend class World;
+  static constexpr size_t Lines(size_t size) { return (size + 63) & ~size_t{63}; }
 
-  World& world_;
-  ObjectHandle handle_;
-  uint64_t serial_;
-  int sceneId_;
-  std::string name_;
-  std::string tag_;
+  // What every pass reads comes first, with Layer, in the block's first 64 bytes; names last.
   bool active_ = true;
   bool destroyed_ = false;
   // Scripts not yet started: the object joins the triggers only once they all have.
   int unstarted_ = 0;
-  Transform transform_;
+  int sceneId_;
   SceneObject* parent_ = nullptr;
-  std::vector<SceneObject*> children_;
+  Transform transform_;
+  ObjectHandle handle_;
+  uint64_t serial_;
+  World& world_;
   std::vector<std::unique_ptr<Component>> components_;
+  std::vector<SceneObject*> children_;
+  std::string name_;
+  std::string tag_;
 };

@@ -9,7 +9,11 @@
 
 World::~World() {
   // Scripts' destructors may look at other objects; free children before parents, newest first.
-  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) (*it)->destroyed_ = true;
+  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+    (*it)->destroyed_ = true;
+    for (auto& c : (*it)->components_) c->gone_ = true;
+  }
+  for (auto& s : slots_) s.Live = false;
   scripts_.clear();
   frameScripts_.clear();
   fixedScripts_.clear();
@@ -24,7 +28,7 @@ Engine& World::GetEngine() const { return context_.GetEngine(); }
 SceneObject* World::Resolve(ObjectHandle handle) const {
   if (handle.Generation == 0 || handle.Slot >= slots_.size()) return nullptr;
   const Slot& s = slots_[handle.Slot];
-  if (s.Generation != handle.Generation || !s.Object || s.Object->destroyed_) return nullptr;
+  if (s.Generation != handle.Generation || !s.Live) return nullptr;
   return s.Object.get();
 }
 
@@ -40,6 +44,7 @@ SceneObject& World::CreateObject(std::string name, int sceneId, SceneObject* par
   Slot& s = slots_[slot];
   s.Object = std::make_unique<SceneObject>(*this, ObjectHandle{slot, s.Generation}, nextSerial_++,
                                            parent ? parent->sceneId_ : sceneId);
+  s.Live = true;
   SceneObject& o = *s.Object;
   o.name_ = std::move(name);
   if (parent) {
@@ -110,6 +115,8 @@ SceneObject* World::Instantiate(const ObjectTree& tree, int sceneId, int root,
 void World::Mark(SceneObject& object) {
   if (object.destroyed_) return;
   object.destroyed_ = true;
+  slots_[object.handle_.Slot].Live = false;
+  for (auto& c : object.components_) c->gone_ = true;
   doomed_.push_back(&object);
   for (SceneObject* c : object.children_) Mark(*c);
 }
@@ -121,7 +128,8 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
     Mark(object);
     return;
   }
-  delayed_.push_back({object.Ref(), context_.GetTime().GameTime + delaySeconds});
+  delayed_.push_back({object.Ref(), context_.GetTime().GameTime + delaySeconds, delayedOrder_++});
+  std::push_heap(delayed_.begin(), delayed_.end());
 }
 
 void World::DestroyScene(int sceneId) {
@@ -130,25 +138,29 @@ void World::DestroyScene(int sceneId) {
 }
 
 void World::ExpireDelayed(double gameTime) {
-  std::erase_if(delayed_, [&](const Delayed& d) {
-    SceneObject* o = d.Object.Get();
-    if (!o) return true;
-    if (gameTime + 1e-7 < d.Due) return false;
-    Mark(*o);
-    return true;
-  });
+  // Only the due ones are looked at; one whose object went earlier just leaves when due.
+  due_.clear();
+  while (!delayed_.empty() && !(gameTime + 1e-7 < delayed_.front().Due)) {
+    std::pop_heap(delayed_.begin(), delayed_.end());
+    due_.push_back(delayed_.back());
+    delayed_.pop_back();
+  }
+  std::sort(due_.begin(), due_.end(),
+            [](const Delayed& a, const Delayed& b) { return a.Order < b.Order; });
+  for (const Delayed& d : due_)
+    if (SceneObject* o = d.Object.Get()) Mark(*o);
 }
 
 void World::FreeDestroyed() {
   if (doomed_.empty()) return;
   std::vector<SceneObject*> doomed;
   doomed.swap(doomed_);
-  auto gone = [](Component* c) { return c->Object().destroyed_; };
-  std::erase_if(scripts_, gone);
-  std::erase_if(frameScripts_, gone);
-  std::erase_if(fixedScripts_, gone);
+  auto gone = [](const Component* c) { return c->gone_; };
+  DropIf(scripts_, gone);
+  DropIf(frameScripts_, gone);
+  DropIf(fixedScripts_, gone);
   for (auto& list : tracked_) list->DropDestroyed();
-  std::erase_if(objects_, [](SceneObject* o) { return o->destroyed_; });
+  DropIf(objects_, [](const SceneObject* o) { return o->destroyed_; });
   for (SceneObject* o : doomed) {
     if (!o->tag_.empty()) {
       auto& list = tagged_[o->tag_];

@@ -97,10 +97,15 @@ class World {
   struct Slot {
     std::unique_ptr<SceneObject> Object;
     uint32_t Generation = 1;
+    // Mirrors the object's state so that resolving a handle never touches the object itself.
+    bool Live = false;
   };
   struct Delayed {
     ObjectRef Object;
     double Due;
+    uint64_t Order;  // of the Destroy call: due ones are marked in that order
+    // A min-heap on (Due, Order).
+    bool operator<(const Delayed& o) const { return Due != o.Due ? Due > o.Due : Order > o.Order; }
   };
   struct TrackedList {
     virtual ~TrackedList() = default;
@@ -117,10 +122,24 @@ class World {
       return item != nullptr;
     }
     void DropDestroyed() override {
-      std::erase_if(Items, [](T* item) { return item->Object().IsDestroyed(); });
+      DropIf(Items, [](const T* item) { return item->Gone(); });
     }
   };
   void Mark(SceneObject& object);
+  /// erase_if over a list of pointers whose blocks lie in no useful order: each block is asked
+  /// for some places ahead, so the waits overlap.
+  template <class T, class Gone>
+  static void DropIf(std::vector<T*>& list, Gone gone) {
+    constexpr size_t kAhead = 16;
+    T** items = list.data();
+    const size_t n = list.size();
+    size_t kept = 0;
+    for (size_t i = 0; i < n; ++i) {
+      if (i + kAhead < n) __builtin_prefetch(items[i + kAhead]);
+      if (!gone(items[i])) items[kept++] = items[i];
+    }
+    list.resize(kept);
+  }
 
   EngineContext& context_;
   std::vector<Slot> slots_;
@@ -134,7 +153,9 @@ class World {
   std::vector<PendingStart> pendingStarts_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
   std::vector<SceneObject*> doomed_;
-  std::vector<Delayed> delayed_;
+  std::vector<Delayed> delayed_;  // a heap, soonest on top
+  uint64_t delayedOrder_ = 0;
+  std::vector<Delayed> due_;
 };
 
 template <class T>

@@ -15,6 +15,20 @@
 #include "SceneScript.h"
 
 namespace {
+// The passes visit components in creation order, which is not their order in memory: each asks
+// for the component a few places ahead, and for the object of the one half as far ahead (whose
+// component has arrived by then), so the wait for memory overlaps the work.
+constexpr size_t kFetchAhead = 8;
+// (The list may grow, and move, during a pass: it is read afresh each time.)
+template <class T>
+void FetchAhead(const std::vector<T*>& list, size_t i) {
+  if (i + 2 * kFetchAhead >= list.size()) return;
+  T* const* items = list.data();
+  __builtin_prefetch(items[i + 2 * kFetchAhead]);
+  // The object's head line, which every pass reads.
+  __builtin_prefetch(&items[i + kFetchAhead]->Object());
+}
+
 // Past this many catch-up steps in one frame the rest is dropped, so a stall never snowballs.
 constexpr int kMaxFixedStepsPerFrame = 8;
 
@@ -126,6 +140,7 @@ void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript
   // Scripts created during the pass have not started; they join on a later frame. The list may
   // grow meanwhile, so it is indexed afresh each time.
   for (size_t i = 0, n = scripts.size(); i < n; ++i) {
+    FetchAhead(scripts, i);
     SceneScript* s = scripts[i];
     if (!s->started_ || !s->Enabled) continue;
     SceneObject& o = s->Object();
@@ -165,7 +180,10 @@ void Engine::RunFixedStep() {
 }
 
 void Engine::StepBodies(float dt) {
-  for (Body2D* b : world_.Tracked<Body2D>()) {
+  const auto& bodies = world_.Tracked<Body2D>();
+  for (size_t i = 0; i < bodies.size(); ++i) {
+    FetchAhead(bodies, i);
+    Body2D* b = bodies[i];
     SceneObject& o = b->Object();
     if (!b->Enabled || o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
     Transform& t = o.GetTransform();
@@ -180,6 +198,7 @@ void Engine::StepTriggers() {
   proxyOwners_.clear();
   const auto& colliders = world_.Tracked<Collider2D>();
   for (size_t i = 0; i < colliders.size(); ++i) {
+    FetchAhead(colliders, i);
     Collider2D* c = colliders[i];
     SceneObject& o = c->Object();
     if (!c->Enabled || o.IsDestroyed() || !o.AllScriptsStarted() || !o.ActiveInHierarchy())

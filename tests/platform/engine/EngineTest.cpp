@@ -158,6 +158,30 @@ TEST_F(EngineTest, DelayedDestroyFollowsGameTime) {
   EXPECT_FALSE(ref);
 }
 
+// Many timed objects, asked in no order of their times, each go at its own time; one destroyed
+// sooner, or asked twice, is no trouble.
+TEST_F(EngineTest, DelayedDestroysGoEachAtItsOwnTime) {
+  t.Open(R"({"objects": []})");
+  World& world = t.Game->GetWorld();
+  const std::vector<float> delays{0.5f, 0.1f, 0.3f, 0.1f, 0.9f, 0.2f};
+  std::vector<ObjectRef> refs;
+  for (float d : delays) {
+    SceneObject& o = world.CreateObject("Timed", t.Game->GetScenes().ActiveScene().Id);
+    refs.push_back(o.Ref());
+    world.Destroy(o, d);
+  }
+  world.Destroy(*refs[2].Get());
+  world.Destroy(*refs[4].Get(), 0.25f);
+  for (int frame = 1; frame <= 60; ++frame) {
+    t.Frames(1);
+    const float now = static_cast<float>(frame) / 60.0f;
+    for (size_t i = 0; i < delays.size(); ++i) {
+      const float due = i == 2 ? 0.0f : i == 4 ? 0.25f : delays[i];
+      EXPECT_EQ(static_cast<bool>(refs[i]), now + 1e-4f < due) << "object " << i << " at " << now;
+    }
+  }
+}
+
 TEST_F(EngineTest, TemplateInstanceIsPlacedBeforeItsHooksAndBindsItsOwnReferences) {
   auto tmpl = t.Assets->ParseTemplate(R"({"object": {"name": "Shot",
       "scripts": [{"class": "Recorder", "fields": {"Label": "T", "Partner": "Shot/Tip",

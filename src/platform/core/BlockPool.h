@@ -1,0 +1,67 @@
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+/// Small fixed-size blocks carved from large slabs, one free list a size class.
+///
+/// Scene objects and components are many small blocks that the frame's passes visit in turn.
+/// From the general heap they scatter over many pages among unrelated blocks, and with ten
+/// thousand objects the passes wait on the address translation more than on the data. Here each
+/// size class fills runs of its own inside slabs that the system may back with large pages, so
+/// a pass over one kind of block walks few pages, and freed blocks are reused by their kind.
+/// Memory is kept for reuse until the pool goes: a battle reaches its high-water mark and stays.
+/// Thread-safe (scene files are parsed, and their prototypes made, on a loader thread).
+class BlockPool {
+ public:
+  /// Blocks above this size come from the general heap.
+  static constexpr size_t kLargestBlock = 1024;
+  static constexpr size_t kGranule = 16;
+  static constexpr size_t kSlabBytes = size_t{2} << 20;
+  /// Each size class takes slab space in runs of this many bytes.
+  static constexpr size_t kRunBytes = size_t{64} << 10;
+
+  BlockPool() = default;
+  BlockPool(const BlockPool&) = delete;
+  BlockPool& operator=(const BlockPool&) = delete;
+  ~BlockPool();
+
+  /// A block of at least `size` bytes, aligned to 16; throws std::bad_alloc when memory is out.
+  void* Allocate(size_t size);
+  /// Gives back a block from Allocate with the same `size`.
+  void Free(void* block, size_t size) noexcept;
+
+  /// Blocks handed out and not given back (large ones included).
+  size_t BlocksInUse() const;
+  /// Bytes of slab taken from the system.
+  size_t SlabBytes() const;
+
+  /// The pool of the scene's objects and components. Under AddressSanitizer it hands every
+  /// block to the general heap instead, so that use after free is still caught.
+  static void* SceneAllocate(size_t size);
+  static void SceneFree(void* block, size_t size) noexcept;
+
+ private:
+  struct FreeBlock {
+    FreeBlock* Next;
+  };
+  struct SizeClass {
+    FreeBlock* Free = nullptr;
+    std::byte* RunNext = nullptr;
+    std::byte* RunEnd = nullptr;
+  };
+  struct SlabDeleter {
+    void operator()(std::byte* slab) const noexcept;
+  };
+  static constexpr size_t kClasses = kLargestBlock / kGranule;
+
+  std::byte* TakeRun();
+
+  mutable std::mutex mutex_;
+  SizeClass classes_[kClasses];
+  std::vector<std::unique_ptr<std::byte, SlabDeleter>> slabs_;
+  size_t slabUsed_ = kSlabBytes;  // of the newest slab
+  size_t inUse_ = 0;
+};
