@@ -10,7 +10,7 @@
 /// An enemy bike of a wave: rides down the road, fires enemy shots from two gun points and, on
 /// death, explodes, scores and leaves a pick-up. Player shots and the player's car report the
 /// hits; the bike has no contact handler of its own.
-class EnemyBike : public SceneScript {
+class EnemyBike final : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<EnemyBike>& c);
 

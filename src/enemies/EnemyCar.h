@@ -12,7 +12,7 @@
 /// The boss car: drives up from below and turns to face down the road, then follows the
 /// player's car along the top, fires one of its three gun groups per volley and shows its health
 /// on the boss bar. Player shots report the hits; the boss has no contact handler of its own.
-class EnemyCar : public SceneScript {
+class EnemyCar final : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<EnemyCar>& c);
 

@@ -7,7 +7,7 @@
 
 /// An enemy shot, of one of six kinds: straight, surging, weaving, stop-and-go, splitting and
 /// growing. It flies along its facing and hurts the player's car on contact.
-class ProjectileEnemy : public SceneScript {
+class ProjectileEnemy final : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<ProjectileEnemy>& c);
 

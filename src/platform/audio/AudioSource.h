@@ -4,7 +4,7 @@
 #include "Component.h"
 
 /// A sound player. The engine keeps its state; the front end makes it heard.
-class AudioSource : public CopyableComponent<AudioSource> {
+class AudioSource final : public CopyableComponent<AudioSource> {
  public:
   Sound Clip;
   bool Loop = false;

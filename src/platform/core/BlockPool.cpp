@@ -91,6 +91,7 @@ size_t BlockPool::SlabBytes() const {
   return slabs_.size() * kSlabBytes;
 }
 
+#ifndef ROADGUNNER_ASAN
 namespace {
 // Never destroyed: blocks of static objects may be given back after every destructor of this
 // file has run.
@@ -100,6 +101,7 @@ BlockPool& ScenePool() {
   return *pool;
 }
 }  // namespace
+#endif
 
 void* BlockPool::SceneAllocate(size_t size) {
 #ifdef ROADGUNNER_ASAN

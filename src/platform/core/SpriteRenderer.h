@@ -7,7 +7,7 @@
 #include "Component.h"
 
 /// Draws a sprite, or the material's repeating texture when it has one, centred on the object.
-class SpriteRenderer : public CopyableComponent<SpriteRenderer> {
+class SpriteRenderer final : public CopyableComponent<SpriteRenderer> {
  public:
   Sprite Picture;
   Color Tint;

@@ -117,7 +117,7 @@ class World {
   struct TrackedListOf : TrackedList {
     std::vector<T*> Items;
     bool Offer(Component& component) override {
-      auto* item = dynamic_cast<T*>(&component);
+      auto* item = SceneObject::As<T>(&component);
       if (item) Items.push_back(item);
       return item != nullptr;
     }

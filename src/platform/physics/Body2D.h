@@ -4,7 +4,7 @@
 #include "Vector2.h"
 
 /// A rigid body without gravity: each fixed step moves its object by its velocity.
-class Body2D : public CopyableComponent<Body2D> {
+class Body2D final : public CopyableComponent<Body2D> {
  public:
   Vector2 Velocity;
   /// Degrees a second, counter-clockwise.

@@ -4,7 +4,7 @@
 #include "Vector2.h"
 
 /// A trigger shape; it turns and scales with its object's world transform.
-class Collider2D : public CopyableComponent<Collider2D> {
+class Collider2D final : public CopyableComponent<Collider2D> {
  public:
   enum class ShapeKind { Box, Circle };
   ShapeKind Shape = ShapeKind::Box;

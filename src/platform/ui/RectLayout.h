@@ -5,7 +5,7 @@
 
 /// Places a UI object inside its parent's rectangle: anchors are fractions of the parent, the
 /// pivot is a fraction of the object's own size. Units are logical screen pixels.
-class RectLayout : public CopyableComponent<RectLayout> {
+class RectLayout final : public CopyableComponent<RectLayout> {
  public:
   Vector2 AnchorMin{0.5f, 0.5f};
   Vector2 AnchorMax{0.5f, 0.5f};
