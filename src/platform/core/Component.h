@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 
 #include "BlockPool.h"
@@ -32,6 +33,7 @@ class Component {
   friend class World;
   SceneObject* owner_ = nullptr;
   bool gone_ = false;
+  uint8_t lists_ = 0;  // the world's lists it is in
 };
 
 /// Clone() for a copyable component type.

@@ -57,7 +57,6 @@ void SceneObject::SetParent(SceneObject* parent) {
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   component->owner_ = this;
-  component->gone_ = destroyed_;
   components_.push_back(std::move(component));
   Component& added = *components_.back();
   world_.OnComponentAdded(*this, added);

@@ -116,7 +116,7 @@ void World::Mark(SceneObject& object) {
   if (object.destroyed_) return;
   object.destroyed_ = true;
   slots_[object.handle_.Slot].Live = false;
-  for (auto& c : object.components_) c->gone_ = true;
+  for (auto& c : object.components_) Gone(*c);
   doomed_.push_back(&object);
   for (SceneObject* c : object.children_) Mark(*c);
 }
@@ -156,11 +156,14 @@ void World::FreeDestroyed() {
   std::vector<SceneObject*> doomed;
   doomed.swap(doomed_);
   auto gone = [](const Component* c) { return c->gone_; };
-  DropIf(scripts_, gone);
-  DropIf(frameScripts_, gone);
-  DropIf(fixedScripts_, gone);
-  for (auto& list : tracked_) list->DropDestroyed();
-  DropIf(objects_, [](const SceneObject* o) { return o->destroyed_; });
+  DropIf(scripts_, gone, goneIn_[kScriptList]);
+  DropIf(frameScripts_, gone, goneIn_[kFrameList]);
+  DropIf(fixedScripts_, gone, goneIn_[kFixedList]);
+  for (size_t k = 0; k < tracked_.size(); ++k)
+    if (goneIn_[kFirstTracked + k] > 0) tracked_[k]->DropDestroyed(goneIn_[kFirstTracked + k]);
+  goneIn_.fill(0);
+  DropIf(
+      objects_, [](const SceneObject* o) { return o->destroyed_; }, doomed.size());
   for (SceneObject* o : doomed) {
     if (!o->tag_.empty()) {
       auto& list = tagged_[o->tag_];
@@ -268,19 +271,38 @@ void World::Reparent(SceneObject& object, SceneObject* parent) {
   }
 }
 
+void World::Gone(Component& component) {
+  component.gone_ = true;
+  for (size_t k = 0; k < kListBits; ++k)
+    if (component.lists_ & (1u << k)) ++goneIn_[k];
+}
+
 void World::OnComponentAdded(SceneObject& object, Component& component) {
+  auto in = [&](size_t list) { component.lists_ |= static_cast<uint8_t>(1u << list); };
   if (auto* script = dynamic_cast<SceneScript*>(&component)) {
     scripts_.push_back(script);
+    in(kScriptList);
     // Scripts made by code rather than from their class may override anything.
     const ScriptClass* cls = script->Class();
-    if (!cls || cls->HasOnFrame) frameScripts_.push_back(script);
-    if (!cls || cls->HasOnFixedStep) fixedScripts_.push_back(script);
+    if (!cls || cls->HasOnFrame) {
+      frameScripts_.push_back(script);
+      in(kFrameList);
+    }
+    if (!cls || cls->HasOnFixedStep) {
+      fixedScripts_.push_back(script);
+      in(kFixedList);
+    }
     pendingStarts_.push_back({object.Ref(), script});
     ++object.unstarted_;
   } else {
-    for (auto& list : tracked_)
-      if (list->Offer(component)) break;
+    for (size_t k = 0; k < tracked_.size(); ++k)
+      if (tracked_[k]->Offer(component)) {
+        in(kFirstTracked + k);
+        break;
+      }
   }
+  // Added to an object already destroyed: it goes with the object.
+  if (object.destroyed_) Gone(component);
 }
 
 void World::MarkStarted(SceneScript& script) {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -111,7 +114,8 @@ class World {
     virtual ~TrackedList() = default;
     /// Takes the component if it is of the list's kind.
     virtual bool Offer(Component& component) = 0;
-    virtual void DropDestroyed() = 0;
+    /// Drops the `gone` items that were destroyed.
+    virtual void DropDestroyed(size_t gone) = 0;
   };
   template <class T>
   struct TrackedListOf : TrackedList {
@@ -121,25 +125,37 @@ class World {
       if (item) Items.push_back(item);
       return item != nullptr;
     }
-    void DropDestroyed() override {
-      DropIf(Items, [](const T* item) { return item->Gone(); });
+    void DropDestroyed(size_t gone) override {
+      DropIf(
+          Items, [](const T* item) { return item->Gone(); }, gone);
     }
   };
   void Mark(SceneObject& object);
-  /// erase_if over a list of pointers whose blocks lie in no useful order: each block is asked
-  /// for some places ahead, so the waits overlap.
+  void Gone(Component& component);
+  /// erase_if of the `count` items that are gone, over a list of pointers whose blocks lie in
+  /// no useful order: each block is asked for some places ahead, so the waits overlap, and once
+  /// all are found the rest moves up unread. What goes is mostly the oldest, near the front.
   template <class T, class Gone>
-  static void DropIf(std::vector<T*>& list, Gone gone) {
+  static void DropIf(std::vector<T*>& list, Gone gone, size_t count) {
     constexpr size_t kAhead = 16;
     T** items = list.data();
     const size_t n = list.size();
-    size_t kept = 0;
-    for (size_t i = 0; i < n; ++i) {
+    size_t kept = 0, i = 0;
+    for (size_t dropped = 0; i < n && dropped < count; ++i) {
       if (i + kAhead < n) __builtin_prefetch(items[i + kAhead]);
-      if (!gone(items[i])) items[kept++] = items[i];
+      if (gone(items[i]))
+        ++dropped;
+      else
+        items[kept++] = items[i];
     }
-    list.resize(kept);
+    if (kept == i) return;
+    std::copy(items + i, items + n, items + kept);
+    list.resize(kept + (n - i));
   }
+  // Which of the world's lists a component is in, as bits of Component's list mask; Mark counts
+  // the gone ones of each, so that the end of the frame knows how many to look for.
+  static constexpr size_t kScriptList = 0, kFrameList = 1, kFixedList = 2, kFirstTracked = 3;
+  static constexpr size_t kListBits = 8;
 
   EngineContext& context_;
   std::vector<Slot> slots_;
@@ -150,6 +166,7 @@ class World {
   std::vector<SceneScript*> frameScripts_;
   std::vector<SceneScript*> fixedScripts_;
   std::vector<std::unique_ptr<TrackedList>> tracked_;
+  std::array<size_t, kListBits> goneIn_{};
   std::vector<PendingStart> pendingStarts_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
   std::vector<SceneObject*> doomed_;
@@ -162,6 +179,8 @@ template <class T>
 void World::Track() {
   for (const auto& list : tracked_)
     if (dynamic_cast<const TrackedListOf<T>*>(list.get())) return;
+  if (kFirstTracked + tracked_.size() >= kListBits)
+    throw std::logic_error("World::Track: too many tracked kinds");
   tracked_.push_back(std::make_unique<TrackedListOf<T>>());
 }
 
