@@ -53,6 +53,8 @@ void* BlockPool::Allocate(size_t size) {
   if (c.Free) {
     block = c.Free;
     c.Free = c.Free->Next;
+    // The next one of the class is likely wanted soon (objects come in batches).
+    if (c.Free) __builtin_prefetch(c.Free, 1);
   } else {
     if (c.RunNext == nullptr || c.RunNext + blockBytes > c.RunEnd) {
       c.RunNext = TakeRun();

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 
 #include "BlockPool.h"
@@ -19,8 +18,6 @@ class Component {
 
   SceneObject& Object() const { return *owner_; }
   bool Enabled = true;
-  /// Its object is destroyed (the component goes with it at the end of the frame).
-  bool Gone() const { return gone_; }
 
   /// A copy for a new instance of a template or scene; scripts are made from their class instead.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
@@ -30,10 +27,7 @@ class Component {
 
  private:
   friend class SceneObject;
-  friend class World;
   SceneObject* owner_ = nullptr;
-  bool gone_ = false;
-  uint8_t lists_ = 0;  // the world's lists it is in
 };
 
 /// Clone() for a copyable component type.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -94,6 +96,8 @@ class SceneObject {
   bool AllScriptsStarted() const { return unstarted_ == 0; }
 
   World& GetWorld() const { return world_; }
+  /// The lists of components the world keeps (scripts, hooks, tracked kinds), at most.
+  static constexpr size_t kWorldLists = 8;
   Engine& GetEngine() const;
 
  private:
@@ -112,6 +116,8 @@ class SceneObject {
   uint64_t serial_;
   World& world_;
   std::vector<std::unique_ptr<Component>> components_;
+  // How many of its components are in each of the world's lists.
+  std::array<uint16_t, kWorldLists> listed_{};
   std::vector<SceneObject*> children_;
   std::string name_;
   std::string tag_;

@@ -9,28 +9,19 @@
 
 World::~World() {
   // Scripts' destructors may look at other objects; free children before parents, newest first.
-  for (auto it = objects_.rbegin(); it != objects_.rend(); ++it) {
+  for (auto it = objects_.Items.rbegin(); it != objects_.Items.rend(); ++it)
     (*it)->destroyed_ = true;
-    for (auto& c : (*it)->components_) c->gone_ = true;
-  }
   for (auto& s : slots_) s.Live = false;
-  scripts_.clear();
-  frameScripts_.clear();
-  fixedScripts_.clear();
+  scripts_ = {};
+  frameScripts_ = {};
+  fixedScripts_ = {};
   tracked_.clear();
-  objects_.clear();
+  objects_ = {};
   tagged_.clear();
   for (auto& s : slots_) s.Object.reset();
 }
 
 Engine& World::GetEngine() const { return context_.GetEngine(); }
-
-SceneObject* World::Resolve(ObjectHandle handle) const {
-  if (handle.Generation == 0 || handle.Slot >= slots_.size()) return nullptr;
-  const Slot& s = slots_[handle.Slot];
-  if (s.Generation != handle.Generation || !s.Live) return nullptr;
-  return s.Object.get();
-}
 
 SceneObject& World::CreateObject(std::string name, int sceneId, SceneObject* parent) {
   uint32_t slot;
@@ -51,7 +42,7 @@ SceneObject& World::CreateObject(std::string name, int sceneId, SceneObject* par
     o.parent_ = parent;
     parent->children_.push_back(&o);
   }
-  objects_.push_back(&o);
+  objects_.Add(&o, slot);
   return o;
 }
 
@@ -116,7 +107,7 @@ void World::Mark(SceneObject& object) {
   if (object.destroyed_) return;
   object.destroyed_ = true;
   slots_[object.handle_.Slot].Live = false;
-  for (auto& c : object.components_) Gone(*c);
+  for (size_t k = 0; k < kLists; ++k) goneIn_[k] += object.listed_[k];
   doomed_.push_back(&object);
   for (SceneObject* c : object.children_) Mark(*c);
 }
@@ -133,7 +124,7 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
 }
 
 void World::DestroyScene(int sceneId) {
-  for (SceneObject* o : objects_)
+  for (SceneObject* o : objects_.Items)
     if (o->sceneId_ == sceneId && !o->parent_) Mark(*o);
 }
 
@@ -155,15 +146,13 @@ void World::FreeDestroyed() {
   if (doomed_.empty()) return;
   std::vector<SceneObject*> doomed;
   doomed.swap(doomed_);
-  auto gone = [](const Component* c) { return c->gone_; };
-  DropIf(scripts_, gone, goneIn_[kScriptList]);
-  DropIf(frameScripts_, gone, goneIn_[kFrameList]);
-  DropIf(fixedScripts_, gone, goneIn_[kFixedList]);
+  scripts_.Sweep(slots_, goneIn_[kScriptList]);
+  frameScripts_.Sweep(slots_, goneIn_[kFrameList]);
+  fixedScripts_.Sweep(slots_, goneIn_[kFixedList]);
   for (size_t k = 0; k < tracked_.size(); ++k)
-    if (goneIn_[kFirstTracked + k] > 0) tracked_[k]->DropDestroyed(goneIn_[kFirstTracked + k]);
+    tracked_[k]->Sweep(slots_, goneIn_[kFirstTracked + k]);
   goneIn_.fill(0);
-  DropIf(
-      objects_, [](const SceneObject* o) { return o->destroyed_; }, doomed.size());
+  objects_.Sweep(slots_, doomed.size());
   for (SceneObject* o : doomed) {
     if (!o->tag_.empty()) {
       auto& list = tagged_[o->tag_];
@@ -174,9 +163,14 @@ void World::FreeDestroyed() {
       kids.erase(std::remove(kids.begin(), kids.end(), o), kids.end());
     }
   }
-  // Children first, so no destructor sees a freed parent.
-  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) {
-    ObjectHandle h = (*it)->handle_;
+  // Children first, so no destructor sees a freed parent. Each object's components are asked
+  // for a few objects ahead of their destruction.
+  constexpr size_t kAhead = 4;
+  for (size_t i = doomed.size(); i-- > 0;) {
+    if (i >= 2 * kAhead) __builtin_prefetch(&doomed[i - 2 * kAhead]->components_);
+    if (i >= kAhead)
+      for (const auto& c : doomed[i - kAhead]->components_) __builtin_prefetch(c.get());
+    ObjectHandle h = doomed[i]->handle_;
     Slot& s = slots_[h.Slot];
     s.Object.reset();
     if (++s.Generation == 0) s.Generation = 1;
@@ -200,14 +194,14 @@ SceneObject* World::Find(std::string_view nameOrPath) const {
   size_t slash = nameOrPath.find('/');
   if (slash != std::string_view::npos) {
     std::string_view top = nameOrPath.substr(0, slash);
-    for (SceneObject* o : objects_)
+    for (SceneObject* o : objects_.Items)
       if (!o->parent_ && !o->destroyed_ && o->name_ == top) {
         SceneObject* found = o->FindChild(nameOrPath.substr(slash + 1));
         if (found && found->ActiveInHierarchy()) return found;
       }
     return nullptr;
   }
-  for (SceneObject* o : objects_)
+  for (SceneObject* o : objects_.Items)
     if (!o->destroyed_ && o->name_ == nameOrPath && o->ActiveInHierarchy()) return o;
   return nullptr;
 }
@@ -215,7 +209,7 @@ SceneObject* World::Find(std::string_view nameOrPath) const {
 SceneObject* World::FindInScene(int sceneId, std::string_view path) const {
   size_t slash = path.find('/');
   std::string_view top = path.substr(0, slash);
-  for (SceneObject* o : objects_)
+  for (SceneObject* o : objects_.Items)
     if (!o->parent_ && !o->destroyed_ && o->sceneId_ == sceneId && o->name_ == top)
       return slash == std::string_view::npos ? o : o->FindChild(path.substr(slash + 1));
   return nullptr;
@@ -240,7 +234,7 @@ std::vector<SceneObject*> World::FindObjectsWithTag(const std::string& tag) cons
 
 std::vector<SceneObject*> World::RootObjects(int sceneId) const {
   std::vector<SceneObject*> out;
-  for (SceneObject* o : objects_)
+  for (SceneObject* o : objects_.Items)
     if (!o->parent_ && !o->destroyed_ && o->sceneId_ == sceneId) out.push_back(o);
   return out;
 }
@@ -271,38 +265,35 @@ void World::Reparent(SceneObject& object, SceneObject* parent) {
   }
 }
 
-void World::Gone(Component& component) {
-  component.gone_ = true;
-  for (size_t k = 0; k < kListBits; ++k)
-    if (component.lists_ & (1u << k)) ++goneIn_[k];
-}
-
 void World::OnComponentAdded(SceneObject& object, Component& component) {
-  auto in = [&](size_t list) { component.lists_ |= static_cast<uint8_t>(1u << list); };
+  const uint32_t slot = object.handle_.Slot;
+  auto in = [&](size_t list) {
+    ++object.listed_[list];
+    // Added to an object already destroyed: it goes with the object.
+    if (object.destroyed_) ++goneIn_[list];
+  };
   if (auto* script = dynamic_cast<SceneScript*>(&component)) {
-    scripts_.push_back(script);
+    scripts_.Add(script, slot);
     in(kScriptList);
     // Scripts made by code rather than from their class may override anything.
     const ScriptClass* cls = script->Class();
     if (!cls || cls->HasOnFrame) {
-      frameScripts_.push_back(script);
+      frameScripts_.Add(script, slot);
       in(kFrameList);
     }
     if (!cls || cls->HasOnFixedStep) {
-      fixedScripts_.push_back(script);
+      fixedScripts_.Add(script, slot);
       in(kFixedList);
     }
     pendingStarts_.push_back({object.Ref(), script});
     ++object.unstarted_;
   } else {
     for (size_t k = 0; k < tracked_.size(); ++k)
-      if (tracked_[k]->Offer(component)) {
+      if (tracked_[k]->Offer(component, slot)) {
         in(kFirstTracked + k);
         break;
       }
   }
-  // Added to an object already destroyed: it goes with the object.
-  if (object.destroyed_) Gone(component);
 }
 
 void World::MarkStarted(SceneScript& script) {

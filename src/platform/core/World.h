@@ -30,7 +30,11 @@ class World {
   EngineContext& GetContext() const { return context_; }
 
   /// The live object a handle names; null once it is destroyed (even before it is freed).
-  SceneObject* Resolve(ObjectHandle handle) const;
+  SceneObject* Resolve(ObjectHandle handle) const {
+    if (handle.Generation == 0 || handle.Slot >= slots_.size()) return nullptr;
+    const Slot& s = slots_[handle.Slot];
+    return s.Generation == handle.Generation && s.Live ? s.Object.get() : nullptr;
+  }
 
   SceneObject& CreateObject(std::string name, int sceneId, SceneObject* parent = nullptr);
   /// Builds every top object of `tree` (or only `root`) into `sceneId`, binds fields, plays the
@@ -66,14 +70,14 @@ class World {
   SceneObject* FindInScene(int sceneId, std::string_view path) const;
   std::vector<SceneObject*> RootObjects(int sceneId) const;
   /// Every live object in creation order (includes hidden ones).
-  const std::vector<SceneObject*>& Objects() const { return objects_; }
-  size_t ObjectCount() const { return objects_.size(); }
+  const std::vector<SceneObject*>& Objects() const { return objects_.Items; }
+  size_t ObjectCount() const { return objects_.Items.size(); }
 
   /// Every script in creation order; may hold scripts of destroyed objects until the frame ends.
-  const std::vector<SceneScript*>& Scripts() const { return scripts_; }
+  const std::vector<SceneScript*>& Scripts() const { return scripts_.Items; }
   /// The scripts with an OnFrame, respectively an OnFixedStep, of their own; creation order.
-  const std::vector<SceneScript*>& FrameScripts() const { return frameScripts_; }
-  const std::vector<SceneScript*>& FixedStepScripts() const { return fixedScripts_; }
+  const std::vector<SceneScript*>& FrameScripts() const { return frameScripts_.Items; }
+  const std::vector<SceneScript*>& FixedStepScripts() const { return fixedScripts_.Items; }
   /// From now on, lists every component of type T added, in creation order (destroyed ones until
   /// the frame ends): the engine tracks the kinds it steps, before the first object is made.
   template <class T>
@@ -110,63 +114,71 @@ class World {
     // A min-heap on (Due, Order).
     bool operator<(const Delayed& o) const { return Due != o.Due ? Due > o.Due : Order > o.Order; }
   };
+  // A list of the world's, in creation order, with the slot of each item's object beside it,
+  // so that sweeping out what was destroyed reads the slot table, never the items themselves.
+  template <class T>
+  struct Listed {
+    std::vector<T*> Items;
+    std::vector<uint32_t> Slots;
+    void Add(T* item, uint32_t slot) {
+      Items.push_back(item);
+      Slots.push_back(slot);
+    }
+    /// Drops the `count` items whose objects are no longer live; once all are found, the rest
+    /// moves up unread. What goes is mostly the oldest, near the front.
+    void Sweep(const std::vector<Slot>& slots, size_t count) {
+      if (count == 0) return;
+      const size_t n = Items.size();
+      size_t kept = 0, i = 0;
+      for (size_t dropped = 0; i < n && dropped < count; ++i) {
+        if (!slots[Slots[i]].Live) {
+          ++dropped;
+          continue;
+        }
+        Items[kept] = Items[i];
+        Slots[kept++] = Slots[i];
+      }
+      if (kept == i) return;
+      std::copy(Items.begin() + static_cast<ptrdiff_t>(i), Items.end(),
+                Items.begin() + static_cast<ptrdiff_t>(kept));
+      std::copy(Slots.begin() + static_cast<ptrdiff_t>(i), Slots.end(),
+                Slots.begin() + static_cast<ptrdiff_t>(kept));
+      Items.resize(kept + (n - i));
+      Slots.resize(kept + (n - i));
+    }
+  };
   struct TrackedList {
     virtual ~TrackedList() = default;
     /// Takes the component if it is of the list's kind.
-    virtual bool Offer(Component& component) = 0;
-    /// Drops the `gone` items that were destroyed.
-    virtual void DropDestroyed(size_t gone) = 0;
+    virtual bool Offer(Component& component, uint32_t slot) = 0;
+    virtual void Sweep(const std::vector<Slot>& slots, size_t count) = 0;
   };
   template <class T>
   struct TrackedListOf : TrackedList {
-    std::vector<T*> Items;
-    bool Offer(Component& component) override {
+    Listed<T> List;
+    bool Offer(Component& component, uint32_t slot) override {
       auto* item = SceneObject::As<T>(&component);
-      if (item) Items.push_back(item);
+      if (item) List.Add(item, slot);
       return item != nullptr;
     }
-    void DropDestroyed(size_t gone) override {
-      DropIf(
-          Items, [](const T* item) { return item->Gone(); }, gone);
-    }
+    void Sweep(const std::vector<Slot>& slots, size_t count) override { List.Sweep(slots, count); }
   };
   void Mark(SceneObject& object);
-  void Gone(Component& component);
-  /// erase_if of the `count` items that are gone, over a list of pointers whose blocks lie in
-  /// no useful order: each block is asked for some places ahead, so the waits overlap, and once
-  /// all are found the rest moves up unread. What goes is mostly the oldest, near the front.
-  template <class T, class Gone>
-  static void DropIf(std::vector<T*>& list, Gone gone, size_t count) {
-    constexpr size_t kAhead = 16;
-    T** items = list.data();
-    const size_t n = list.size();
-    size_t kept = 0, i = 0;
-    for (size_t dropped = 0; i < n && dropped < count; ++i) {
-      if (i + kAhead < n) __builtin_prefetch(items[i + kAhead]);
-      if (gone(items[i]))
-        ++dropped;
-      else
-        items[kept++] = items[i];
-    }
-    if (kept == i) return;
-    std::copy(items + i, items + n, items + kept);
-    list.resize(kept + (n - i));
-  }
-  // Which of the world's lists a component is in, as bits of Component's list mask; Mark counts
-  // the gone ones of each, so that the end of the frame knows how many to look for.
+  // The lists a component can be in, as indexes of SceneObject's counts: each object counts its
+  // components in each, and Mark adds them up, so the end of the frame knows how many to find.
   static constexpr size_t kScriptList = 0, kFrameList = 1, kFixedList = 2, kFirstTracked = 3;
-  static constexpr size_t kListBits = 8;
+  static constexpr size_t kLists = SceneObject::kWorldLists;
 
   EngineContext& context_;
   std::vector<Slot> slots_;
   std::vector<uint32_t> freeSlots_;
   uint64_t nextSerial_ = 1;
-  std::vector<SceneObject*> objects_;
-  std::vector<SceneScript*> scripts_;
-  std::vector<SceneScript*> frameScripts_;
-  std::vector<SceneScript*> fixedScripts_;
+  Listed<SceneObject> objects_;
+  Listed<SceneScript> scripts_;
+  Listed<SceneScript> frameScripts_;
+  Listed<SceneScript> fixedScripts_;
   std::vector<std::unique_ptr<TrackedList>> tracked_;
-  std::array<size_t, kListBits> goneIn_{};
+  std::array<size_t, kLists> goneIn_{};
   std::vector<PendingStart> pendingStarts_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
   std::vector<SceneObject*> doomed_;
@@ -179,7 +191,7 @@ template <class T>
 void World::Track() {
   for (const auto& list : tracked_)
     if (dynamic_cast<const TrackedListOf<T>*>(list.get())) return;
-  if (kFirstTracked + tracked_.size() >= kListBits)
+  if (kFirstTracked + tracked_.size() >= kLists)
     throw std::logic_error("World::Track: too many tracked kinds");
   tracked_.push_back(std::make_unique<TrackedListOf<T>>());
 }
@@ -187,7 +199,7 @@ void World::Track() {
 template <class T>
 const std::vector<T*>& World::Tracked() const {
   for (const auto& list : tracked_)
-    if (const auto* of = dynamic_cast<const TrackedListOf<T>*>(list.get())) return of->Items;
+    if (const auto* of = dynamic_cast<const TrackedListOf<T>*>(list.get())) return of->List.Items;
   static const std::vector<T*> none;
   return none;
 }

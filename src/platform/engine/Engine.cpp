@@ -18,15 +18,16 @@ namespace {
 // The passes visit components in creation order, which is not their order in memory: each asks
 // for the component a few places ahead, and for the object of the one half as far ahead (whose
 // component has arrived by then), so the wait for memory overlaps the work.
-constexpr size_t kFetchAhead = 8;
+// How far ahead: passes that do little for each item must ask further ahead to hide the wait.
+constexpr size_t kHookAhead = 16, kBodyAhead = 24, kColliderAhead = 16, kSoundAhead = 24;
 // (The list may grow, and move, during a pass: it is read afresh each time.)
-template <class T>
+template <size_t Ahead, class T>
 void FetchAhead(const std::vector<T*>& list, size_t i) {
-  if (i + 2 * kFetchAhead >= list.size()) return;
+  if (i + 2 * Ahead >= list.size()) return;
   T* const* items = list.data();
-  __builtin_prefetch(items[i + 2 * kFetchAhead]);
+  __builtin_prefetch(items[i + 2 * Ahead]);
   // The object's head line, which every pass reads.
-  __builtin_prefetch(&items[i + kFetchAhead]->Object());
+  __builtin_prefetch(&items[i + Ahead]->Object());
 }
 
 // Past this many catch-up steps in one frame the rest is dropped, so a stall never snowballs.
@@ -115,8 +116,11 @@ void Engine::Frame(float unscaledDeltaSeconds) {
 
   routines_.Update(time_);
   tweens_.Update(time_);
-  for (AudioSource* a : world_.Tracked<AudioSource>())
-    if (!a->Object().IsDestroyed()) a->Advance(dt);
+  const auto& sounds = world_.Tracked<AudioSource>();
+  for (size_t i = 0; i < sounds.size(); ++i) {
+    FetchAhead<kSoundAhead>(sounds, i);
+    if (!sounds[i]->Object().IsDestroyed()) sounds[i]->Advance(dt);
+  }
   if (frontEnd_) frontEnd_->Present(*this);
 
   world_.ExpireDelayed(time_.GameTime);
@@ -140,7 +144,7 @@ void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript
   // Scripts created during the pass have not started; they join on a later frame. The list may
   // grow meanwhile, so it is indexed afresh each time.
   for (size_t i = 0, n = scripts.size(); i < n; ++i) {
-    FetchAhead(scripts, i);
+    FetchAhead<kHookAhead>(scripts, i);
     SceneScript* s = scripts[i];
     if (!s->started_ || !s->Enabled) continue;
     SceneObject& o = s->Object();
@@ -182,7 +186,7 @@ void Engine::RunFixedStep() {
 void Engine::StepBodies(float dt) {
   const auto& bodies = world_.Tracked<Body2D>();
   for (size_t i = 0; i < bodies.size(); ++i) {
-    FetchAhead(bodies, i);
+    FetchAhead<kBodyAhead>(bodies, i);
     Body2D* b = bodies[i];
     SceneObject& o = b->Object();
     if (!b->Enabled || o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
@@ -198,7 +202,7 @@ void Engine::StepTriggers() {
   proxyOwners_.clear();
   const auto& colliders = world_.Tracked<Collider2D>();
   for (size_t i = 0; i < colliders.size(); ++i) {
-    FetchAhead(colliders, i);
+    FetchAhead<kColliderAhead>(colliders, i);
     Collider2D* c = colliders[i];
     SceneObject& o = c->Object();
     if (!c->Enabled || o.IsDestroyed() || !o.AllScriptsStarted() || !o.ActiveInHierarchy())
