@@ -4,7 +4,8 @@
 # Settings from the environment: SEEDS ("1 2 ... 10"), CAP (battles a campaign may take to open
 # Extreme, 500), EXTREME (Extreme battles played once it is open, 5), JOBS (campaigns at once),
 # GAME (a roadgunner already built; otherwise the release build is made), SOAK (simulated
-# seconds of one more campaign under the sanitizers, in scripts/test.sh's build/test; 0 skips it).
+# seconds of one more campaign under the sanitizers, in scripts/test.sh's build/test; 0 skips it
+# and the report shows the last one, kept in build/soak), CAMPAIGNS (0: only the soak, no report).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -15,8 +16,9 @@ if ! command -v gnuplot >/dev/null; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends gnuplot-nox
 fi
+campaigns=${CAMPAIGNS:-1}
 game=${GAME:-}
-if [ -z "$game" ]; then
+if [ -z "$game" ] && [ "$campaigns" != 0 ]; then
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release -DROADGUNNER_TESTS=OFF -DROADGUNNER_BENCH=OFF >/dev/null
   cmake --build build/release --target roadgunner -j "$(nproc)"
   game=build/release/roadgunner
@@ -26,8 +28,7 @@ cap=${CAP:-500}
 extreme=${EXTREME:-5}
 jobs=${JOBS:-$(nproc)}
 out=build/balance
-rm -rf "$out"
-mkdir -p "$out"
+soakdir=build/soak
 
 # One run with its trace thinned to the summary on the way to the disk.
 run() {
@@ -59,36 +60,49 @@ campaign() {
   echo "seed $seed done"
 }
 
-# The speed goal: 100 battles from a fresh profile, nothing else running, at the default 60
-# frames a second and at 20 (the fixed steps stay 50 a second).
-for fps in 60 20; do
-  dir=$out/speed$fps
-  mkdir -p "$dir"
-  start=$(date +%s.%N)
-  "$game" --headless --autoplay --battles "${SPEED:-100}" --seed 1 --fps "$fps" \
-    --data-dir "$dir/profile" --log-file "$dir/run.log" 2>"$dir/run.err"
-  end=$(date +%s.%N)
-  echo "$start $end" >"$dir/wall"
-done
+speed_and_campaigns() {
+  rm -rf "$out"
+  mkdir -p "$out"
+  # The speed goal: 100 battles from a fresh profile, nothing else running, at the default 60
+  # frames a second and at 20 (the fixed steps stay 50 a second).
+  for fps in 60 20; do
+    local dir=$out/speed$fps
+    mkdir -p "$dir"
+    local start end
+    start=$(date +%s.%N)
+    "$game" --headless --autoplay --battles "${SPEED:-100}" --seed 1 --fps "$fps" \
+      --data-dir "$dir/profile" --log-file "$dir/run.log" 2>"$dir/run.err"
+    end=$(date +%s.%N)
+    echo "$start $end" >"$dir/wall"
+  done
 
-running=0
-for seed in $seeds; do
-  campaign "$seed" &
-  running=$((running + 1))
-  if [ "$running" -ge "$jobs" ]; then
-    wait -n
-    running=$((running - 1))
-  fi
-done
-wait
+  local running=0
+  for seed in $seeds; do
+    campaign "$seed" &
+    running=$((running + 1))
+    if [ "$running" -ge "$jobs" ]; then
+      wait -n
+      running=$((running - 1))
+    fi
+  done
+  wait
+}
+[ "$campaigns" != 0 ] && speed_and_campaigns
 
 # The long run under AddressSanitizer and UndefinedBehaviorSanitizer.
 soak=${SOAK:-0}
 if [ "$soak" != 0 ]; then
   [ -x build/test/roadgunner ] || scripts/test.sh
-  mkdir -p "$out/soak"
-  game=build/test/roadgunner run "$out/soak" soak --seed 11 --battles 100000 --seconds "$soak"
+  rm -rf "$soakdir"
+  mkdir -p "$soakdir"
+  # The commit the sanitizer build was made from, as the checkout was when the soak began.
+  git rev-parse --short HEAD >"$soakdir/soak.commit"
+  start=$(date +%s.%N)
+  game=build/test/roadgunner run "$soakdir" soak --seed 11 --battles 100000 --seconds "$soak"
+  end=$(date +%s.%N)
+  echo "$start $end" >"$soakdir/soak.wall"
 fi
 
-python3 tools/balance_report.py "$out" docs/balance.md docs/balance.svg "$cap" "$extreme"
+[ "$campaigns" = 0 ] && exit 0
+BALANCE_JOBS=$jobs python3 tools/balance_report.py "$out" docs/balance.md docs/balance.svg "$cap" "$extreme" "$soakdir"
 echo "balance: wrote docs/balance.md and docs/balance.svg"

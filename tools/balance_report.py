@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the balance report from the bot's campaigns (see scripts/balance.sh).
 
-usage: balance_report.py OUT_DIR REPORT.md PLOT.svg CAP EXTREME_BATTLES
+usage: balance_report.py OUT_DIR REPORT.md PLOT.svg CAP EXTREME_BATTLES SOAK_DIR
 """
 import glob
 import json
@@ -39,8 +39,7 @@ def spread(values):
     return f"{med} ({lo}-{hi})" if lo != hi else f"{med}"
 
 
-def soak_ok(out):
-    d = os.path.join(out, "soak")
+def soak_ok(d):
     s = summary(os.path.join(d, "soak.jsonl"))
     if not s:
         return False
@@ -50,7 +49,7 @@ def soak_ok(out):
 
 
 def main():
-    out, report, plot, cap, extreme_battles = sys.argv[1:6]
+    out, report, plot, cap, extreme_battles, soak_dir = sys.argv[1:7]
     cap = int(cap)
     seeds = []
     for d in sorted(glob.glob(os.path.join(out, "seed*")), key=lambda p: int(p.split("seed")[-1])):
@@ -172,7 +171,7 @@ plot {lines}
               f"simulated battle seconds (release build; the sanitizer run is below) | "
               f"{yes(failed == 0 and not bad_codes)} |")
     md.append(f"| 100,000 simulated battle seconds with no sanitizer report | see Under the sanitizers "
-              f"| {yes(soak_ok(out))} |")
+              f"| {yes(soak_ok(soak_dir))} |")
     md.append("")
     md.append("## Levels\n")
     md.append("First won after battle: the battle of the campaign after which the profile first "
@@ -195,37 +194,56 @@ plot {lines}
                   f"{spread(scores)} (median (range) over {len(waves)} seeds).\n")
     else:
         md.append("No seed opened Extreme within the cap, so no Extreme battle was played.\n")
-    soak_dir = os.path.join(out, "soak")
     soak = summary(os.path.join(soak_dir, "soak.jsonl"))
     md.append("## Under the sanitizers\n")
     if soak:
         err = open(os.path.join(soak_dir, "soak.err")).read()
         reports = len(re.findall(r"runtime error|ERROR: AddressSanitizer|ERROR: LeakSanitizer", err))
         code = int(open(os.path.join(soak_dir, "soak.code")).read())
+        commit = open(os.path.join(soak_dir, "soak.commit")).read().strip()
+        hours = wall(os.path.join(soak_dir, "soak.wall")) / 3600
         md.append(f"`SOAK={soak['seconds']:.0f} scripts/balance.sh` played one campaign (seed 11) in the "
-                  "sanitizer build of `scripts/test.sh`: "
+                  f"sanitizer build of `scripts/test.sh`, made from commit {commit}: "
                   f"{soak['battles']} battles, {soak['battleSeconds']:.0f} simulated battle seconds, "
-                  f"{reports} sanitizer reports, {soak['failedChecks']} failed checks, exit code {code}.\n")
+                  f"{reports} sanitizer reports, {soak['failedChecks']} failed checks (the profile's "
+                  f"rising values checked every frame), exit code {code}; {hours:.1f} hours of wall "
+                  "time. The soak is kept in build/soak until the next one; `CAMPAIGNS=0` runs it "
+                  "alone.\n")
     else:
-        md.append("Not run this time (`SOAK=SECONDS scripts/balance.sh` runs it).\n")
-    md.append("## How the bot plays, and what holds it back\n")
-    md.append("In a battle the bot holds one finger down and moves it where the car should be "
-              "next: every 0.05 s it scores 85 points of the lower field by what the next 1.4 s "
-              "would bring (enemy shots by their kind: weavers as the band they sweep, splitters "
-              "as their two halves, growers at full size; bikes that would ram; a gun lined up "
-              "under the lowest bike that can be hurt, or the boss; pick-ups falling its way). In "
-              "the garage it spends stat points on speed, then armour, power and health; gems on "
-              "the four extra gun slots and the penetrator, then ten stat points at a time, then "
-              "the other projectile kinds in order (seekers go to the front guns); coins on stat "
-              "points, keeping 1,000 for boosts from Medium on; a speed boost, and a health boost "
-              "when coins allow, from Medium on or after a lost try. It starts the highest open "
-              "level, and after three lost tries in a row plays the level below once.\n")
-    md.append("Where it stalls is Hard: bikes take seven hits of the two top guns, fire every "
-              "second and hit for 4 to 5 of a fresh car's 100 health, so a car with the first "
-              "run's stats loses once twenty-odd shots get through. Coins (20 a pick-up) and gems "
-              "(1 a pick-up) come slowly against a stat point's 2,500 coins, so the car it reaches "
-              "Hard with is close to the one it started with. The game's numbers are as specified; "
-              "this report measures them and does not tune them.\n")
+        md.append("Not run yet (`SOAK=SECONDS scripts/balance.sh` runs it).\n")
+    md.append("## How the bot plays\n")
+    md.append("In a battle the bot holds one finger down and moves it where the car should go: "
+              "every 0.05 s it weighs 125 finger points over the whole width of the screen and "
+              "the lower field (a finger beyond the car's area drives the car to its edge "
+              "faster) by what the next 1.44 s would bring, checked at 18 moments, finer at "
+              "first: enemy shots by their kind (weavers as the band they sweep, splitters as "
+              "their halves and the halves' halves, growers at full size), bikes that would "
+              "ram, how much of its volley would reach the lowest bike that can be hurt (the "
+              "outer front shots reach a bike from beside its own line of fire), and pick-ups "
+              "falling its way, gems above coins and health for a hurt car.\n")
+    md.append("In the garage it spends stat points on speed, then armour, power and health; gems "
+              "on the two front guns first, coins on stat points. A try at the first level not "
+              "won yet, once it holds 40 gems, is a strike: all four boosts at the top level "
+              "(10 gems each, each worth fifty stat points for that battle). After two tries at "
+              "that level lost without boosts it replays won levels until the gems are there, "
+              "the one that earned most a battle (each candidate of the mode once first): a "
+              "lost battle keeps its pick-ups, so a level it survives long pays best.\n")
+    stalled = [s for s in seeds if s["campaign"]["extremeOpenedAt"] <= 0]
+    if stalled:
+        md.append("## Where it stalls\n")
+        md.append("| seed | highest level won | battles at the next level | won there |")
+        md.append("|---|---|---|---|")
+        for s in stalled:
+            c = s["campaign"]
+            won = c["progress"][-1] if c["progress"] else 0
+            nxt = (won // 10, won % 10 + 1)
+            at = next((l for l in c["levels"] if (l["mode"], l["level"]) == nxt), None)
+            name = f"{MODES[(won - 1) // 10]} {(won - 1) % 10 + 1}" if won else "none"
+            md.append(f"| {s['seed']} | {name} | {at['battles'] if at else 0} | "
+                      f"{at['victories'] if at else 0} |")
+        md.append("")
+        md.append("The game's numbers are as specified; this report measures them and does not "
+                  "tune them.\n")
     md.append("## Progress\n")
     md.append("![levels won against battles played](balance.svg)\n")
     md.append("| seed | battles | victories | Extreme opened after | wall time |")
@@ -236,6 +254,11 @@ plot {lines}
         md.append(f"| {s['seed']} | {c['battles']} | {c['victories']} | "
                   f"{at if at > 0 else 'not within ' + str(cap)} | {s['wall']:.0f} s |")
     md.append("")
+    jobs = os.environ.get("BALANCE_JOBS", "?")
+    md.append("## This run\n")
+    md.append(f"`CAP={cap} EXTREME={extreme_battles} JOBS={jobs} scripts/balance.sh`: {jobs} "
+              "campaigns at a time, on a machine shared with other work, so the wall times of "
+              "the campaigns are longer than the speed run's, which ran alone.\n")
     with open(report, "w") as f:
         f.write("\n".join(md) + "\n")
 

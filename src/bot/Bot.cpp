@@ -111,12 +111,17 @@ void Bot::Watch(Engine& engine) {
     inBattle_ = true;
     victory_ = false;
     mode_ = profile.GetInt("GameMode");
+    gemsAtStart_ = profile.GetInt("Gems");
+    currencyAtStart_ = profile.GetInt("Currency");
     level_ = profile.GetInt("CurentLevel");
     lastGameTime_ = gameTime;
     bossDown_ = false;
     levelWon_ = false;
     fingerDown_ = false;
     pilot_ = BotPilot();
+    const bool mounted[4] = {profile.GetInt("Gun2") == 1, profile.GetInt("Gun3") == 1,
+                             profile.GetInt("Gun4") == 1, profile.GetInt("Gun5") == 1};
+    guns_ = BotPilot::Guns(mounted);
     planIn_ = 0;
     // A player who took over gives the new battle back to the bot.
     standingBack_ = false;
@@ -145,7 +150,8 @@ void Bot::Watch(Engine& engine) {
   const auto won = BotGarage::WonLevels(profile);
   log_.BattleEnded(mode_, level_, victory_, Level::WaveNumber, Level::Score,
                    std::accumulate(won.begin(), won.end(), 0));
-  garage_.BattleEnded(mode_, level_, victory_);
+  garage_.BattleEnded(mode_, level_, victory_, profile.GetInt("Gems") - gemsAtStart_,
+                      profile.GetInt("Currency") - currencyAtStart_);
   idleSince_ = engine.GetTime().UnscaledTime;
 }
 
@@ -161,6 +167,7 @@ void Bot::Drive(Engine& engine) {
     fingerDown_ = false;
     return;
   }
+  field.Guns = guns_;
   if (!fingerDown_) {
     // The finger goes down on the car itself, clear of every widget, so nothing jumps.
     finger_ = field.Car;

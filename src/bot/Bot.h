@@ -3,6 +3,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "AutoPlayer.h"
 #include "GameRunner.h"
@@ -68,11 +69,16 @@ class Bot : public AutoPlayer {
   bool deadAtBoss_ = false;
   bool victory_ = false;
   int mode_ = 0;
+  // The balances once the start was paid: what the battle earned is the difference at its end.
+  int gemsAtStart_ = 0;
+  int currencyAtStart_ = 0;
   int level_ = 0;
   double lastGameTime_ = 0.0;
   bool fingerDown_ = false;
   Vector2 finger_;
   int planIn_ = 0;
+  /// The lines of the guns the car took into this battle.
+  std::vector<BotPilot::GunLine> guns_;
 
   // The garage's press under way: down, up, then a pause.
   enum class Press { Idle, Down, Up };

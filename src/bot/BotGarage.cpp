@@ -19,8 +19,16 @@ const std::string kPagesPath = "Canvas/Pages/";
 const std::string kPopUp = "Canvas/PopUp/";
 constexpr int kCarPage = 0, kShopPage = 1, kArmoryPage = 3, kBoostsPage = 4, kLevelPage = 5;
 
-// Speed dodges shots and bikes alike, armour (from 25 a point, from 50 two) softens both,
-// power counts from 50, and health helps only against shots: a ram takes a share of it.
+// Stat points in steps, each to its mark: speed first (it dodges shots and bikes alike and
+// doubles a fresh car's by 15), then armour to 25, which on its own does nothing but with the
+// armour boost of a strike divides damage by 3 instead of 2, then health (two a point), the
+// rest of speed, armour to 50 (armour counts by whole 25s) and power (it counts from 50).
+struct StatStep {
+  const char* Stat;
+  int Upto;
+};
+const StatStep kStatSteps[] = {{"Speed", 15}, {"Armor", 25}, {"Health", 50},
+                               {"Speed", 50}, {"Armor", 50}, {"Power", 50}};
 const char* const kStatOrder[] = {"Speed", "Armor", "Power", "Health"};
 
 // What gems buy, in the order the bot wants it.
@@ -30,17 +38,17 @@ struct GemItem {
   const char* Widget;
   int Page;
 };
+// The gems of a strike: all four boosts at the top level for one battle.
+constexpr int kStrikeGems = 40;
+// What a won level not replayed yet is thought to earn a battle, in gems: enough that each is
+// tried once.
+constexpr double kUntriedWorth = 100.0;
+// Lost tries at the frontier without boosts before the bot earns gems for a strike elsewhere.
+constexpr int kTriesUnboosted = 2;
 const GemItem kGemItems[] = {
     {"Gun2", 100, "ArmoryPage/GunSlots/Gun2", kArmoryPage},
     {"Gun3", 100, "ArmoryPage/GunSlots/Gun3", kArmoryPage},
-    {"Projectile1", 25, "ArmoryPage/Projectile1", kArmoryPage},
-    {"Gun4", 250, "ArmoryPage/GunSlots/Gun4", kArmoryPage},
-    {"Gun5", 250, "ArmoryPage/GunSlots/Gun5", kArmoryPage},
     {"", 200, "ShopPage/Offer2", kShopPage},
-    {"Projectile2", 50, "ArmoryPage/Projectile2", kArmoryPage},
-    {"Projectile3", 100, "ArmoryPage/Projectile3", kArmoryPage},
-    {"Projectile4", 250, "ArmoryPage/Projectile4", kArmoryPage},
-    {"Projectile5", 500, "ArmoryPage/Projectile5", kArmoryPage},
 };
 
 // By the same path lookup the input files' presses use.
@@ -84,31 +92,58 @@ std::array<int, 31> BotGarage::WonLevels(const ProfileStore& profile) {
   return won;
 }
 
-std::pair<int, int> BotGarage::Target(const ProfileStore& profile) const {
-  const auto won = WonLevels(profile);
+std::pair<int, int> BotGarage::Frontier(const std::array<int, 31>& won) {
   if (won[29] == 1) return {kExtreme, 1};
   for (int m = 2; m >= 0; --m)
     for (int i = 9; i >= 0; --i)
-      if (Open(won, m, i)) {
-        // After three lost tries, one battle at the level below earns and trains.
-        if (farmNext_ && (i > 0 || m > 0)) return i > 0 ? std::pair{m, i} : std::pair{m - 1, 10};
-        return {m, i + 1};
-      }
+      if (Open(won, m, i)) return {m, i + 1};
   return {0, 1};
 }
 
-void BotGarage::BattleEnded(int mode, int level, bool victory) {
-  const bool same = lastLevel_ == std::pair{mode, level};
-  lastLevel_ = {mode, level};
-  if (farmNext_) {
-    farmNext_ = false;
-    return;
+bool BotGarage::Strike(const ProfileStore& profile) {
+  const int mode = Frontier(WonLevels(profile)).first;
+  const bool fronts = profile.GetInt("Gun2") == 1 && profile.GetInt("Gun3") == 1;
+  // The front guns come first: they are for every battle to come.
+  return mode >= 1 && mode < kExtreme && fronts && profile.GetInt("Gems") >= kStrikeGems;
+}
+
+std::pair<int, int> BotGarage::Target(const ProfileStore& profile) const {
+  const auto [mode, level] = Frontier(WonLevels(profile));
+  if (mode == kExtreme || Strike(profile) || frontierLosses_ < kTriesUnboosted ||
+      (mode == 0 && level == 1))
+    return {mode, level};
+  // The frontier lost too often without boosts: a won level earns the gems for a boosted
+  // try. Which one pays best is learnt by playing: each candidate is tried once, then the one
+  // that earned most a battle is replayed.
+  const auto won = WonLevels(profile);
+  int best = -1;
+  double bestWorth = -1.0;
+  const int lowest = std::max(0, mode * 10 - 1);
+  for (int k = mode * 10 + level - 2; k >= lowest; --k) {
+    if (won[static_cast<size_t>(k)] != 1) continue;
+    const Earnings& e = earned_[static_cast<size_t>(k)];
+    const double worth = e.Battles == 0 ? kUntriedWorth : e.Worth / e.Battles;
+    if (worth > bestWorth) {
+      bestWorth = worth;
+      best = k;
+    }
   }
-  lossesInARow_ = victory ? 0 : same ? lossesInARow_ + 1 : 1;
-  if (lossesInARow_ >= 3) {
-    farmNext_ = true;
-    lossesInARow_ = 0;
+  if (best < 0) return {mode, level};
+  return {best / 10, best % 10 + 1};
+}
+
+void BotGarage::BattleEnded(int mode, int level, bool victory, int gems, int currency) {
+  const std::pair<int, int> played{mode, level};
+  if (played != frontier_ && mode < kExtreme) {
+    Earnings& e = earned_[static_cast<size_t>(mode * 10 + level - 1)];
+    ++e.Battles;
+    e.Worth += gems + currency * (20.0 / 2500.0);
   }
+  if (played != frontier_) return;
+  if (victory)
+    frontierLosses_ = 0;
+  else if (!boosted_)
+    ++frontierLosses_;
 }
 
 std::string BotGarage::OnPage(const SceneManager& scenes, int page, const std::string& widget) {
@@ -141,62 +176,59 @@ std::string BotGarage::Popup(const SceneManager& scenes) {
 
 std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& profile) {
   if (profile.GetInt("StatsToSpend") > 0)
-    for (const char* stat : kStatOrder)
-      if (profile.GetInt(stat) < kStatLimit)
-        return OnPage(scenes, kCarPage, std::string("CarPage/Stat") + stat + "/AddButton");
+    for (const StatStep& step : kStatSteps)
+      if (profile.GetInt(step.Stat) < step.Upto)
+        return OnPage(scenes, kCarPage, std::string("CarPage/Stat") + step.Stat + "/AddButton");
+
+  if (const auto frontier = Frontier(WonLevels(profile)); frontier != frontier_) {
+    frontier_ = frontier;
+    frontierLosses_ = 0;
+  }
+  const auto [mode, level] = Target(profile);
+  // A try at the frontier with the gems for every boost at the top level is a strike.
+  const bool strike = std::pair{mode, level} == frontier_ && Strike(profile);
 
   const int gems = profile.GetInt("Gems");
   for (const GemItem& item : kGemItems) {
     const bool stats = *item.OwnedKey == 0;
     if (stats ? StatRoom(profile) < 10 : profile.GetInt(item.OwnedKey) == 1) continue;
-    // The first thing still wanted is saved for; nothing cheaper jumps the queue.
-    if (gems < item.Price) break;
+    // The first thing still wanted is saved for; nothing cheaper jumps the queue. Stat points
+    // for gems wait for the gems of a strike.
+    if (gems < item.Price + (stats ? kStrikeGems : 0)) break;
     const std::string path = OnPage(scenes, item.Page, item.Widget);
     if (path.rfind(kPagesPath, 0) == 0) intent_ = "buy";
     return path;
   }
 
-  // Seekers, once owned, go to the two front guns.
-  if (profile.GetInt("Projectile5") == 1)
-    for (int g : {2, 3})
-      if (profile.GetInt("Gun" + std::to_string(g)) == 1 &&
-          profile.GetInt("ProjectileForGun" + std::to_string(g)) != 5) {
-        const std::string path =
-            OnPage(scenes, kArmoryPage, "ArmoryPage/GunSlots/Gun" + std::to_string(g));
-        if (path.rfind(kPagesPath, 0) == 0) intent_ = "fit5";
-        return path;
-      }
-
-  // Coins: stat points, keeping what this battle's boosts will cost.
-  const int mode = Target(profile).first;
-  const int reserve = mode >= 1 ? 1000 : 0;
+  // Coins: stat points.
   const int currency = profile.GetInt("Currency");
-  if (StatRoom(profile) >= 5 && currency >= 10000 + reserve) {
+  if (StatRoom(profile) >= 5 && currency >= 10000) {
     intent_ = "buy";
     const std::string path = OnPage(scenes, kShopPage, "ShopPage/Offer1");
     if (path.rfind(kPagesPath, 0) != 0) intent_.clear();
     return path;
   }
-  if (StatRoom(profile) >= 1 && currency >= 2500 + reserve) {
+  if (StatRoom(profile) >= 1 && currency >= 2500) {
     intent_ = "buy";
     const std::string path = OnPage(scenes, kShopPage, "ShopPage/Offer0");
     if (path.rfind(kPagesPath, 0) != 0) intent_.clear();
     return path;
   }
 
-  // Boosts: speed, then health, on the harder modes or after a lost try, while coins allow.
-  const bool wanted = mode >= 1 || lossesInARow_ > 0;
-  const int speed = wanted && currency >= 1500 ? 1 : 0;
-  const int health = wanted && currency >= 3000 ? 1 : 0;
-  const std::pair<const char*, int> boosts[] = {
-      {"Speed", speed}, {"Health", health}, {"Power", 0}, {"Armor", 0}};
-  for (auto [name, want] : boosts) {
-    const int have = profile.GetInt(std::string("Boost") + name);
-    if (have == want) continue;
+  // Boosts for a strike, every one at the top level: each is worth fifty stat points for the
+  // battle (armour halves every hit, power takes a bike in five hits instead of seven, health
+  // doubles, speed more than doubles a fresh car's). Coins go to stat points instead.
+  const int level3 = strike ? 3 : 0;
+  const int want[4] = {level3, level3, level3, level3};  // speed, power, health, armor
+  boosted_ = strike;
+  const char* const names[] = {"Speed", "Power", "Health", "Armor"};
+  for (int b = 0; b < 4; ++b) {
+    const int have = profile.GetInt(std::string("Boost") + names[b]);
+    if (have == want[b]) continue;
     // A press on the chosen level takes it off.
-    return OnPage(
-        scenes, kBoostsPage,
-        std::string("BoostsPage/Boost") + name + "/Level" + std::to_string(want > 0 ? want : have));
+    return OnPage(scenes, kBoostsPage,
+                  std::string("BoostsPage/Boost") + names[b] + "/Level" +
+                      std::to_string(want[b] > 0 ? want[b] : have));
   }
   return "";
 }

@@ -14,18 +14,34 @@ class World;
 /// field and decides; it changes nothing.
 class BotPilot {
  public:
+  /// The moments ahead at which a plan checks where the car and the dangers will be.
+  static constexpr size_t kSteps = 18;
+  /// The finger points a plan weighs: columns across the screen, in rows.
+  static constexpr size_t kColumns = 25;
   /// What the pilot sees of the field.
   struct Thing {
     Vector2 Position;
     Vector2 Velocity;
     Vector2 HalfSize;
-    /// A shot that splits: seconds until it does (below 0: it does not), and the way the two
-    /// halves go.
+    /// A shot that splits: seconds until it does (below 0: it does not). Its halves go 25
+    /// degrees either way and split again three units further down.
     float SplitIn = -1.0f;
-    Vector2 HalfVelocity[2];
+    /// A pick-up: how much the car wants it.
+    float Worth = 2.0f;
   };
+  /// One line of the car's volley: where the shot starts beside the car's middle, and how far
+  /// it bends sideways for each unit it flies up.
+  struct GunLine {
+    Vector2 From;
+    float Slope;
+  };
+  /// The lines of the guns a profile has mounted ("Gun2" to "Gun5"); the two top guns always.
+  static std::vector<GunLine> Guns(const bool mounted[4]);
+
   struct Field {
     Vector2 Car;
+    /// The car's guns; none given: the two top guns.
+    std::vector<GunLine> Guns;
     /// The car's share of the way to the finger it covers in one fixed step.
     float MoveFactor = 0.05f;
     std::vector<Thing> Shots;
@@ -56,8 +72,8 @@ class BotPilot {
   /// What a plan knows before it weighs any finger point: the car's share of the way left at
   /// each step ahead, and the dangers there.
   struct Ahead {
-    std::array<float, 16> Left;
-    std::array<std::vector<Hazard>, 16> Hazards;
+    std::array<float, kSteps> Left;
+    std::array<std::vector<Hazard>, kSteps> Hazards;
   };
   /// The dangers of one step that a car at a row's height meets: what the x of a finger point
   /// decides.
@@ -68,16 +84,28 @@ class BotPilot {
     /// The overlap's depth on y, as a share of its reach.
     float ByY;
   };
-  using Near = std::array<std::vector<NearHazard>, 16>;
+  using Near = std::array<std::vector<NearHazard>, kSteps>;
   void Foresee(const Field& field);
   void Row(const Field& field, float fingerY, Near& out) const;
-  float Cost(const Field& field, Vector2 finger, const Near& row) const;
+  /// Where the car is at a step ahead with the finger held at x.
+  float CarX(const Field& field, float fingerX, size_t step) const;
+  /// What the dangers of a row cost a finger point, alone or for every column of the grid.
+  float Danger(const Field& field, float fingerX, const Near& row) const;
+  void Dangers(const Near& row, std::array<float, kColumns>& out) const;
+  /// The rest of a finger point's cost: aim, height, pick-ups, calm hands.
+  float Rest(const Field& field, Vector2 finger) const;
+  /// Chooses what to shoot at, and where the car's middle puts each gun's line on it.
+  void Target(const Field& field);
+  /// What it costs the shots on the target that the car settles at x.
+  float Aim(float x) const;
 
   enum class Kind : uint8_t { Other, Bike, Shot, Pickup };
+  enum class Reward : uint8_t { Unknown, Health, Currency, Gem };
   enum class Motion : uint8_t { Straight, Weaves, Splits, Grows };
   struct Seen {
     Kind What = Kind::Other;
     Motion Moves = Motion::Straight;
+    Reward Pays = Reward::Unknown;
     /// Where it was first seen, and its half size then.
     Vector2 First;
     Vector2 Half;
@@ -86,8 +114,12 @@ class BotPilot {
   /// The objects with a collider seen at the last look, by serial.
   std::unordered_map<uint64_t, Seen> seen_;
   Ahead ahead_;
+  std::vector<float> aimAt_;
+  float aimReach_ = 0.0f;
   /// The finger's own row, then the five rows of the grid.
   std::array<Near, 6> rows_;
+  /// The car's x at each step for the finger held in each column.
+  std::array<std::array<float, kColumns>, kSteps> columnX_;
   int looks_ = 0;
   Vector2 last_{0.0f, -3.2f};
   bool started_ = false;

@@ -177,6 +177,40 @@ TEST(BotCampaign, SpendsCoinsInTheShopPointsOnTheCarAndStartsTheNextLevel) {
   EXPECT_EQ(c.bot.Campaign().Levels().at({0, 1}).FirstWin, 1);
 }
 
+TEST(BotCampaign, ATryAtANewLevelWithTheGemsForEveryBoostTakesAllFourAtTheTop) {
+  // Easy is won and the front guns are bought: the first level of Medium is the frontier. With
+  // 45 gems the bot strikes with all four boosts at the top level (10 gems each); with 39 it
+  // goes without, and the boosts a strike left chosen are taken off.
+  struct Case {
+    int Gems;
+    int Boost;
+  };
+  for (const Case& k : {Case{45, 3}, Case{39, 0}}) {
+    Bot::Settings one;
+    one.Battles = 1;
+    Campaign c(one, [&](ProfileStore& p) {
+      p.SetString("UnlockedLevels",
+                  "1|1|1|1|1|1|1|1|1|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+      p.SetInt("GameMode", 1);
+      p.SetInt("Gun2", 1);
+      p.SetInt("Gun3", 1);
+      p.SetInt("Gems", k.Gems);
+      p.SetInt("BoostPower", 3);
+    });
+    for (int i = 0; i < 60 * 60 && c.Events("level_start").empty(); ++i) {
+      c.bot.BeforeFrame(*c.t.Game);
+      c.t.Game->Frame(1.0f / 60.0f);
+    }
+    auto starts = c.Events("level_start");
+    ASSERT_EQ(starts.size(), 1u) << k.Gems;
+    EXPECT_EQ(starts[0]["mode"], 1) << k.Gems;
+    EXPECT_EQ(starts[0]["level"], 1) << k.Gems;
+    for (const char* boost : {"boostSpeed", "boostPower", "boostHealth", "boostArmor"})
+      EXPECT_EQ(starts[0][boost], k.Boost) << k.Gems << " " << boost;
+    EXPECT_EQ(starts[0]["gems"], k.Boost ? k.Gems - 40 : k.Gems) << k.Gems;
+  }
+}
+
 TEST(BotCampaign, ALevelTheGameMarksWonCountsAsAVictory) {
   // The car is lost near the boss's end: in the frame before the director takes the boss's end
   // up (a game over alone), in the victory's last seconds (a victory, then a game over), or
