@@ -2,10 +2,11 @@
 # Headless campaigns from a fresh profile over ten seeds, played by the bot, and the report they
 # make: docs/balance.md and its plot docs/balance.svg. Also times a 100-battle campaign.
 # Settings from the environment: SEEDS ("1 2 ... 10"), CAP (battles a campaign may take to open
-# Extreme, 500), EXTREME (Extreme battles played once it is open, 5), JOBS (campaigns at once),
+# Extreme, 300), EXTREME (Extreme battles played once it is open, 5), JOBS (campaigns at once),
 # GAME (a roadgunner already built; otherwise the release build is made), SOAK (simulated
 # seconds of one more campaign under the sanitizers, in scripts/test.sh's build/test; 0 skips it
-# and the report shows the last one, kept in build/soak), CAMPAIGNS (0: only the soak, no report).
+# and the report shows the soaks kept in build/soak*), SOAK_DIR (where the soak goes, build/soak),
+# CAMPAIGNS (0: only the soak, no report).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -24,11 +25,11 @@ if [ -z "$game" ] && [ "$campaigns" != 0 ]; then
   game=build/release/roadgunner
 fi
 seeds=${SEEDS:-1 2 3 4 5 6 7 8 9 10}
-cap=${CAP:-500}
+cap=${CAP:-300}
 extreme=${EXTREME:-5}
 jobs=${JOBS:-$(nproc)}
 out=build/balance
-soakdir=build/soak
+soakdir=${SOAK_DIR:-build/soak}
 
 # One run with its trace thinned to the summary on the way to the disk.
 run() {
@@ -104,5 +105,5 @@ if [ "$soak" != 0 ]; then
 fi
 
 [ "$campaigns" = 0 ] && exit 0
-BALANCE_JOBS=$jobs python3 tools/balance_report.py "$out" docs/balance.md docs/balance.svg "$cap" "$extreme" "$soakdir"
+BALANCE_JOBS=$jobs python3 tools/balance_report.py "$out" docs/balance.md docs/balance.svg "$cap" "$extreme" 'build/soak*'
 echo "balance: wrote docs/balance.md and docs/balance.svg"

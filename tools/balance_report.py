@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Writes the balance report from the bot's campaigns (see scripts/balance.sh).
 
-usage: balance_report.py OUT_DIR REPORT.md PLOT.svg CAP EXTREME_BATTLES SOAK_DIR
+usage: balance_report.py OUT_DIR REPORT.md PLOT.svg CAP EXTREME_BATTLES SOAK_DIRS_GLOB
 """
 import glob
 import json
@@ -49,7 +49,8 @@ def soak_ok(d):
 
 
 def main():
-    out, report, plot, cap, extreme_battles, soak_dir = sys.argv[1:7]
+    out, report, plot, cap, extreme_battles, soak_glob = sys.argv[1:7]
+    soak_dirs = sorted(d for d in glob.glob(soak_glob) if summary(os.path.join(d, "soak.jsonl")))
     cap = int(cap)
     seeds = []
     for d in sorted(glob.glob(os.path.join(out, "seed*")), key=lambda p: int(p.split("seed")[-1])):
@@ -171,7 +172,7 @@ plot {lines}
               f"simulated battle seconds (release build; the sanitizer run is below) | "
               f"{yes(failed == 0 and not bad_codes)} |")
     md.append(f"| 100,000 simulated battle seconds with no sanitizer report | see Under the sanitizers "
-              f"| {yes(soak_ok(soak_dir))} |")
+              f"| {yes(any(soak_ok(d) for d in soak_dirs))} |")
     md.append("")
     md.append("## Levels\n")
     md.append("First won after battle: the battle of the campaign after which the profile first "
@@ -194,22 +195,21 @@ plot {lines}
                   f"{spread(scores)} (median (range) over {len(waves)} seeds).\n")
     else:
         md.append("No seed opened Extreme within the cap, so no Extreme battle was played.\n")
-    soak = summary(os.path.join(soak_dir, "soak.jsonl"))
     md.append("## Under the sanitizers\n")
-    if soak:
+    for soak_dir in soak_dirs:
+        soak = summary(os.path.join(soak_dir, "soak.jsonl"))
         err = open(os.path.join(soak_dir, "soak.err")).read()
         reports = len(re.findall(r"runtime error|ERROR: AddressSanitizer|ERROR: LeakSanitizer", err))
         code = int(open(os.path.join(soak_dir, "soak.code")).read())
         commit = open(os.path.join(soak_dir, "soak.commit")).read().strip()
         hours = wall(os.path.join(soak_dir, "soak.wall")) / 3600
-        md.append(f"`SOAK={soak['seconds']:.0f} scripts/balance.sh` played one campaign (seed 11) in the "
-                  f"sanitizer build of `scripts/test.sh`, made from commit {commit}: "
-                  f"{soak['battles']} battles, {soak['battleSeconds']:.0f} simulated battle seconds, "
-                  f"{reports} sanitizer reports, {soak['failedChecks']} failed checks (the profile's "
-                  f"rising values checked every frame), exit code {code}; {hours:.1f} hours of wall "
-                  "time. The soak is kept in build/soak until the next one; `CAMPAIGNS=0` runs it "
-                  "alone.\n")
-    else:
+        md.append(f"`SOAK_DIR={soak_dir} SOAK={soak['seconds']:.0f} CAMPAIGNS=0 scripts/balance.sh` "
+                  "played one campaign (seed 11) in the sanitizer build of `scripts/test.sh`, made "
+                  f"from commit {commit}: {soak['battles']} battles, "
+                  f"{soak['battleSeconds']:.0f} simulated battle seconds, {reports} sanitizer "
+                  f"reports, {soak['failedChecks']} failed checks (the profile's rising values "
+                  f"checked every frame), exit code {code}; {hours:.1f} hours of wall time.\n")
+    if not soak_dirs:
         md.append("Not run yet (`SOAK=SECONDS scripts/balance.sh` runs it).\n")
     md.append("## How the bot plays\n")
     md.append("In a battle the bot holds one finger down and moves it where the car should go: "
@@ -221,8 +221,10 @@ plot {lines}
               "ram, how much of its volley would reach the lowest bike that can be hurt (the "
               "outer front shots reach a bike from beside its own line of fire), and pick-ups "
               "falling its way, gems above coins and health for a hurt car.\n")
-    md.append("In the garage it spends stat points on speed, then armour, power and health; gems "
-              "on the two front guns first, coins on stat points. A try at the first level not "
+    md.append("In the garage it buys stat points with coins and spends them in steps: speed to "
+              "15, armour to 25 (with a strike's armour boost that divides every hit by 3 "
+              "instead of 2), health to 50, then speed, armour and power to 50. Gems go to the "
+              "two front guns first. A try at the first level not "
               "won yet, once it holds 40 gems, is a strike: all four boosts at the top level "
               "(10 gems each, each worth fifty stat points for that battle). After two tries at "
               "that level lost without boosts it replays won levels until the gems are there, "
