@@ -16,7 +16,16 @@
 #endif
 
 namespace {
-constexpr size_t ClassOf(size_t size) { return (size == 0 ? 0 : (size - 1) / BlockPool::kGranule); }
+// 16 and 32 bytes, then whole cache lines: a block larger than half a line never straddles one
+// more line than it must, since a pass pays for every line a block touches.
+constexpr size_t kLine = 64;
+constexpr size_t ClassOf(size_t size) {
+  return size <= 32 ? (size <= 16 ? 0 : 1) : 1 + (size + kLine - 1) / kLine;
+}
+constexpr size_t BlockBytes(size_t size) {
+  return size <= 32 ? (size <= 16 ? 16 : 32) : (size + kLine - 1) / kLine * kLine;
+}
+static_assert(ClassOf(BlockPool::kLargestBlock) < BlockPool::kClasses);
 }  // namespace
 
 void BlockPool::SlabDeleter::operator()(std::byte* slab) const noexcept { std::free(slab); }
@@ -48,7 +57,7 @@ void* BlockPool::Allocate(size_t size) {
   }
   std::lock_guard lock(mutex_);
   SizeClass& c = classes_[ClassOf(size)];
-  const size_t blockBytes = (ClassOf(size) + 1) * kGranule;
+  const size_t blockBytes = BlockBytes(size);
   void* block;
   if (c.Free) {
     block = c.Free;
@@ -70,7 +79,7 @@ void* BlockPool::Allocate(size_t size) {
 void BlockPool::Free(void* block, size_t size) noexcept {
   if (!block) return;
   if (size > kLargestBlock) {
-    ::operator delete(block, size);
+    ::operator delete(block);
     std::lock_guard lock(mutex_);
     --inUse_;
     return;
@@ -115,7 +124,8 @@ void* BlockPool::SceneAllocate(size_t size) {
 
 void BlockPool::SceneFree(void* block, size_t size) noexcept {
 #ifdef ROADGUNNER_ASAN
-  ::operator delete(block, size);
+  (void)size;
+  ::operator delete(block);
 #else
   ScenePool().Free(block, size);
 #endif

@@ -18,7 +18,8 @@ class BlockPool {
  public:
   /// Blocks above this size come from the general heap.
   static constexpr size_t kLargestBlock = 1024;
-  static constexpr size_t kGranule = 16;
+  /// Size classes: 16, 32, then every multiple of 64 up to the largest block.
+  static constexpr size_t kClasses = 2 + kLargestBlock / 64;
   static constexpr size_t kSlabBytes = size_t{2} << 20;
   /// Each size class takes slab space in runs of this many bytes.
   static constexpr size_t kRunBytes = size_t{64} << 10;
@@ -28,7 +29,8 @@ class BlockPool {
   BlockPool& operator=(const BlockPool&) = delete;
   ~BlockPool();
 
-  /// A block of at least `size` bytes, aligned to 16; throws std::bad_alloc when memory is out.
+  /// A block of at least `size` bytes, aligned to 16 (to 64 above 32 bytes); throws
+  /// std::bad_alloc when memory is out.
   void* Allocate(size_t size);
   /// Gives back a block from Allocate with the same `size`.
   void Free(void* block, size_t size) noexcept;
@@ -55,7 +57,6 @@ class BlockPool {
   struct SlabDeleter {
     void operator()(std::byte* slab) const noexcept;
   };
-  static constexpr size_t kClasses = kLargestBlock / kGranule;
 
   std::byte* TakeRun();
 

@@ -40,7 +40,10 @@ TEST(BlockPoolTest, BlocksAreAlignedDisjointAndCounted) {
   const size_t manyPerSlab = BlockPool::kSlabBytes / 512 + 10;
   for (size_t i = 0; i < manyPerSlab; ++i)
     blocks.push_back({static_cast<std::byte*>(pool.Allocate(512)), 512});
-  for (const Block& b : blocks) EXPECT_EQ(reinterpret_cast<uintptr_t>(b.At) % 16, 0u);
+  // Blocks over half a cache line start on one, so none touches a line more than it must.
+  for (const Block& b : blocks)
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.At) % (b.Size > 32 && b.Size <= 1024 ? 64 : 16), 0u)
+        << b.Size;
   ExpectDisjoint(blocks);
   EXPECT_EQ(pool.BlocksInUse(), blocks.size());
   EXPECT_GE(pool.SlabBytes(), 2 * BlockPool::kSlabBytes);
