@@ -3,10 +3,14 @@
 #include <algorithm>
 #include <cerrno>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
+#include <mutex>
 #include <stdexcept>
+#include <string>
 
 namespace {
 
@@ -19,6 +23,44 @@ constexpr int64_t kUnixEpochSeconds = kDaysFromYear1To1970 * kSecondsPerDay;
 constexpr int64_t kTicksMask = 0x3FFF'FFFF'FFFF'FFFF;
 constexpr int64_t kTicksCeiling = kTicksMask + 1;
 constexpr uint64_t kLocalFlag = uint64_t{1} << 63;
+
+// tzset() looks the zone file up again on every call (a file system walk, microseconds), and
+// the energy timer asks for local times every frame. A changed TZ variable is taken at once; a
+// changed zone file is noticed within a second.
+class ZoneCache {
+ public:
+  /// Before a local-time conversion that does not load the zone by itself.
+  void Refresh() {
+    std::lock_guard lock(mutex_);
+    const char* tz = std::getenv("TZ");
+    const auto now = std::chrono::steady_clock::now();
+    if (loaded_ && Same(tz) && now - when_ < std::chrono::seconds(1)) return;
+    tzset();
+    Note(tz, now);
+  }
+  /// After a call that loaded the zone of the current TZ itself (mktime).
+  void Loaded() {
+    std::lock_guard lock(mutex_);
+    Note(std::getenv("TZ"), std::chrono::steady_clock::now());
+  }
+
+ private:
+  bool Same(const char* tz) const { return hadTz_ == (tz != nullptr) && (!tz || tz_ == tz); }
+  void Note(const char* tz, std::chrono::steady_clock::time_point now) {
+    loaded_ = true;
+    hadTz_ = tz != nullptr;
+    tz_ = tz ? tz : "";
+    when_ = now;
+  }
+  std::mutex mutex_;
+  bool loaded_ = false, hadTz_ = false;
+  std::string tz_;
+  std::chrono::steady_clock::time_point when_;
+};
+ZoneCache& Zone() {
+  static ZoneCache cache;
+  return cache;
+}
 
 constexpr int64_t FloorDiv(int64_t a, int64_t b) {
   int64_t q = a / b;
@@ -115,7 +157,7 @@ DateTime DateTime::FromLocal(int year, int month, int day, int hour, int minute,
 
 DateTime DateTime::FromUtcTicks(int64_t utcTicks) {
   // localtime_r, unlike localtime, need not notice a changed TZ by itself.
-  tzset();
+  Zone().Refresh();
   const int64_t unixSeconds = FloorDiv(utcTicks, kTicksPerSecond) - kUnixEpochSeconds;
   return Clamped(SaturatingAdd(utcTicks, OffsetAtUnixSeconds(unixSeconds) * kTicksPerSecond));
 }
@@ -133,8 +175,10 @@ int64_t DateTime::ToUtcTicks() const {
   const int64_t localSeconds = FloorDiv(LocalTicks, kTicksPerSecond) - kUnixEpochSeconds;
   errno = 0;
   const time_t utc = mktime(&local);  // reads TZ afresh, as if by tzset()
+  const int failure = errno;
+  Zone().Loaded();
   // -1 is also a real instant (1969-12-31 23:59:59 UTC); only errno tells a failure.
-  const int64_t offset = utc == static_cast<time_t>(-1) && errno != 0
+  const int64_t offset = utc == static_cast<time_t>(-1) && failure != 0
                              ? OffsetAtUnixSeconds(localSeconds)
                              : localSeconds - static_cast<int64_t>(utc);
   return LocalTicks - offset * kTicksPerSecond;
