@@ -6,7 +6,7 @@
 # GAME (a roadgunner already built; otherwise the release build is made), SOAK (simulated
 # seconds of one more campaign under the sanitizers, in scripts/test.sh's build/test; 0 skips it
 # and the report shows the soaks kept in build/soak*), SOAK_DIR (where the soak goes, build/soak),
-# CAMPAIGNS (0: only the soak, no report).
+# CAMPAIGNS (0: only the soak, and the report again from the last campaigns).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -104,6 +104,7 @@ if [ "$soak" != 0 ]; then
   echo "$start $end" >"$soakdir/soak.wall"
 fi
 
-[ "$campaigns" = 0 ] && exit 0
-BALANCE_JOBS=$jobs python3 tools/balance_report.py "$out" docs/balance.md docs/balance.svg "$cap" "$extreme" 'build/soak*'
+# With CAMPAIGNS=0 the report is written again from the last campaigns, if there are any.
+[ "$campaigns" = 0 ] && [ ! -d "$out/speed60" ] && exit 0
+BALANCE_JOBS=$jobs BALANCE_GAME=${GAME:-} python3 tools/balance_report.py "$out" docs/balance.md docs/balance.svg "$cap" "$extreme" 'build/soak*'
 echo "balance: wrote docs/balance.md and docs/balance.svg"

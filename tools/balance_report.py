@@ -257,8 +257,10 @@ plot {lines}
                   f"{at if at > 0 else 'not within ' + str(cap)} | {s['wall']:.0f} s |")
     md.append("")
     jobs = os.environ.get("BALANCE_JOBS", "?")
+    game = os.environ.get("BALANCE_GAME", "")
+    game = f"GAME={game} " if game else ""
     md.append("## This run\n")
-    md.append(f"`CAP={cap} EXTREME={extreme_battles} JOBS={jobs} scripts/balance.sh`: {jobs} "
+    md.append(f"`{game}CAP={cap} EXTREME={extreme_battles} JOBS={jobs} scripts/balance.sh`: {jobs} "
               "campaigns at a time, on a machine shared with other work, so the wall times of "
               "the campaigns are longer than the speed run's, which ran alone.\n")
     with open(report, "w") as f:
