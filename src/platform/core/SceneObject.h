@@ -26,11 +26,9 @@ class SceneObject {
   SceneObject(const SceneObject&) = delete;
   SceneObject& operator=(const SceneObject&) = delete;
 
-  // Whole cache lines each, so that the hot head of an object is one line.
-  static void* operator new(size_t size) { return BlockPool::SceneAllocate(Lines(size)); }
-  static void operator delete(void* block, size_t size) {
-    BlockPool::SceneFree(block, Lines(size));
-  }
+  // The pool gives a block this size whole cache lines, so the object's head is one line.
+  static void* operator new(size_t size) { return BlockPool::SceneAllocate(size); }
+  static void operator delete(void* block, size_t size) { BlockPool::SceneFree(block, size); }
 
   const std::string& Name() const { return name_; }
   void SetName(std::string name) { name_ = std::move(name); }
@@ -102,7 +100,6 @@ class SceneObject {
 
  private:
   friend class World;
-  static constexpr size_t Lines(size_t size) { return (size + 63) & ~size_t{63}; }
 
   // What every pass reads comes first, with Layer, in the block's first 64 bytes; names last.
   bool active_ = true;

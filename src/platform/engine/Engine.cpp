@@ -16,11 +16,11 @@
 
 namespace {
 // The passes visit components in creation order, which is not their order in memory: each asks
-// for the component a few places ahead, and for the object of the one half as far ahead (whose
-// component has arrived by then), so the wait for memory overlaps the work.
-// How far ahead: passes that do little for each item must ask further ahead to hide the wait.
+// for the component 2 * Ahead places ahead and for the object of the one Ahead places ahead
+// (whose component has arrived by then), so the wait for memory overlaps the work. Passes that
+// do little for each item look further ahead. The list may grow, and move, during a pass, so it
+// is read afresh each time.
 constexpr size_t kHookAhead = 16, kBodyAhead = 24, kColliderAhead = 16, kSoundAhead = 24;
-// (The list may grow, and move, during a pass: it is read afresh each time.)
 template <size_t Ahead, class T>
 void FetchAhead(const std::vector<T*>& list, size_t i) {
   if (i + 2 * Ahead >= list.size()) return;
