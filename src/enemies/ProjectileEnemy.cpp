@@ -25,7 +25,7 @@ void ProjectileEnemy::OnStarted() {
 
 void ProjectileEnemy::OnFrame() {
   Transform& t = Object().GetTransform();
-  if (RB2D) RB2D->Velocity = t.Up() * Speed;
+  if (Body2D* body = Own(RB2D)) body->Velocity = t.Up() * Speed;
 
   const Vector3 p = t.Position();
   if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());

@@ -15,7 +15,7 @@ void ProjectileGrowing::OnStarted() {
 
 void ProjectileGrowing::OnFrame() {
   Transform& transform = Object().GetTransform();
-  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
+  if (Body2D* body = Own(RB2D)) body->Velocity = transform.Up() * Speed;
 
   float grow = GetTime().DeltaTime;
   transform.LocalScale = transform.LocalScale + Vector3{grow, grow, grow};

@@ -15,7 +15,7 @@ void ProjectileHoming::OnStarted() {
 
 void ProjectileHoming::OnFrame() {
   Transform& transform = Object().GetTransform();
-  Body2D* body = RB2D.Get();
+  Body2D* body = Own(RB2D);
   if (body) body->Velocity = transform.Up() * Speed;
 
   // Without a target the turn rate is left as it was: a shot whose target vanished keeps

@@ -16,7 +16,7 @@ void ProjectileSplitting::OnStarted() {
 
 void ProjectileSplitting::OnFrame() {
   Transform& transform = Object().GetTransform();
-  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
+  if (Body2D* body = Own(RB2D)) body->Velocity = transform.Up() * Speed;
 
   if (!WeaponSplit) {
     LifeTimePreSplit -= GetTime().DeltaTime;

@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <new>
 
+#include "Prefetch.h"
+
 #if defined(__linux__)
 #include <sys/mman.h>
 #endif
@@ -63,7 +65,7 @@ void* BlockPool::Allocate(size_t size) {
     block = c.Free;
     c.Free = c.Free->Next;
     // The next one of the class is likely wanted soon (objects come in batches).
-    if (c.Free) __builtin_prefetch(c.Free, 1);
+    if (c.Free) PrefetchForWrite(c.Free);
   } else {
     if (c.RunNext == nullptr || c.RunNext + blockBytes > c.RunEnd) {
       c.RunNext = TakeRun();

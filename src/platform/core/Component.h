@@ -17,7 +17,6 @@ class Component {
   static void operator delete(void* block, size_t size) { BlockPool::SceneFree(block, size); }
 
   SceneObject& Object() const { return *owner_; }
-  bool Enabled = true;
 
   /// A copy for a new instance of a template or scene; scripts are made from their class instead.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }
@@ -28,6 +27,10 @@ class Component {
  private:
   friend class SceneObject;
   SceneObject* owner_ = nullptr;
+
+ public:
+  // Last, so that a derived class's first small fields fill the padding after it.
+  bool Enabled = true;
 };
 
 /// Clone() for a copyable component type.

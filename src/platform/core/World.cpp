@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "EngineContext.h"
+#include "Prefetch.h"
 #include "SceneScript.h"
 #include "ScriptClass.h"
 #include "Time.h"
@@ -42,7 +43,7 @@ SceneObject& World::CreateObject(std::string name, int sceneId, SceneObject* par
     o.parent_ = parent;
     parent->children_.push_back(&o);
   }
-  objects_.Add(&o, slot);
+  objects_.Add(&o, slot, o.serial_);
   return o;
 }
 
@@ -146,13 +147,17 @@ void World::FreeDestroyed() {
   if (doomed_.empty()) return;
   std::vector<SceneObject*> doomed;
   doomed.swap(doomed_);
-  scripts_.Sweep(slots_, goneIn_[kScriptList]);
-  frameScripts_.Sweep(slots_, goneIn_[kFrameList]);
-  fixedScripts_.Sweep(slots_, goneIn_[kFixedList]);
+  gone_.resize((slots_.size() + 63) / 64);
+  for (const SceneObject* o : doomed)
+    gone_[o->handle_.Slot >> 6] |= uint64_t{1} << (o->handle_.Slot & 63);
+  scripts_.Sweep(gone_, goneIn_[kScriptList]);
+  frameScripts_.Sweep(gone_, goneIn_[kFrameList]);
+  fixedScripts_.Sweep(gone_, goneIn_[kFixedList]);
   for (size_t k = 0; k < tracked_.size(); ++k)
-    tracked_[k]->Sweep(slots_, goneIn_[kFirstTracked + k]);
+    tracked_[k]->Sweep(gone_, goneIn_[kFirstTracked + k]);
   goneIn_.fill(0);
-  objects_.Sweep(slots_, doomed.size());
+  objects_.Sweep(gone_, doomed.size());
+  for (const SceneObject* o : doomed) gone_[o->handle_.Slot >> 6] = 0;
   for (SceneObject* o : doomed) {
     if (!o->tag_.empty()) {
       auto& list = tagged_[o->tag_];
@@ -167,9 +172,9 @@ void World::FreeDestroyed() {
   // for a few objects ahead of their destruction.
   constexpr size_t kAhead = 4;
   for (size_t i = doomed.size(); i-- > 0;) {
-    if (i >= 2 * kAhead) __builtin_prefetch(&doomed[i - 2 * kAhead]->components_);
+    if (i >= 2 * kAhead) Prefetch(&doomed[i - 2 * kAhead]->components_);
     if (i >= kAhead)
-      for (const auto& c : doomed[i - kAhead]->components_) __builtin_prefetch(c.get());
+      for (const auto& c : doomed[i - kAhead]->components_) Prefetch(c.get());
     ObjectHandle h = doomed[i]->handle_;
     Slot& s = slots_[h.Slot];
     s.Object.reset();
@@ -273,23 +278,24 @@ void World::OnComponentAdded(SceneObject& object, Component& component) {
     if (object.destroyed_) ++goneIn_[list];
   };
   if (auto* script = dynamic_cast<SceneScript*>(&component)) {
-    scripts_.Add(script, slot);
+    script->self_ = object.handle_;
+    scripts_.Add(script, slot, object.serial_);
     in(kScriptList);
     // Scripts made by code rather than from their class may override anything.
     const ScriptClass* cls = script->Class();
     if (!cls || cls->HasOnFrame) {
-      frameScripts_.Add(script, slot);
+      frameScripts_.Add(script, slot, object.serial_);
       in(kFrameList);
     }
     if (!cls || cls->HasOnFixedStep) {
-      fixedScripts_.Add(script, slot);
+      fixedScripts_.Add(script, slot, object.serial_);
       in(kFixedList);
     }
     pendingStarts_.push_back({object.Ref(), script});
     ++object.unstarted_;
   } else {
     for (size_t k = 0; k < tracked_.size(); ++k)
-      if (tracked_[k]->Offer(component, slot)) {
+      if (tracked_[k]->Offer(component, slot, object.serial_)) {
         in(kFirstTracked + k);
         break;
       }

@@ -85,6 +85,11 @@ class World {
   /// The list of a tracked kind; empty for a kind nobody tracks.
   template <class T>
   const std::vector<T*>& Tracked() const;
+  /// Beside each item of Tracked<T>(): the serial of its object, and a handle to it.
+  template <class T>
+  const std::vector<uint64_t>& TrackedSerials() const;
+  template <class T>
+  ObjectRef TrackedRef(size_t index);
   /// Marks a script as started.
   void MarkStarted(SceneScript& script);
 
@@ -114,55 +119,66 @@ class World {
     // A min-heap on (Due, Order).
     bool operator<(const Delayed& o) const { return Due != o.Due ? Due > o.Due : Order > o.Order; }
   };
-  // A list of the world's, in creation order, with the slot of each item's object beside it,
-  // so that sweeping out what was destroyed reads the slot table, never the items themselves.
+  // A list of the world's, in creation order, with the slot and serial of each item's object
+  // beside it, so that sweeping out what was destroyed reads the slot table, never the items
+  // themselves, and a pass that needs an item's object only by name need not visit it.
   template <class T>
   struct Listed {
     std::vector<T*> Items;
     std::vector<uint32_t> Slots;
-    void Add(T* item, uint32_t slot) {
+    std::vector<uint64_t> Serials;
+    void Add(T* item, uint32_t slot, uint64_t serial) {
       Items.push_back(item);
       Slots.push_back(slot);
+      Serials.push_back(serial);
     }
-    /// Drops the `count` items whose objects are no longer live; once all are found, the rest
-    /// moves up unread. What goes is mostly the oldest, near the front.
-    void Sweep(const std::vector<Slot>& slots, size_t count) {
+    /// Drops the `count` items whose objects' slots are set in `gone` (one bit a slot); once
+    /// all are found, the rest moves up unread. What goes is mostly the oldest, near the front.
+    void Sweep(const std::vector<uint64_t>& gone, size_t count) {
       if (count == 0) return;
       const size_t n = Items.size();
       size_t kept = 0, i = 0;
       for (size_t dropped = 0; i < n && dropped < count; ++i) {
-        if (!slots[Slots[i]].Live) {
+        if (gone[Slots[i] >> 6] >> (Slots[i] & 63) & 1) {
           ++dropped;
           continue;
         }
         Items[kept] = Items[i];
+        Serials[kept] = Serials[i];
         Slots[kept++] = Slots[i];
       }
       if (kept == i) return;
-      std::copy(Items.begin() + static_cast<ptrdiff_t>(i), Items.end(),
-                Items.begin() + static_cast<ptrdiff_t>(kept));
-      std::copy(Slots.begin() + static_cast<ptrdiff_t>(i), Slots.end(),
-                Slots.begin() + static_cast<ptrdiff_t>(kept));
-      Items.resize(kept + (n - i));
-      Slots.resize(kept + (n - i));
+      MoveUp(Items, i, kept);
+      MoveUp(Slots, i, kept);
+      MoveUp(Serials, i, kept);
+    }
+    template <class V>
+    static void MoveUp(std::vector<V>& v, size_t from, size_t to) {
+      std::copy(v.begin() + static_cast<ptrdiff_t>(from), v.end(),
+                v.begin() + static_cast<ptrdiff_t>(to));
+      v.resize(v.size() - (from - to));
     }
   };
   struct TrackedList {
     virtual ~TrackedList() = default;
     /// Takes the component if it is of the list's kind.
-    virtual bool Offer(Component& component, uint32_t slot) = 0;
-    virtual void Sweep(const std::vector<Slot>& slots, size_t count) = 0;
+    virtual bool Offer(Component& component, uint32_t slot, uint64_t serial) = 0;
+    virtual void Sweep(const std::vector<uint64_t>& gone, size_t count) = 0;
   };
   template <class T>
   struct TrackedListOf : TrackedList {
     Listed<T> List;
-    bool Offer(Component& component, uint32_t slot) override {
+    bool Offer(Component& component, uint32_t slot, uint64_t serial) override {
       auto* item = SceneObject::As<T>(&component);
-      if (item) List.Add(item, slot);
+      if (item) List.Add(item, slot, serial);
       return item != nullptr;
     }
-    void Sweep(const std::vector<Slot>& slots, size_t count) override { List.Sweep(slots, count); }
+    void Sweep(const std::vector<uint64_t>& gone, size_t count) override {
+      List.Sweep(gone, count);
+    }
   };
+  template <class T>
+  const Listed<T>* FindTracked() const;
   void Mark(SceneObject& object);
   // The lists a component can be in, as indexes of SceneObject's counts: each object counts its
   // components in each, and Mark adds them up, so the end of the frame knows how many to find.
@@ -182,6 +198,9 @@ class World {
   std::vector<PendingStart> pendingStarts_;
   std::unordered_map<std::string, std::vector<SceneObject*>> tagged_;
   std::vector<SceneObject*> doomed_;
+  // The slots of the doomed, one bit each, while the end of the frame sweeps the lists: a few
+  // kilobytes that stay in the nearest cache, where the slot table is read out of order.
+  std::vector<uint64_t> gone_;
   std::vector<Delayed> delayed_;  // a heap, soonest on top
   uint64_t delayedOrder_ = 0;
   std::vector<Delayed> due_;
@@ -197,9 +216,29 @@ void World::Track() {
 }
 
 template <class T>
-const std::vector<T*>& World::Tracked() const {
+const World::Listed<T>* World::FindTracked() const {
   for (const auto& list : tracked_)
-    if (const auto* of = dynamic_cast<const TrackedListOf<T>*>(list.get())) return of->List.Items;
+    if (const auto* of = dynamic_cast<const TrackedListOf<T>*>(list.get())) return &of->List;
+  return nullptr;
+}
+
+template <class T>
+const std::vector<T*>& World::Tracked() const {
+  if (const auto* list = FindTracked<T>()) return list->Items;
   static const std::vector<T*> none;
   return none;
+}
+
+template <class T>
+const std::vector<uint64_t>& World::TrackedSerials() const {
+  if (const auto* list = FindTracked<T>()) return list->Serials;
+  static const std::vector<uint64_t> none;
+  return none;
+}
+
+template <class T>
+ObjectRef World::TrackedRef(size_t index) {
+  const uint32_t slot = FindTracked<T>()->Slots.at(index);
+  // While the item is listed its object keeps this slot: the end of the frame frees both.
+  return ObjectRef(this, ObjectHandle{slot, slots_[slot].Generation});
 }

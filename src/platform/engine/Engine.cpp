@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
 
 #include "AdsClient.h"
 #include "AssetCatalog.h"
@@ -11,6 +12,7 @@
 #include "FrontEnd.h"
 #include "GamesService.h"
 #include "Graphic.h"
+#include "Prefetch.h"
 #include "ProfileStore.h"
 #include "SceneScript.h"
 
@@ -25,9 +27,12 @@ template <size_t Ahead, class T>
 void FetchAhead(const std::vector<T*>& list, size_t i) {
   if (i + 2 * Ahead >= list.size()) return;
   T* const* items = list.data();
-  __builtin_prefetch(items[i + 2 * Ahead]);
+  Prefetch(items[i + 2 * Ahead]);
+  // Scripts (the shots' are two lines long) and sounds read past their first line.
+  if constexpr (std::is_same_v<T, SceneScript> || sizeof(T) > 64)
+    Prefetch(reinterpret_cast<const char*>(items[i + 2 * Ahead]) + 64);
   // The object's head line, which every pass reads.
-  __builtin_prefetch(&items[i + Ahead]->Object());
+  Prefetch(&items[i + Ahead]->Object());
 }
 
 // Past this many catch-up steps in one frame the rest is dropped, so a stall never snowballs.
@@ -119,7 +124,8 @@ void Engine::Frame(float unscaledDeltaSeconds) {
   const auto& sounds = world_.Tracked<AudioSource>();
   for (size_t i = 0; i < sounds.size(); ++i) {
     FetchAhead<kSoundAhead>(sounds, i);
-    if (!sounds[i]->Object().IsDestroyed()) sounds[i]->Advance(dt);
+    // A silent source has nothing to advance, and its object need not be read.
+    if (sounds[i]->IsPlaying() && !sounds[i]->Object().IsDestroyed()) sounds[i]->Advance(dt);
   }
   if (frontEnd_) frontEnd_->Present(*this);
 
@@ -199,8 +205,11 @@ void Engine::StepBodies(float dt) {
 
 void Engine::StepTriggers() {
   proxies_.clear();
-  proxyOwners_.clear();
+  proxyItems_.clear();
   const auto& colliders = world_.Tracked<Collider2D>();
+  // The serials come from beside the list: the object's own copy lies outside the cache line
+  // that the rest of this pass reads.
+  const auto& serials = world_.TrackedSerials<Collider2D>();
   for (size_t i = 0; i < colliders.size(); ++i) {
     FetchAhead<kColliderAhead>(colliders, i);
     Collider2D* c = colliders[i];
@@ -218,9 +227,10 @@ void Engine::StepTriggers() {
       const Vector2 turned = Vector2{c->Offset.x * scale.x, c->Offset.y * scale.y}.Rotated(rot);
       centre = {at.x + turned.x, at.y + turned.y};
     }
-    TriggerProxy p{};
+    // Built in place: a proxy filled on the stack and copied in stalls on its own stores.
+    TriggerProxy& p = proxies_.emplace_back();
     // Serial order is creation order, so ids grow along the list and dispatch is replayable.
-    p.Id = o.Serial();
+    p.Id = serials[i];
     p.Layer = static_cast<uint32_t>(o.Layer);
     p.Center = centre;
     p.Rotation = rot;
@@ -231,15 +241,14 @@ void Engine::StepTriggers() {
       p.Shape = TriggerProxy::ShapeKind::Circle;
       p.Radius = c->Radius * std::max(std::abs(scale.x), std::abs(scale.y));
     }
-    proxies_.push_back(p);
-    proxyOwners_.push_back(o.Ref());
+    proxyItems_.push_back(i);
   }
   const auto& began = triggers_.Step(proxies_);
   if (began.empty()) return;
   auto owner = [&](uint64_t id) -> ObjectRef {
     auto it = std::lower_bound(proxies_.begin(), proxies_.end(), id,
                                [](const TriggerProxy& p, uint64_t v) { return p.Id < v; });
-    return proxyOwners_[static_cast<size_t>(it - proxies_.begin())];
+    return world_.TrackedRef<Collider2D>(proxyItems_[static_cast<size_t>(it - proxies_.begin())]);
   };
   auto deliver = [](const ObjectRef& to, const ObjectRef& from) {
     SceneObject* target = to.Get();

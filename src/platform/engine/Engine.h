@@ -129,5 +129,5 @@ class Engine final : public EngineContext {
   FrontEnd* frontEnd_ = nullptr;
 
   std::vector<TriggerProxy> proxies_;
-  std::vector<ObjectRef> proxyOwners_;
+  std::vector<size_t> proxyItems_;  // each proxy's place in the collider list
 };
