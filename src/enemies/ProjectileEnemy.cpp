@@ -16,7 +16,7 @@ void ProjectileEnemy::Describe(ScriptClassBuilder<ProjectileEnemy>& c) {
 void ProjectileEnemy::WeaponType(int tempweapontype) { WeaponNumber = tempweapontype; }
 
 void ProjectileEnemy::OnStarted() {
-  RB2D = ComponentRef<Body2D>(Self(), Object().GetComponent<Body2D>());
+  RB2D.Bind(*this);
   const int mode = GetProfile().GetInt("GameMode");
   Speed = 3.0f + 0.5f * static_cast<float>(mode);
   if (RB2D) RB2D->Velocity = Object().GetTransform().Up() * Speed;
@@ -25,7 +25,7 @@ void ProjectileEnemy::OnStarted() {
 
 void ProjectileEnemy::OnFrame() {
   Transform& t = Object().GetTransform();
-  if (Body2D* body = Own(RB2D)) body->Velocity = t.Up() * Speed;
+  if (Body2D* body = RB2D.Get()) body->Velocity = t.Up() * Speed;
 
   const Vector3 p = t.Position();
   if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());

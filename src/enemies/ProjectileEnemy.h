@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Body2D.h"
+#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
 #include "Vector3.h"
@@ -18,21 +19,14 @@ class ProjectileEnemy final : public SceneScript {
   void OnFrame() override;
   void OnContact(SceneObject& other) override;
 
-  Template ExplosionProjectileNormalRed;
-
  private:
   int WeaponNumber = 0;
   float Speed = 0.0f;
-  ComponentRef<Body2D> RB2D;
+  OwnComponent<Body2D> RB2D;
   Vector3 StartingPosition;
   bool Weapon2Movement = true;
   bool Weapon3Movement = true;
   float Weapon3Position = 0.0f;
-
- public:
-  Template Weapon4;
-
- private:
   bool Weapon4Split = false;
 
   void Explode();
@@ -41,4 +35,9 @@ class ProjectileEnemy final : public SceneScript {
   void Weave();
   void Split();
   void Grow();
+
+ public:
+  // Cold: read only when a shot hits or splits; the fields each frame reads come first.
+  Template ExplosionProjectileNormalRed;
+  Template Weapon4;
 };

@@ -10,12 +10,12 @@ void ProjectileGrowing::Describe(ScriptClassBuilder<ProjectileGrowing>& c) {
 }
 
 void ProjectileGrowing::OnStarted() {
-  RB2D = ComponentRef<Body2D>(Self(), Object().GetComponent<Body2D>());
+  RB2D.Bind(*this);
 }
 
 void ProjectileGrowing::OnFrame() {
   Transform& transform = Object().GetTransform();
-  if (Body2D* body = Own(RB2D)) body->Velocity = transform.Up() * Speed;
+  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
 
   float grow = GetTime().DeltaTime;
   transform.LocalScale = transform.LocalScale + Vector3{grow, grow, grow};

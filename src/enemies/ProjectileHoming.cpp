@@ -10,12 +10,12 @@ void ProjectileHoming::Describe(ScriptClassBuilder<ProjectileHoming>& c) {
 }
 
 void ProjectileHoming::OnStarted() {
-  RB2D = ComponentRef<Body2D>(Self(), Object().GetComponent<Body2D>());
+  RB2D.Bind(*this);
 }
 
 void ProjectileHoming::OnFrame() {
   Transform& transform = Object().GetTransform();
-  Body2D* body = Own(RB2D);
+  Body2D* body = RB2D.Get();
   if (body) body->Velocity = transform.Up() * Speed;
 
   // Without a target the turn rate is left as it was: a shot whose target vanished keeps

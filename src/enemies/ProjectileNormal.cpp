@@ -9,13 +9,13 @@ void ProjectileNormal::Describe(ScriptClassBuilder<ProjectileNormal>& c) {
 }
 
 void ProjectileNormal::OnStarted() {
-  RB2D = ComponentRef<Body2D>(Self(), Object().GetComponent<Body2D>());
+  RB2D.Bind(*this);
 }
 
 void ProjectileNormal::OnFrame() {
   Transform& transform = Object().GetTransform();
   // Set every frame, so that a change of facing shows in the flight at once.
-  if (Body2D* body = Own(RB2D)) body->Velocity = transform.Up() * Speed;
+  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
 
   Vector3 p = transform.Position();
   if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());

@@ -9,12 +9,12 @@ void ProjectilePenetrating::Describe(ScriptClassBuilder<ProjectilePenetrating>& 
 }
 
 void ProjectilePenetrating::OnStarted() {
-  RB2D = ComponentRef<Body2D>(Self(), Object().GetComponent<Body2D>());
+  RB2D.Bind(*this);
 }
 
 void ProjectilePenetrating::OnFrame() {
   Transform& transform = Object().GetTransform();
-  if (Body2D* body = Own(RB2D)) body->Velocity = transform.Up() * Speed;
+  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
 
   Vector3 p = transform.Position();
   if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());

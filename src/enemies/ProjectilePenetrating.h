@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Body2D.h"
+#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
 
@@ -13,13 +14,15 @@ class ProjectilePenetrating : public SceneScript {
   void OnFrame() override;
   void OnContact(SceneObject& other) override;
 
-  Template Explosion;
-
  private:
   int WeaponNumber = 1;
   float Speed = 5.0f;
-  ComponentRef<Body2D> RB2D;
+  OwnComponent<Body2D> RB2D;
 
   // The effect only: the shot flies on and ends at the bounds.
   void Explode();
+
+ public:
+  // Cold: read only when a shot hits or splits; the fields each frame reads come first.
+  Template Explosion;
 };

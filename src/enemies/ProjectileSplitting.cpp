@@ -11,12 +11,12 @@ void ProjectileSplitting::Describe(ScriptClassBuilder<ProjectileSplitting>& c) {
 }
 
 void ProjectileSplitting::OnStarted() {
-  RB2D = ComponentRef<Body2D>(Self(), Object().GetComponent<Body2D>());
+  RB2D.Bind(*this);
 }
 
 void ProjectileSplitting::OnFrame() {
   Transform& transform = Object().GetTransform();
-  if (Body2D* body = Own(RB2D)) body->Velocity = transform.Up() * Speed;
+  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
 
   if (!WeaponSplit) {
     LifeTimePreSplit -= GetTime().DeltaTime;

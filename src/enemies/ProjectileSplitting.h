@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Body2D.h"
+#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
 
@@ -14,18 +15,20 @@ class ProjectileSplitting : public SceneScript {
   void OnFrame() override;
   void OnContact(SceneObject& other) override;
 
-  Template Explosion;
-  /// The halves; they carry this class too.
-  Template SplittingWeaponTemplate;
-
  private:
   int WeaponNumber = 2;
   float Speed = 5.0f;
   float LifeTimePreSplit = 0.5f;
   bool WeaponSplit = false;
-  ComponentRef<Body2D> RB2D;
+  OwnComponent<Body2D> RB2D;
 
   void Explode();
   // Makes one half, turned by `turn` degrees from this shot's course.
   void MakeHalf(float turn);
+
+ public:
+  // Cold: read only when a shot hits or splits; the fields each frame reads come first.
+  Template Explosion;
+  /// The halves; they carry this class too.
+  Template SplittingWeaponTemplate;
 };

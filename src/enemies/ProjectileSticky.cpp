@@ -13,21 +13,21 @@ constexpr int kBossHolds = 9;
 void ProjectileSticky::Describe(ScriptClassBuilder<ProjectileSticky>&) {}
 
 void ProjectileSticky::OnStarted() {
-  RB2D = ComponentRef<Body2D>(Self(), Object().GetComponent<Body2D>());
+  RB2D.Bind(*this);
 }
 
 void ProjectileSticky::OnFrame() {
   Transform& transform = Object().GetTransform();
   // Once stuck the shot rides with its target.
   if (!Stuck)
-    if (Body2D* body = Own(RB2D)) body->Velocity = transform.Up() * Speed;
+    if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
 
   Vector3 p = transform.Position();
   if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());
 }
 
 void ProjectileSticky::StickTo(SceneObject& target) {
-  if (Body2D* body = Own(RB2D)) body->Velocity = Vector2{};
+  if (Body2D* body = RB2D.Get()) body->Velocity = Vector2{};
   StuckTarget = target.Ref();
   Object().SetParent(&target);
 }

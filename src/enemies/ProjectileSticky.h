@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Body2D.h"
+#include "OwnComponent.h"
 #include "ScriptClass.h"
 
 /// A player shot of kind 3: sticks to the bike or boss it hits and rides with it; the target
@@ -18,7 +19,7 @@ class ProjectileSticky : public SceneScript {
   float Speed = 5.0f;
   bool Stuck = false;
   ObjectRef StuckTarget;
-  ComponentRef<Body2D> RB2D;
+  OwnComponent<Body2D> RB2D;
 
   // Stops the shot and hangs it on `target`, where it stays in place.
   void StickTo(SceneObject& target);

@@ -14,10 +14,7 @@ class ComponentRef {
   T* operator->() const { return Get(); }
   explicit operator bool() const { return Get() != nullptr; }
   SceneObject* Object() const { return component_ ? object_.Get() : nullptr; }
-  ObjectHandle Handle() const { return object_.Handle(); }
-  /// The component without asking whether its object is still there: only for a holder that
-  /// knows it is (SceneScript::Own).
-  T* Unchecked() const { return component_; }
+
   bool operator==(const ComponentRef& o) const { return Get() == o.Get(); }
 
  private:

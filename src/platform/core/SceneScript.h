@@ -3,7 +3,6 @@
 #include "Component.h"
 #include "ComponentRef.h"
 #include "Routine.h"
-#include "SceneObject.h"
 #include "Vector3.h"
 
 class App;
@@ -51,13 +50,6 @@ class SceneScript : public Component {
   World& GetWorld() const;
 
   ObjectRef Self() const;
-  /// `ref.Get()` for a component of this script's own object, read without resolving the
-  /// handle (the hot passes of shots call it for their body every frame).
-  template <class T>
-  T* Own(const ComponentRef<T>& ref) const {
-    if (ref.Handle() != self_ || self_.Generation == 0) return ref.Get();
-    return Object().IsDestroyed() ? nullptr : ref.Unchecked();
-  }
   void StartRoutine(Routine routine);
   /// New object from a template, in the active scene; its OnCreated has run when this returns.
   SceneObject* Instantiate(const Template& tmpl, Vector3 position, float rotation);
@@ -69,6 +61,5 @@ class SceneScript : public Component {
   friend class World;
   friend class Engine;
   bool started_ = false;
-  ObjectHandle self_;  // the object's, kept here beside what the hook pass reads
   const ScriptClass* class_ = nullptr;
 };

@@ -120,7 +120,14 @@ void World::Destroy(SceneObject& object, float delaySeconds) {
     Mark(object);
     return;
   }
-  delayed_.push_back({object.Ref(), context_.GetTime().GameTime + delaySeconds, delayedOrder_++});
+  const Delayed d{object.Ref(), context_.GetTime().GameTime + delaySeconds, delayedOrder_++};
+  // Most delays are alike (effects go after a second), so most arrive in due order: those
+  // queue at the back, and only the rest pay for the heap's scattered reads.
+  if (delayedInOrder_.empty() || !(d.Due < delayedInOrder_.back().Due)) {
+    delayedInOrder_.push_back(d);
+    return;
+  }
+  delayed_.push_back(d);
   std::push_heap(delayed_.begin(), delayed_.end());
 }
 
@@ -132,6 +139,10 @@ void World::DestroyScene(int sceneId) {
 void World::ExpireDelayed(double gameTime) {
   // Only the due ones are looked at; one whose object went earlier just leaves when due.
   due_.clear();
+  while (!delayedInOrder_.empty() && !(gameTime + 1e-7 < delayedInOrder_.front().Due)) {
+    due_.push_back(delayedInOrder_.front());
+    delayedInOrder_.pop_front();
+  }
   while (!delayed_.empty() && !(gameTime + 1e-7 < delayed_.front().Due)) {
     std::pop_heap(delayed_.begin(), delayed_.end());
     due_.push_back(delayed_.back());
@@ -278,7 +289,6 @@ void World::OnComponentAdded(SceneObject& object, Component& component) {
     if (object.destroyed_) ++goneIn_[list];
   };
   if (auto* script = dynamic_cast<SceneScript*>(&component)) {
-    script->self_ = object.handle_;
     scripts_.Add(script, slot, object.serial_);
     in(kScriptList);
     // Scripts made by code rather than from their class may override anything.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <deque>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -201,7 +202,8 @@ class World {
   // The slots of the doomed, one bit each, while the end of the frame sweeps the lists: a few
   // kilobytes that stay in the nearest cache, where the slot table is read out of order.
   std::vector<uint64_t> gone_;
-  std::vector<Delayed> delayed_;  // a heap, soonest on top
+  std::deque<Delayed> delayedInOrder_;  // sorted on (Due, Order): each came due no sooner
+  std::vector<Delayed> delayed_;        // the others: a heap, soonest on top
   uint64_t delayedOrder_ = 0;
   std::vector<Delayed> due_;
 };

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Body2D.h"
+#include "OwnComponent.h"
 #include "SceneObject.h"
 #include "ScriptClass.h"
 #include "TestEngine.h"
@@ -141,6 +142,34 @@ TEST_F(EngineTest, DestroyInsideAHookKeepsTheObjectUsableUntilTheFrameEnds) {
   e.Frames(3);
   EXPECT_EQ(Take(), (std::vector<std::string>{"after:S:none"}));
   EXPECT_EQ(e.Game->GetWorld().ObjectCount(), 0u);
+}
+
+// A script's own component, reached without a handle, reads as a handle would: there while the
+// object lives, none from the moment it is destroyed (its memory still lasts the frame), none
+// when the object has no such component.
+TEST_F(EngineTest, OwnComponentReadsAsNoneOnceItsObjectIsDestroyed) {
+  class Holder : public SceneScript {
+   public:
+    static void Describe(ScriptClassBuilder<Holder>&) {}
+    void OnStarted() override { Body.Bind(*this); }
+    void OnFrame() override {
+      journal.push_back(Object().Name() + (Body ? ":body" : ":none"));
+      if (Body && Object().Name() == "Once") {
+        Body->Velocity = {1.0f, 0.0f};
+        Destroy(Object());
+        journal.push_back(Object().Name() + (Body.Get() ? ":body" : ":none"));
+      }
+    }
+    OwnComponent<Body2D> Body;
+  };
+  TestEngine e([](ScriptRegistry& r) { r.Register<Holder>("Holder"); });
+  e.Open(R"({"objects":[
+    {"name":"Once","components":{"Body2D":{}},"scripts":[{"class":"Holder"}]},
+    {"name":"Kept","components":{"Body2D":{}},"scripts":[{"class":"Holder"}]},
+    {"name":"Bare","scripts":[{"class":"Holder"}]}]})");
+  e.Frames(2);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Once:body", "Once:none", "Kept:body", "Bare:none",
+                                              "Kept:body", "Bare:none"}));
 }
 
 TEST_F(EngineTest, DelayedDestroyFollowsGameTime) {
