@@ -200,14 +200,17 @@ class Crowd {
   int Keep() {
     int bikes = 0, player = 0, enemy = 0;
     World& world = rig_.Game->GetWorld();
+    // The layer first: it shares the object's first cache line with what the frame's passes
+    // read, where the tag is further on, and reading every object's tag between frames would
+    // leave the caches as no game frame finds them. No bike is on a shot layer.
     for (SceneObject* o : world.Objects()) {
       if (o->IsDestroyed()) continue;
-      if (o->CompareTag("Enemy"))
-        ++bikes;
-      else if (o->Layer == playerLayer_)
+      if (o->Layer == playerLayer_)
         ++player;
       else if (o->Layer == enemyLayer_)
         ++enemy;
+      else if (o->CompareTag("Enemy"))
+        ++bikes;
     }
     int dropPlayer = player - playerTarget_, dropEnemy = enemy - enemyTarget_;
     if (dropPlayer > 0 || dropEnemy > 0) {

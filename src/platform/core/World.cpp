@@ -180,10 +180,12 @@ void World::FreeDestroyed() {
     }
   }
   // Children first, so no destructor sees a freed parent. Each object's components are asked
-  // for a few objects ahead of their destruction.
+  // for a few objects ahead of their destruction, in three steps: the list, its buffer (a heap
+  // block of its own), the components.
   constexpr size_t kAhead = 4;
   for (size_t i = doomed.size(); i-- > 0;) {
-    if (i >= 2 * kAhead) Prefetch(&doomed[i - 2 * kAhead]->components_);
+    if (i >= 3 * kAhead) Prefetch(&doomed[i - 3 * kAhead]->components_);
+    if (i >= 2 * kAhead) Prefetch(doomed[i - 2 * kAhead]->components_.data());
     if (i >= kAhead)
       for (const auto& c : doomed[i - kAhead]->components_) Prefetch(c.get());
     ObjectHandle h = doomed[i]->handle_;
