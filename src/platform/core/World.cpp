@@ -82,6 +82,7 @@ SceneObject* World::Instantiate(const ObjectTree& tree, int sceneId, int root,
       o.transform_.LocalPosition = at->Position;
       o.transform_.LocalRotation = at->Rotation;
     }
+    o.components_.reserve(def.Prototypes.size() + def.Scripts.size());
     for (const auto& p : def.Prototypes) o.AddComponent(p->Clone());
     for (const auto& s : def.Scripts) {
       std::unique_ptr<SceneScript> script = s.Class->Make();
@@ -97,8 +98,11 @@ SceneObject* World::Instantiate(const ObjectTree& tree, int sceneId, int root,
   for (int n : order)
     for (const auto& b : tree.Nodes[static_cast<size_t>(n)].Bindings)
       b(*made[static_cast<size_t>(n)], bind);
-  for (int n : order)
-    for (auto* c : made[static_cast<size_t>(n)]->GetComponents<Component>()) c->OnInstantiated();
+  for (int n : order) {
+    // By index, and only those made here: a component's start may add others.
+    const auto& components = made[static_cast<size_t>(n)]->components_;
+    for (size_t k = 0, count = components.size(); k < count; ++k) components[k]->OnInstantiated();
+  }
   for (auto& [script, def] : scripts)
     if (!script->Object().destroyed_) script->OnCreated();
   return order.empty() ? nullptr : made[static_cast<size_t>(order.front())];
