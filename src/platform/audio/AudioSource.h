@@ -5,12 +5,20 @@
 
 /// A sound player. The engine keeps its state; the front end makes it heard.
 class AudioSource final : public CopyableComponent<AudioSource> {
+ private:
+  // First, beside the component's own fields: the audio pass reads whether a source plays for
+  // every source each frame, and most (the effects' that were not let play) never do.
+  bool playing_ = false;
+  bool paused_ = false;
+  float position_ = 0.0f;
+  int playCount_ = 0;
+
  public:
-  Sound Clip;
   bool Loop = false;
   bool PlayOnAwake = false;
-  float Volume = 1.0f;
   bool Mute = false;
+  float Volume = 1.0f;
+  Sound Clip;
 
   void Play();
   void Stop();
@@ -28,10 +36,4 @@ class AudioSource final : public CopyableComponent<AudioSource> {
   void Advance(float seconds);
   /// Plays on awake.
   void OnInstantiated() override;
-
- private:
-  bool playing_ = false;
-  bool paused_ = false;
-  float position_ = 0.0f;
-  int playCount_ = 0;
 };

@@ -28,8 +28,8 @@ void FetchAhead(const std::vector<T*>& list, size_t i) {
   if (i + 2 * Ahead >= list.size()) return;
   T* const* items = list.data();
   Prefetch(items[i + 2 * Ahead]);
-  // Scripts (the shots' are two lines long) and sounds read past their first line.
-  if constexpr (std::is_same_v<T, SceneScript> || sizeof(T) > 64)
+  // Scripts may read past their first line (a shot's second holds what its kind needs).
+  if constexpr (std::is_same_v<T, SceneScript>)
     Prefetch(reinterpret_cast<const char*>(items[i + 2 * Ahead]) + 64);
   // The object's head line, which every pass reads.
   Prefetch(&items[i + Ahead]->Object());
