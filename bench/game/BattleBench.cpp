@@ -392,8 +392,9 @@ class BossFight {
   BattleRig rig_;
 };
 
-// Three fights (seeds 1 to 3), 1,500 timed frames each: 25 s of the fight, which the boss
-// outlives by some 6 s under the car's fire. The player's health is topped up between frames.
+// 4,500 timed frames of fights from seed 1 on, each timed for up to 1,500 frames (25 s): the
+// fully armed car may destroy the boss sooner, and then the next seed's fight goes on. The
+// player's health is topped up between frames.
 constexpr int kBossFights = 3;
 constexpr int kBossTimedFrames = 1500;
 constexpr int kBossFrames = kBossFights * kBossTimedFrames;
@@ -422,16 +423,14 @@ void BM_BattleBossExtremeWave40(benchmark::State& state) {
     fight->Rig().TimedFrame(state, times);
     --left;
     if (!StillFighting(fight->Rig(), state)) break;
-    if (!fight->Boss()) {
-      state.SkipWithError("the boss died while timed");
-      break;
-    }
+    if (!fight->Boss()) left = 0;
   }
   if (state.error_occurred()) return;
   times.Report(state);
   const double frames = static_cast<double>(state.iterations());
   state.counters["objects"] = objects / frames;
   state.counters["bikes"] = bikes / frames;
+  state.counters["fights"] = static_cast<double>(seed);
 }
 BENCHMARK(BM_BattleBossExtremeWave40)
     ->Iterations(kBossFrames)
