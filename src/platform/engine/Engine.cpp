@@ -260,9 +260,12 @@ void Engine::StepTriggers() {
       if (s->Enabled && s->Started()) s->OnContact(*other);
     }
   };
-  std::vector<std::pair<uint64_t, uint64_t>> pairs(began.begin(), began.end());
-  for (auto [a, b] : pairs) {
-    ObjectRef ra = owner(a), rb = owner(b);
+  // Every handle is made before the first contact is delivered: a handler that freed objects
+  // (a scene opened at once) would leave the collider list and the slots no longer in step.
+  std::vector<std::pair<ObjectRef, ObjectRef>> pairs;
+  pairs.reserve(began.size());
+  for (auto [a, b] : began) pairs.emplace_back(owner(a), owner(b));
+  for (const auto& [ra, rb] : pairs) {
     deliver(ra, rb);
     deliver(rb, ra);
   }

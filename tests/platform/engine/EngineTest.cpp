@@ -3,6 +3,7 @@
 
 #include "Body2D.h"
 #include "OwnComponent.h"
+#include "SceneManager.h"
 #include "SceneObject.h"
 #include "ScriptClass.h"
 #include "TestEngine.h"
@@ -170,6 +171,33 @@ TEST_F(EngineTest, OwnComponentReadsAsNoneOnceItsObjectIsDestroyed) {
   e.Frames(2);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Once:body", "Once:none", "Kept:body", "Bare:none",
                                               "Kept:body", "Bare:none"}));
+}
+
+// A contact handler that opens a scene at once frees every object of the old one in the middle
+// of the contacts: the contacts still to come find their objects gone, whatever the new scene
+// holds.
+TEST_F(EngineTest, ContactsAfterAHandlerFreedTheSceneFindTheirObjectsGone) {
+  static std::shared_ptr<const ObjectTree> next;
+  class Opener : public SceneScript {
+   public:
+    static void Describe(ScriptClassBuilder<Opener>&) {}
+    void OnContact(SceneObject& other) override {
+      journal.push_back(Object().Name() + ":" + other.Name());
+      if (Object().Name() == "A") GetScenes().OpenTree(next, 2, SceneManager::LoadMode::Single);
+    }
+  };
+  TestEngine e([](ScriptRegistry& r) { r.Register<Opener>("Opener"); });
+  next = e.Assets->ParseScene(
+      R"({"objects":[{"name":"New","components":{"Collider2D":{"shape":"circle"}}}]})", "n.json");
+  const std::string trigger =
+      R"("components":{"Collider2D":{"shape":"circle"}},"scripts":[{"class":"Opener"}])";
+  e.Open(R"({"objects":[{"name":"A",)" + trigger + R"(},{"name":"B",)" + trigger +
+         R"(},{"name":"C",)" + trigger + "}]}");
+  e.Frames(3);
+  next.reset();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"A:B"}));
+  EXPECT_NE(e.Find("New"), nullptr);
+  EXPECT_EQ(e.Find("A"), nullptr);
 }
 
 TEST_F(EngineTest, DelayedDestroyFollowsGameTime) {
