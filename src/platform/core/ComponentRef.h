@@ -14,7 +14,6 @@ class ComponentRef {
   T* operator->() const { return Get(); }
   explicit operator bool() const { return Get() != nullptr; }
   SceneObject* Object() const { return component_ ? object_.Get() : nullptr; }
-
   bool operator==(const ComponentRef& o) const { return Get() == o.Get(); }
 
  private:

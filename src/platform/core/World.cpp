@@ -43,7 +43,7 @@ SceneObject& World::CreateObject(std::string name, int sceneId, SceneObject* par
     o.parent_ = parent;
     parent->children_.push_back(&o);
   }
-  objects_.Add(&o, slot, o.serial_);
+  objects_.Add(&o, o);
   return o;
 }
 
@@ -288,30 +288,29 @@ void World::Reparent(SceneObject& object, SceneObject* parent) {
 }
 
 void World::OnComponentAdded(SceneObject& object, Component& component) {
-  const uint32_t slot = object.handle_.Slot;
   auto in = [&](size_t list) {
     ++object.listed_[list];
     // Added to an object already destroyed: it goes with the object.
     if (object.destroyed_) ++goneIn_[list];
   };
   if (auto* script = dynamic_cast<SceneScript*>(&component)) {
-    scripts_.Add(script, slot, object.serial_);
+    scripts_.Add(script, object);
     in(kScriptList);
     // Scripts made by code rather than from their class may override anything.
     const ScriptClass* cls = script->Class();
     if (!cls || cls->HasOnFrame) {
-      frameScripts_.Add(script, slot, object.serial_);
+      frameScripts_.Add(script, object);
       in(kFrameList);
     }
     if (!cls || cls->HasOnFixedStep) {
-      fixedScripts_.Add(script, slot, object.serial_);
+      fixedScripts_.Add(script, object);
       in(kFixedList);
     }
     pendingStarts_.push_back({object.Ref(), script});
     ++object.unstarted_;
   } else {
     for (size_t k = 0; k < tracked_.size(); ++k)
-      if (tracked_[k]->Offer(component, slot, object.serial_)) {
+      if (tracked_[k]->Offer(component, object)) {
         in(kFirstTracked + k);
         break;
       }

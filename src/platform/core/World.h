@@ -121,17 +121,17 @@ class World {
     bool operator<(const Delayed& o) const { return Due != o.Due ? Due > o.Due : Order > o.Order; }
   };
   // A list of the world's, in creation order, with the slot and serial of each item's object
-  // beside it, so that sweeping out what was destroyed reads the slot table, never the items
+  // beside it, so that sweeping out what was destroyed reads the slots, never the items
   // themselves, and a pass that needs an item's object only by name need not visit it.
   template <class T>
   struct Listed {
     std::vector<T*> Items;
     std::vector<uint32_t> Slots;
     std::vector<uint64_t> Serials;
-    void Add(T* item, uint32_t slot, uint64_t serial) {
+    void Add(T* item, const SceneObject& owner) {
       Items.push_back(item);
-      Slots.push_back(slot);
-      Serials.push_back(serial);
+      Slots.push_back(owner.handle_.Slot);
+      Serials.push_back(owner.serial_);
     }
     /// Drops the `count` items whose objects' slots are set in `gone` (one bit a slot); once
     /// all are found, the rest moves up unread. What goes is mostly the oldest, near the front.
@@ -163,15 +163,15 @@ class World {
   struct TrackedList {
     virtual ~TrackedList() = default;
     /// Takes the component if it is of the list's kind.
-    virtual bool Offer(Component& component, uint32_t slot, uint64_t serial) = 0;
+    virtual bool Offer(Component& component, const SceneObject& owner) = 0;
     virtual void Sweep(const std::vector<uint64_t>& gone, size_t count) = 0;
   };
   template <class T>
   struct TrackedListOf : TrackedList {
     Listed<T> List;
-    bool Offer(Component& component, uint32_t slot, uint64_t serial) override {
+    bool Offer(Component& component, const SceneObject& owner) override {
       auto* item = SceneObject::As<T>(&component);
-      if (item) List.Add(item, slot, serial);
+      if (item) List.Add(item, owner);
       return item != nullptr;
     }
     void Sweep(const std::vector<uint64_t>& gone, size_t count) override {
