@@ -57,8 +57,9 @@ def main():
         trace = os.path.join(tmp, "trace.jsonl")
         env = dict(os.environ, SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="disk",
                    SDL_DISKAUDIOFILE=raw)
+        # No advertisement: the interstitial that opens a battle would hold it until closed.
         cmd = [args.game, "--battle", "3:1", "--seconds", str(args.seconds), "--data-dir", data,
-               "--trace", trace]
+               "--trace", trace, "--ads", "off"]
         if args.assets:
             cmd += ["--assets", args.assets]
         subprocess.run(cmd, env=env, check=True, stdout=subprocess.DEVNULL,
