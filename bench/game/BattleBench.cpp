@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -62,7 +63,8 @@ class FrameTimes {
     cpu_.push_back(cpuUs);
     (stepped ? stepped_ : idle_).push_back(us);
   }
-  void Report(benchmark::State& state) const {
+  void Report(benchmark::State& state, const std::string& name) const {
+    WriteFrames(name);
     Put(state, "", all_);
     Put(state, "cpu_", cpu_);
     Put(state, "step_", stepped_);
@@ -88,6 +90,15 @@ class FrameTimes {
     state.counters[prefix + "mean_us"] = Mean(v);
     state.counters[prefix + "p50_us"] = Percentile(v, 0.50);
     state.counters[prefix + "p99_us"] = Percentile(v, 0.99);
+  }
+
+  // With ROADGUNNER_BENCH_FRAMES naming a folder, every frame's wall time in microseconds, one
+  // a line in frame order, goes to a file named after the benchmark (scripts/bench-frames.sh).
+  void WriteFrames(const std::string& name) const {
+    const char* folder = std::getenv("ROADGUNNER_BENCH_FRAMES");
+    if (!folder || !*folder) return;
+    std::ofstream out(std::filesystem::path(folder) / (name + ".txt"));
+    for (double us : all_) out << us << '\n';
   }
 
   std::vector<double> all_, cpu_, stepped_, idle_;
@@ -315,7 +326,7 @@ void BM_BattleFrame(benchmark::State& state) {
     if (!StillFighting(rig, state)) break;
   }
   if (state.error_occurred()) return;
-  times.Report(state);
+  times.Report(state, "BM_BattleFrame_" + std::to_string(state.range(0)));
   const double frames = static_cast<double>(state.iterations());
   state.counters["remade_per_frame"] = made / frames;
   state.counters["objects"] = objects / frames;
@@ -426,7 +437,7 @@ void BM_BattleBossExtremeWave40(benchmark::State& state) {
     if (!fight->Boss()) left = 0;
   }
   if (state.error_occurred()) return;
-  times.Report(state);
+  times.Report(state, "BM_BattleBossExtremeWave40");
   const double frames = static_cast<double>(state.iterations());
   state.counters["objects"] = objects / frames;
   state.counters["bikes"] = bikes / frames;
