@@ -31,8 +31,9 @@ void FetchAhead(const std::vector<T*>& list, size_t i) {
   // Scripts may read past their first line (a shot's second holds what its kind needs).
   if constexpr (std::is_same_v<T, SceneScript>)
     Prefetch(reinterpret_cast<const char*>(items[i + 2 * Ahead]) + 64);
-  // The object's head line, which every pass reads.
-  Prefetch(&items[i + Ahead]->Object());
+  // The object's head line, which every pass but the sound pass reads: that one reads the
+  // object of a playing source only, and nearly all are silent.
+  if constexpr (!std::is_same_v<T, AudioSource>) Prefetch(&items[i + Ahead]->Object());
 }
 
 // Past this many catch-up steps in one frame the rest is dropped, so a stall never snowballs.
@@ -250,10 +251,14 @@ void Engine::StepTriggers() {
                                [](const TriggerProxy& p, uint64_t v) { return p.Id < v; });
     return world_.TrackedRef<Collider2D>(proxyItems_[static_cast<size_t>(it - proxies_.begin())]);
   };
-  auto deliver = [](const ObjectRef& to, const ObjectRef& from) {
+  // The scripts are taken before the first call: a handler may add components.
+  auto deliver = [this](const ObjectRef& to, const ObjectRef& from) {
     SceneObject* target = to.Get();
     if (!target || !target->ActiveInHierarchy()) return;
-    for (auto* s : target->GetComponents<SceneScript>()) {
+    contactScripts_.clear();
+    for (const auto& c : target->Components())
+      if (auto* s = SceneObject::As<SceneScript>(c.get())) contactScripts_.push_back(s);
+    for (auto* s : contactScripts_) {
       // Checked again before each call: an earlier handler may have destroyed either side.
       SceneObject* other = from.Get();
       if (!other || !to.Get() || !target->ActiveInHierarchy()) return;
@@ -262,10 +267,11 @@ void Engine::StepTriggers() {
   };
   // Every handle is made before the first contact is delivered: a handler that freed objects
   // (a scene opened at once) would leave the collider list and the slots no longer in step.
-  std::vector<std::pair<ObjectRef, ObjectRef>> pairs;
-  pairs.reserve(began.size());
-  for (auto [a, b] : began) pairs.emplace_back(owner(a), owner(b));
-  for (const auto& [ra, rb] : pairs) {
+  // Kept from step to step: a large block asked of the heap each step made it tidy all its
+  // freed small blocks each time.
+  contactPairs_.clear();
+  for (auto [a, b] : began) contactPairs_.emplace_back(owner(a), owner(b));
+  for (const auto& [ra, rb] : contactPairs_) {
     deliver(ra, rb);
     deliver(rb, ra);
   }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "App.h"
@@ -130,4 +131,6 @@ class Engine final : public EngineContext {
 
   std::vector<TriggerProxy> proxies_;
   std::vector<size_t> proxyItems_;  // each proxy's place in the collider list
+  std::vector<std::pair<ObjectRef, ObjectRef>> contactPairs_;
+  std::vector<SceneScript*> contactScripts_;
 };

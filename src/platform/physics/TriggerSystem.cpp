@@ -23,6 +23,15 @@ static constexpr float kCellCoordLimit = 1073741824.0f;
 static constexpr float kBoundsPad = 4.0f * FLT_EPSILON;
 // Layers are 0 to 31; a proxy on any other layer is never placed.
 static constexpr size_t kLayerCount = 32;
+// A layer is looked up rather than laid out when it has at least this many times the shapes
+// that it can touch.
+static constexpr uint64_t kProbeRatio = 2;
+static constexpr uint32_t kNoCell = UINT32_MAX;
+
+static size_t CellHash(int32_t x, int32_t y, size_t mask) {
+  uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
+  return static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+}
 
 static bool CirclesOverlap(Vector2 a, float ra, Vector2 b, float rb) {
   Vector2 d = b - a;
@@ -108,7 +117,25 @@ const std::vector<TriggerSystem::Pair>& TriggerSystem::Step(std::span<const Trig
   const GridSpan span = PlaceShapes(proxies);
   CollectPairs(FindPairs(span));
   previous_.swap(current_);
+  ChooseProbeLayers();
   return began_;
+}
+
+void TriggerSystem::ChooseProbeLayers() {
+  // The largest layers first: they gain the most. Ties go by layer, so the choice replays.
+  std::array<uint32_t, kLayerCount> order;
+  std::iota(order.begin(), order.end(), 0u);
+  std::stable_sort(order.begin(), order.end(),
+                   [&](uint32_t a, uint32_t b) { return layerCounts_[a] > layerCounts_[b]; });
+  probeLayers_ = 0;
+  for (uint32_t layer : order) {
+    const uint32_t bit = 1u << layer, mask = layerMasks_[layer];
+    if (layerCounts_[layer] == 0 || (mask & bit) != 0 || (mask & probeLayers_) != 0) continue;
+    uint64_t partners = 0;
+    for (uint32_t bits = mask; bits != 0; bits &= bits - 1)
+      partners += layerCounts_[static_cast<size_t>(std::countr_zero(bits))];
+    if (layerCounts_[layer] >= kProbeRatio * partners) probeLayers_ |= bit;
+  }
 }
 
 // Floor without std::floor, which is a library call on baseline x86-64.
@@ -156,6 +183,9 @@ TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy>
   bounds_.resize(n);
   boundCellMax_.resize(n);
   large_.clear();
+  probes_.clear();
+  probeCellMax_.clear();
+  layerCounts_.fill(0);
   size_t gridded = 0;
   size_t entries = 0;
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
@@ -165,6 +195,7 @@ TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy>
     Body& body = bodies_[r];
     FillShape(p, body);
     if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
+    ++layerCounts_[p.Layer];
 
     float hx = body.Radius, hy = body.Radius;
     if (body.IsBox) {
@@ -196,6 +227,11 @@ TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy>
       large_.push_back(b);
       continue;
     }
+    if ((probeLayers_ & b.LayerBit) != 0) {
+      probes_.push_back(b);
+      probeCellMax_.push_back({maxX, maxY});
+      continue;
+    }
     x0 = std::min<int64_t>(x0, b.CellX);
     y0 = std::min<int64_t>(y0, b.CellY);
     x1 = std::max<int64_t>(x1, maxX);
@@ -210,10 +246,8 @@ TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy>
 }
 
 uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
-  uint64_t key = (static_cast<uint64_t>(static_cast<uint32_t>(x)) << 32) | static_cast<uint32_t>(y);
   const size_t mask = slots_.size() - 1;
-  size_t i = static_cast<size_t>((key * 0x9E3779B97F4A7C15ull) >> 32) & mask;
-  for (;; i = (i + 1) & mask) {
+  for (size_t i = CellHash(x, y, mask);; i = (i + 1) & mask) {
     Slot& slot = slots_[i];
     if (slot.Stamp != stamp_) {
       slot = {x, y, stamp_, static_cast<uint32_t>(cellCoords_.size())};
@@ -222,6 +256,50 @@ uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
     }
     if (slot.X == x && slot.Y == y) return slot.Cell;
   }
+}
+
+uint32_t TriggerSystem::FindCell(int32_t x, int32_t y) const {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = CellHash(x, y, mask);; i = (i + 1) & mask) {
+    const Slot& slot = slots_[i];
+    if (slot.Stamp != stamp_) return kNoCell;
+    if (slot.X == x && slot.Y == y) return slot.Cell;
+  }
+}
+
+size_t TriggerSystem::ProbeGrid(const GridSpan& span, bool dense, size_t found) {
+  if (span.Entries == 0) return found;
+  for (size_t i = 0; i < probes_.size(); ++i) {
+    const Bound a = probes_[i];
+    // Only the cells that the grid spans can hold a partner.
+    const int64_t xFrom = std::max<int64_t>(a.CellX, span.X0);
+    const int64_t yFrom = std::max<int64_t>(a.CellY, span.Y0);
+    const int64_t xTo = std::min<int64_t>(probeCellMax_[i][0], span.X0 + span.Width - 1);
+    const int64_t yTo = std::min<int64_t>(probeCellMax_[i][1], span.Y0 + span.Height - 1);
+    for (int64_t y = yFrom; y <= yTo; ++y) {
+      for (int64_t x = xFrom; x <= xTo; ++x) {
+        const uint32_t cell =
+            dense ? static_cast<uint32_t>((y - span.Y0) * span.Width + (x - span.X0))
+                  : FindCell(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        if (cell == kNoCell) continue;
+        const uint32_t from = cellStart_[cell], to = cellStart_[cell + 1];
+        if (rankPairs_.size() < found + (to - from)) rankPairs_.resize(2 * (found + to - from));
+        std::pair<uint32_t, uint32_t>* out = rankPairs_.data();
+        for (uint32_t j = from; j < to; ++j) {
+          const Bound& b = cellItems_[j];
+          // The same rule as between gridded shapes: the cell of the min corner of the bounds'
+          // intersection takes the pair, and both shapes cover that cell.
+          bool candidate = ((a.Mask & b.LayerBit) != 0) & (a.MinX <= b.MaxX) & (b.MinX <= a.MaxX) &
+                           (a.MinY <= b.MaxY) & (b.MinY <= a.MaxY) &
+                           (std::max<int64_t>(a.CellX, b.CellX) == x) &
+                           (std::max<int64_t>(a.CellY, b.CellY) == y);
+          out[found] = {a.Rank, b.Rank};
+          found += candidate;
+        }
+      }
+    }
+  }
+  return found;
 }
 
 size_t TriggerSystem::FindPairs(const GridSpan& span) {
@@ -340,6 +418,8 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
     }
   }
 
+  found = ProbeGrid(span, dense, found);
+
   for (size_t i = 0; i < large_.size(); ++i) {
     const Bound& a = large_[i];
     auto testAgainst = [&](const Bound& b) {
@@ -350,6 +430,7 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
       }
     };
     for (const Bound& b : bounds_) testAgainst(b);
+    for (const Bound& b : probes_) testAgainst(b);
     for (size_t j = i + 1; j < large_.size(); ++j) testAgainst(large_[j]);
   }
 

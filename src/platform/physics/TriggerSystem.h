@@ -71,14 +71,25 @@ class TriggerSystem {
   };
 
   float ChooseCellSize(std::span<const TriggerProxy> proxies);
+  // The layers whose shapes look up the grid instead of joining it, from this step's counts.
+  void ChooseProbeLayers();
   GridSpan PlaceShapes(std::span<const TriggerProxy> proxies);
   uint32_t FindOrAddCell(int32_t x, int32_t y);
+  // The cell's index, or kNoCell where no gridded shape is.
+  uint32_t FindCell(int32_t x, int32_t y) const;
+  // Appends the probes' candidates from position `found` on and returns the new count.
+  size_t ProbeGrid(const GridSpan& span, bool dense, size_t found);
   // Leaves this step's overlapping pairs at the front of rankPairs_ and returns their count.
   size_t FindPairs(const GridSpan& span);
   // Puts this step's pairs in id order and finds those that began.
   void CollectPairs(size_t pairCount);
 
   std::array<uint32_t, 32> layerMasks_;
+  // A layer that cannot touch itself, with many shapes and few that it can touch (shots in a
+  // field of a few targets), costs less looked up than laid out; no two such layers may touch,
+  // or their pairs would be missed. Chosen from the last step's counts.
+  std::array<uint32_t, 32> layerCounts_{};
+  uint32_t probeLayers_ = 0;
 
   std::vector<uint32_t> order_;  // input indices in id order, when the input is not
   std::vector<uint64_t> ids_;    // by rank
@@ -86,7 +97,9 @@ class TriggerSystem {
   std::vector<float> sizes_;
   std::vector<Bound> bounds_;  // gridded shapes
   std::vector<std::array<int32_t, 2>> boundCellMax_;
-  std::vector<Bound> large_;  // too many cells to insert; tested against everything
+  std::vector<Bound> large_;   // too many cells to insert; tested against everything
+  std::vector<Bound> probes_;  // shapes of the probe layers, not in the grid
+  std::vector<std::array<int32_t, 2>> probeCellMax_;
 
   std::vector<Slot> slots_;
   uint32_t stamp_ = 0;

@@ -268,16 +268,15 @@ TEST(TriggerSystemTest, OrderIsSortedWhateverTheInputOrder) {
   }
 }
 
-TEST(TriggerSystemTest, MatchesBruteForceOverManySteps) {
-  std::mt19937 rng(20240611);
+// Moves shapes about for `steps` steps, some shown and some not, a few replaced each step, and
+// checks each step's pairs against the brute force. `layer` picks a new shape's layer from a
+// uniform draw in [0, 1) and the step number.
+template <class LayerOf>
+static size_t CheckAgainstBruteForce(TriggerSystem& system, uint32_t seed, int steps,
+                                     LayerOf layer) {
+  std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * unit(rng); };
-
-  TriggerSystem system;
-  system.SetLayersCollide(0, 1, false);
-  system.SetLayersCollide(2, 2, false);
-  system.SetLayersCollide(3, 0, false);
-  system.SetLayersCollide(3, 3, false);
 
   struct Body {
     TriggerProxy proxy;
@@ -286,15 +285,18 @@ TEST(TriggerSystemTest, MatchesBruteForceOverManySteps) {
     bool shown = true;
   };
   uint64_t nextId = 1;
+  int step = 0;
   auto spawn = [&]() {
     TriggerProxy p;
     p.Id = nextId++;
-    p.Layer = static_cast<uint32_t>(rng() % 4);
+    p.Layer = layer(unit(rng), step);
     p.Shape = unit(rng) < 0.5f ? Shape::Circle : Shape::Box;
     p.Center = {uniform(-3.0f, 3.0f), uniform(-5.2f, 5.2f)};
     p.Rotation = uniform(-360.0f, 360.0f);
     float kind = unit(rng);
     float size = kind < 0.05f ? 0.0f : kind < 0.85f ? uniform(0.05f, 0.2f) : uniform(0.5f, 1.5f);
+    // Now and then one far larger than the cells.
+    if (unit(rng) < 0.01f) size = uniform(4.0f, 8.0f);
     p.Radius = size;
     p.HalfExtents = {size, kind < 0.05f ? 0.0f : uniform(0.02f, 0.3f)};
     // A few clusters far outside the field, where a bounded grid would not reach.
@@ -311,7 +313,7 @@ TEST(TriggerSystemTest, MatchesBruteForceOverManySteps) {
 
   Pairs previous;
   size_t totalBegan = 0;
-  for (int step = 0; step < 60; ++step) {
+  for (step = 0; step < steps; ++step) {
     SCOPED_TRACE("step " + std::to_string(step));
     for (Body& b : bodies) {
       b.proxy.Center += b.velocity * 0.05f;
@@ -331,12 +333,47 @@ TEST(TriggerSystemTest, MatchesBruteForceOverManySteps) {
     Pairs expected;
     std::set_difference(now.begin(), now.end(), previous.begin(), previous.end(),
                         std::back_inserter(expected));
-    ASSERT_EQ(StepWith(system, proxies), expected);
-    ASSERT_EQ(system.OverlappingPairCount(), now.size());
+    EXPECT_EQ(StepWith(system, proxies), expected);
+    EXPECT_EQ(system.OverlappingPairCount(), now.size());
+    if (testing::Test::HasFailure()) return totalBegan;
     previous = now;
     totalBegan += expected.size();
   }
-  EXPECT_GT(totalBegan, 500u);
+  return totalBegan;
+}
+
+TEST(TriggerSystemTest, MatchesBruteForceOverManySteps) {
+  TriggerSystem system;
+  system.SetLayersCollide(0, 1, false);
+  system.SetLayersCollide(2, 2, false);
+  system.SetLayersCollide(3, 0, false);
+  system.SetLayersCollide(3, 3, false);
+  const size_t began = CheckAgainstBruteForce(
+      system, 20240611, 60, [](float draw, int) { return static_cast<uint32_t>(draw * 4); });
+  EXPECT_GT(began, 500u);
+}
+
+// Two kinds of shots that touch neither themselves nor each other, in a field of a few targets
+// and a car: the shots look the targets up rather than join the grid. Midway the targets
+// outnumber the shots, and the shots join the grid again.
+TEST(TriggerSystemTest, ShotsAmongFewTargetsMatchBruteForce) {
+  enum : uint32_t { kTarget, kCar, kCarShot, kTargetShot, kPickup };
+  TriggerSystem system;
+  for (uint32_t a = kTarget; a <= kPickup; ++a)
+    for (uint32_t b = kTarget; b <= kPickup; ++b) system.SetLayersCollide(a, b, false);
+  system.SetLayersCollide(kCarShot, kTarget, true);
+  system.SetLayersCollide(kTargetShot, kCar, true);
+  system.SetLayersCollide(kCar, kTarget, true);
+  system.SetLayersCollide(kCar, kPickup, true);
+  system.SetLayersCollide(kTarget, kTarget, true);
+  const size_t began = CheckAgainstBruteForce(system, 7, 80, [](float draw, int step) {
+    if (step >= 40) return draw < 0.8f ? kTarget : kCarShot;
+    if (draw < 0.04f) return kTarget;
+    if (draw < 0.05f) return kCar;
+    if (draw < 0.06f) return kPickup;
+    return draw < 0.53f ? kCarShot : kTargetShot;
+  });
+  EXPECT_GT(began, 200u);
 }
 
 // An oracle built differently from the system's tests: polygon edges and containment.
