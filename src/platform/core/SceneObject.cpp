@@ -5,7 +5,7 @@
 #include "World.h"
 
 SceneObject::SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId)
-    : sceneId_(sceneId), transform_(*this), handle_(handle), serial_(serial), world_(world) {}
+    : world_(world), sceneId_(sceneId), handle_(handle), serial_(serial) {}
 
 void SceneObject::SetTag(std::string tag) {
   if (tag == tag_) return;
@@ -43,16 +43,16 @@ SceneObject* SceneObject::FindChild(std::string_view path) const {
 
 void SceneObject::SetParent(SceneObject* parent) {
   if (parent == parent_ || parent == this) return;
-  Vector3 pos = transform_.Position();
-  float rot = transform_.Rotation();
-  Vector3 scale = transform_.LossyScale();
+  Vector3 pos = GetTransform().Position();
+  float rot = GetTransform().Rotation();
+  Vector3 scale = GetTransform().LossyScale();
   world_.Reparent(*this, parent);
-  Vector3 parentScale = parent ? parent->transform_.LossyScale() : Vector3{1, 1, 1};
+  Vector3 parentScale = parent ? parent->GetTransform().LossyScale() : Vector3{1, 1, 1};
   auto div = [](float a, float b) { return b == 0.0f ? 0.0f : a / b; };
-  transform_.LocalScale = {div(scale.x, parentScale.x), div(scale.y, parentScale.y),
-                           div(scale.z, parentScale.z)};
-  transform_.SetRotation(rot);
-  transform_.SetPosition(pos);
+  GetTransform().LocalScale = {div(scale.x, parentScale.x), div(scale.y, parentScale.y),
+                               div(scale.z, parentScale.z)};
+  GetTransform().SetRotation(rot);
+  GetTransform().SetPosition(pos);
 }
 
 Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {

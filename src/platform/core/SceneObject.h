@@ -20,7 +20,7 @@ class World;
 
 /// An object of a scene: a name, a tag, shown or hidden, a transform, components and children.
 /// Owned by the World; hold an ObjectRef, not a pointer, across hooks.
-class SceneObject {
+class SceneObject : private Transform {
  public:
   SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId);
   SceneObject(const SceneObject&) = delete;
@@ -42,8 +42,8 @@ class SceneObject {
   bool ActiveInHierarchy() const;
   void SetActive(bool active);
 
-  Transform& GetTransform() { return transform_; }
-  const Transform& GetTransform() const { return transform_; }
+  Transform& GetTransform() { return *this; }
+  const Transform& GetTransform() const { return *this; }
 
   SceneObject* Parent() const { return parent_; }
   const std::vector<SceneObject*>& Children() const { return children_; }
@@ -99,19 +99,20 @@ class SceneObject {
   Engine& GetEngine() const;
 
  private:
+  friend class Transform;
   friend class World;
 
-  // What every pass reads comes first, with Layer, in the block's first 64 bytes; names last.
+  // What every pass and a script's engine lookups read comes first, with the transform and
+  // Layer, in the block's first 64 bytes; names last.
   bool active_ = true;
   bool destroyed_ = false;
   // Scripts not yet started: the object joins the triggers only once they all have.
   int unstarted_ = 0;
-  int sceneId_;
+  World& world_;
   SceneObject* parent_ = nullptr;
-  Transform transform_;
+  int sceneId_;
   ObjectHandle handle_;
   uint64_t serial_;
-  World& world_;
   std::vector<std::unique_ptr<Component>> components_;
   // How many of its components are in each of the world's lists.
   std::array<uint16_t, kWorldLists> listed_{};

@@ -2,6 +2,8 @@
 
 #include "SceneObject.h"
 
+SceneObject* Transform::Parent() const { return static_cast<const SceneObject*>(this)->Parent(); }
+
 Vector3 Transform::TransformPoint(Vector3 local) const {
   Vector3 s = LossyScale();
   Vector2 xy = Vector2{local.x * s.x, local.y * s.y}.Rotated(Rotation());
@@ -18,26 +20,26 @@ Vector3 Transform::InverseTransformPoint(Vector3 world) const {
 }
 
 Vector3 Transform::Position() const {
-  SceneObject* parent = owner_.Parent();
+  SceneObject* parent = Parent();
   return parent ? parent->GetTransform().TransformPoint(LocalPosition) : LocalPosition;
 }
 
 void Transform::SetPosition(Vector3 world) {
-  SceneObject* parent = owner_.Parent();
+  SceneObject* parent = Parent();
   LocalPosition = parent ? parent->GetTransform().InverseTransformPoint(world) : world;
 }
 
 float Transform::Rotation() const {
-  SceneObject* parent = owner_.Parent();
+  SceneObject* parent = Parent();
   return parent ? parent->GetTransform().Rotation() + LocalRotation : LocalRotation;
 }
 
 void Transform::SetRotation(float worldDegrees) {
-  SceneObject* parent = owner_.Parent();
+  SceneObject* parent = Parent();
   LocalRotation = parent ? worldDegrees - parent->GetTransform().Rotation() : worldDegrees;
 }
 
 Vector3 Transform::LossyScale() const {
-  SceneObject* parent = owner_.Parent();
+  SceneObject* parent = Parent();
   return parent ? parent->GetTransform().LossyScale().Scaled(LocalScale) : LocalScale;
 }

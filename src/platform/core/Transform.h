@@ -5,10 +5,10 @@
 class SceneObject;
 
 /// Where an object is: local values relative to its parent, world values through the parents.
-/// Rotation is about the screen axis in degrees, counter-clockwise.
+/// Rotation is about the screen axis in degrees, counter-clockwise. Every object is one, so the
+/// transform finds its object without a reference of its own.
 class Transform {
  public:
-  explicit Transform(SceneObject& owner) : owner_(owner) {}
   Transform(const Transform&) = delete;
   Transform& operator=(const Transform&) = delete;
 
@@ -29,5 +29,8 @@ class Transform {
   void Translate(Vector3 worldDelta) { SetPosition(Position() + worldDelta); }
 
  private:
-  SceneObject& owner_;
+  friend class SceneObject;
+  Transform() = default;
+  ~Transform() = default;
+  SceneObject* Parent() const;
 };

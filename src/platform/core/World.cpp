@@ -75,12 +75,12 @@ SceneObject* World::Instantiate(const ObjectTree& tree, int sceneId, int root,
     o.active_ = def.Active;
     o.Layer = def.Layer;
     if (!def.Tag.empty()) o.SetTag(def.Tag);
-    o.transform_.LocalPosition = def.Position;
-    o.transform_.LocalRotation = def.Rotation;
-    o.transform_.LocalScale = def.Scale;
+    o.GetTransform().LocalPosition = def.Position;
+    o.GetTransform().LocalRotation = def.Rotation;
+    o.GetTransform().LocalScale = def.Scale;
     if (at && n == order.front()) {
-      o.transform_.LocalPosition = at->Position;
-      o.transform_.LocalRotation = at->Rotation;
+      o.GetTransform().LocalPosition = at->Position;
+      o.GetTransform().LocalRotation = at->Rotation;
     }
     o.components_.reserve(def.Prototypes.size() + def.Scripts.size());
     for (const auto& p : def.Prototypes) o.AddComponent(p->Clone());
