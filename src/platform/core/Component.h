@@ -6,6 +6,7 @@
 #include "BlockPool.h"
 
 class SceneObject;
+class SceneScript;
 
 /// Something attached to a scene object. Components are created with their object and go with it.
 class Component {
@@ -23,6 +24,9 @@ class Component {
   /// Once its instantiation is built and bound, before any script's OnCreated: a component's
   /// own start (audio that plays on awake).
   virtual void OnInstantiated() {}
+  /// The component as a script, or null. Finding an object's scripts asks this of each of its
+  /// components, and a failed cast to a class that is not final walks the class tree.
+  virtual SceneScript* AsScript() { return nullptr; }
 
  private:
   friend class SceneObject;

@@ -72,6 +72,8 @@ class SceneObject : private Transform {
   static T* As(Component* c) {
     if constexpr (std::is_final_v<T>)
       return typeid(*c) == typeid(T) ? static_cast<T*>(c) : nullptr;
+    else if constexpr (std::is_same_v<T, SceneScript>)
+      return c->AsScript();
     else
       return dynamic_cast<T*>(c);
   }

@@ -35,6 +35,7 @@ class SceneScript : public Component {
 
   bool Started() const { return started_; }
   const ScriptClass* Class() const { return class_; }
+  SceneScript* AsScript() final { return this; }
 
  protected:
   Engine& GetEngine() const;

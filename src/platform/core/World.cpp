@@ -293,7 +293,7 @@ void World::OnComponentAdded(SceneObject& object, Component& component) {
     // Added to an object already destroyed: it goes with the object.
     if (object.destroyed_) ++goneIn_[list];
   };
-  if (auto* script = dynamic_cast<SceneScript*>(&component)) {
+  if (auto* script = component.AsScript()) {
     scripts_.Add(script, object);
     in(kScriptList);
     // Scripts made by code rather than from their class may override anything.

@@ -244,13 +244,8 @@ void Engine::StepTriggers() {
     }
     proxyItems_.push_back(i);
   }
-  const auto& began = triggers_.Step(proxies_);
-  if (began.empty()) return;
-  auto owner = [&](uint64_t id) -> ObjectRef {
-    auto it = std::lower_bound(proxies_.begin(), proxies_.end(), id,
-                               [](const TriggerProxy& p, uint64_t v) { return p.Id < v; });
-    return world_.TrackedRef<Collider2D>(proxyItems_[static_cast<size_t>(it - proxies_.begin())]);
-  };
+  if (triggers_.Step(proxies_).empty()) return;
+  auto owner = [&](uint32_t proxy) { return world_.TrackedRef<Collider2D>(proxyItems_[proxy]); };
   // The scripts are taken before the first call: a handler may add components.
   auto deliver = [this](const ObjectRef& to, const ObjectRef& from) {
     SceneObject* target = to.Get();
@@ -270,7 +265,7 @@ void Engine::StepTriggers() {
   // Kept from step to step: a large block asked of the heap each step made it tidy all its
   // freed small blocks each time.
   contactPairs_.clear();
-  for (auto [a, b] : began) contactPairs_.emplace_back(owner(a), owner(b));
+  for (auto [a, b] : triggers_.BeganAt()) contactPairs_.emplace_back(owner(a), owner(b));
   for (const auto& [ra, rb] : contactPairs_) {
     deliver(ra, rb);
     deliver(rb, ra);

@@ -170,6 +170,7 @@ TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy>
   // Ranks in id order let the found pairs be put in id order by a counting sort.
   bool inIdOrder = true;
   for (size_t i = 1; i < n && inIdOrder; ++i) inIdOrder = proxies[i - 1].Id < proxies[i].Id;
+  inIdOrder_ = inIdOrder;
   if (!inIdOrder) {
     order_.resize(n);
     std::iota(order_.begin(), order_.end(), 0u);
@@ -459,6 +460,8 @@ void TriggerSystem::CollectPairs(size_t pairCount) {
 
   current_.resize(pairCount);
   began_.clear();
+  beganAt_.clear();
+  auto place = [&](uint32_t rank) { return inIdOrder_ ? rank : order_[rank]; };
   auto previous = previous_.cbegin();
   size_t next = 0;
   for (size_t low = 0; low < n; ++low) {
@@ -476,7 +479,10 @@ void TriggerSystem::CollectPairs(size_t pairCount) {
       Pair pair{ids_[low], ids_[*it]};
       current_[next++] = pair;
       while (previous != previous_.cend() && *previous < pair) ++previous;
-      if (previous == previous_.cend() || *previous != pair) began_.push_back(pair);
+      if (previous == previous_.cend() || *previous != pair) {
+        began_.push_back(pair);
+        beganAt_.emplace_back(place(static_cast<uint32_t>(low)), place(*it));
+      }
     }
   }
 }

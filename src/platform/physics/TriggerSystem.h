@@ -39,6 +39,9 @@ class TriggerSystem {
   /// order is deterministic. A pair with a member absent from `proxies` is forgotten, so it
   /// reports again when both are back and overlapping. The result is valid until the next call.
   const std::vector<Pair>& Step(std::span<const TriggerProxy> proxies);
+  /// For each pair that the last Step returned, in its order: where its two proxies were in the
+  /// span given to it.
+  const std::vector<std::pair<uint32_t, uint32_t>>& BeganAt() const { return beganAt_; }
 
   /// Pairs overlapping after the last step.
   size_t OverlappingPairCount() const { return previous_.size(); }
@@ -92,8 +95,9 @@ class TriggerSystem {
   uint32_t probeLayers_ = 0;
 
   std::vector<uint32_t> order_;  // input indices in id order, when the input is not
-  std::vector<uint64_t> ids_;    // by rank
-  std::vector<Body> bodies_;     // by rank
+  bool inIdOrder_ = true;
+  std::vector<uint64_t> ids_;  // by rank
+  std::vector<Body> bodies_;   // by rank
   std::vector<float> sizes_;
   std::vector<Bound> bounds_;  // gridded shapes
   std::vector<std::array<int32_t, 2>> boundCellMax_;
@@ -115,4 +119,5 @@ class TriggerSystem {
   std::vector<Pair> current_;
   std::vector<Pair> previous_;
   std::vector<Pair> began_;
+  std::vector<std::pair<uint32_t, uint32_t>> beganAt_;
 };

@@ -335,6 +335,12 @@ static size_t CheckAgainstBruteForce(TriggerSystem& system, uint32_t seed, int s
                         std::back_inserter(expected));
     EXPECT_EQ(StepWith(system, proxies), expected);
     EXPECT_EQ(system.OverlappingPairCount(), now.size());
+    // Each pair's places in the input name its proxies, whatever the input's order.
+    EXPECT_EQ(system.BeganAt().size(), expected.size());
+    for (size_t k = 0; k < expected.size() && k < system.BeganAt().size(); ++k) {
+      EXPECT_EQ(proxies[system.BeganAt()[k].first].Id, expected[k].first);
+      EXPECT_EQ(proxies[system.BeganAt()[k].second].Id, expected[k].second);
+    }
     if (testing::Test::HasFailure()) return totalBegan;
     previous = now;
     totalBegan += expected.size();
