@@ -96,7 +96,7 @@ class SceneObject : private Transform {
   bool AllScriptsStarted() const { return unstarted_ == 0; }
 
   World& GetWorld() const { return world_; }
-  /// The lists of components the world keeps (scripts, hooks, tracked kinds), at most.
+  /// The lists of components the world keeps (the two hook lists, tracked kinds), at most.
   static constexpr size_t kWorldLists = 8;
   Engine& GetEngine() const;
 

@@ -13,7 +13,6 @@ World::~World() {
   for (auto it = objects_.Items.rbegin(); it != objects_.Items.rend(); ++it)
     (*it)->destroyed_ = true;
   for (auto& s : slots_) s.Live = false;
-  scripts_ = {};
   frameScripts_ = {};
   fixedScripts_ = {};
   tracked_.clear();
@@ -165,7 +164,6 @@ void World::FreeDestroyed() {
   gone_.resize((slots_.size() + 63) / 64);
   for (const SceneObject* o : doomed)
     gone_[o->handle_.Slot >> 6] |= uint64_t{1} << (o->handle_.Slot & 63);
-  scripts_.Sweep(gone_, goneIn_[kScriptList]);
   frameScripts_.Sweep(gone_, goneIn_[kFrameList]);
   fixedScripts_.Sweep(gone_, goneIn_[kFixedList]);
   for (size_t k = 0; k < tracked_.size(); ++k)
@@ -294,8 +292,6 @@ void World::OnComponentAdded(SceneObject& object, Component& component) {
     if (object.destroyed_) ++goneIn_[list];
   };
   if (auto* script = component.AsScript()) {
-    scripts_.Add(script, object);
-    in(kScriptList);
     // Scripts made by code rather than from their class may override anything.
     const ScriptClass* cls = script->Class();
     if (!cls || cls->HasOnFrame) {

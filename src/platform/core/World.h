@@ -74,8 +74,6 @@ class World {
   const std::vector<SceneObject*>& Objects() const { return objects_.Items; }
   size_t ObjectCount() const { return objects_.Items.size(); }
 
-  /// Every script in creation order; may hold scripts of destroyed objects until the frame ends.
-  const std::vector<SceneScript*>& Scripts() const { return scripts_.Items; }
   /// The scripts with an OnFrame, respectively an OnFixedStep, of their own; creation order.
   const std::vector<SceneScript*>& FrameScripts() const { return frameScripts_.Items; }
   const std::vector<SceneScript*>& FixedStepScripts() const { return fixedScripts_.Items; }
@@ -120,18 +118,19 @@ class World {
     // A min-heap on (Due, Order).
     bool operator<(const Delayed& o) const { return Due != o.Due ? Due > o.Due : Order > o.Order; }
   };
-  // A list of the world's, in creation order, with the slot and serial of each item's object
-  // beside it, so that sweeping out what was destroyed reads the slots, never the items
-  // themselves, and a pass that needs an item's object only by name need not visit it.
-  template <class T>
+  // A list of the world's, in creation order, with the slot of each item's object beside it,
+  // so that sweeping out what was destroyed reads the slots, never the items themselves; the
+  // tracked kinds' lists keep the serial too, so that a pass that needs an item's object only by
+  // name need not visit it. The sweep moves every array from the first item dropped on.
+  template <class T, bool WithSerials = false>
   struct Listed {
     std::vector<T*> Items;
     std::vector<uint32_t> Slots;
-    std::vector<uint64_t> Serials;
+    std::vector<uint64_t> Serials;  // empty unless WithSerials
     void Add(T* item, const SceneObject& owner) {
       Items.push_back(item);
       Slots.push_back(owner.handle_.Slot);
-      Serials.push_back(owner.serial_);
+      if constexpr (WithSerials) Serials.push_back(owner.serial_);
     }
     /// Drops the `count` items whose objects' slots are set in `gone` (one bit a slot); once
     /// all are found, the rest moves up unread. What goes is mostly the oldest, near the front.
@@ -145,13 +144,13 @@ class World {
           continue;
         }
         Items[kept] = Items[i];
-        Serials[kept] = Serials[i];
+        if constexpr (WithSerials) Serials[kept] = Serials[i];
         Slots[kept++] = Slots[i];
       }
       if (kept == i) return;
       MoveUp(Items, i, kept);
       MoveUp(Slots, i, kept);
-      MoveUp(Serials, i, kept);
+      if constexpr (WithSerials) MoveUp(Serials, i, kept);
     }
     template <class V>
     static void MoveUp(std::vector<V>& v, size_t from, size_t to) {
@@ -168,7 +167,7 @@ class World {
   };
   template <class T>
   struct TrackedListOf : TrackedList {
-    Listed<T> List;
+    Listed<T, true> List;
     bool Offer(Component& component, const SceneObject& owner) override {
       auto* item = SceneObject::As<T>(&component);
       if (item) List.Add(item, owner);
@@ -179,11 +178,11 @@ class World {
     }
   };
   template <class T>
-  const Listed<T>* FindTracked() const;
+  const Listed<T, true>* FindTracked() const;
   void Mark(SceneObject& object);
   // The lists a component can be in, as indexes of SceneObject's counts: each object counts its
   // components in each, and Mark adds them up, so the end of the frame knows how many to find.
-  static constexpr size_t kScriptList = 0, kFrameList = 1, kFixedList = 2, kFirstTracked = 3;
+  static constexpr size_t kFrameList = 0, kFixedList = 1, kFirstTracked = 2;
   static constexpr size_t kLists = SceneObject::kWorldLists;
 
   EngineContext& context_;
@@ -191,7 +190,6 @@ class World {
   std::vector<uint32_t> freeSlots_;
   uint64_t nextSerial_ = 1;
   Listed<SceneObject> objects_;
-  Listed<SceneScript> scripts_;
   Listed<SceneScript> frameScripts_;
   Listed<SceneScript> fixedScripts_;
   std::vector<std::unique_ptr<TrackedList>> tracked_;
@@ -218,7 +216,7 @@ void World::Track() {
 }
 
 template <class T>
-const World::Listed<T>* World::FindTracked() const {
+const World::Listed<T, true>* World::FindTracked() const {
   for (const auto& list : tracked_)
     if (const auto* of = dynamic_cast<const TrackedListOf<T>*>(list.get())) return &of->List;
   return nullptr;
