@@ -39,6 +39,9 @@ class ScriptClass {
   /// Whether the class has its own OnFrame / OnFixedStep: the frame loop visits only those.
   bool HasOnFrame = true;
   bool HasOnFixedStep = true;
+  /// The size of an instance: the hook pass asks for a script's second cache line only when
+  /// the script reaches into it.
+  size_t Size = 0;
   std::vector<FieldInfo> Fields;
   std::vector<OperationInfo> Operations;
 

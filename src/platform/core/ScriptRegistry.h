@@ -20,6 +20,7 @@ class ScriptRegistry {
     c->HasOnFrame = !std::is_same_v<decltype(&T::OnFrame), decltype(&SceneScript::OnFrame)>;
     c->HasOnFixedStep =
         !std::is_same_v<decltype(&T::OnFixedStep), decltype(&SceneScript::OnFixedStep)>;
+    c->Size = sizeof(T);
     ScriptClassBuilder<T> builder(*c);
     T::Describe(builder);
     classes_[name] = std::move(c);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <type_traits>
 
 #include "AdsClient.h"
@@ -15,6 +16,7 @@
 #include "Prefetch.h"
 #include "ProfileStore.h"
 #include "SceneScript.h"
+#include "ScriptClass.h"
 
 namespace {
 // The passes visit components in creation order, which is not their order in memory: each asks
@@ -28,9 +30,13 @@ void FetchAhead(const std::vector<T*>& list, size_t i) {
   if (i + 2 * Ahead >= list.size()) return;
   T* const* items = list.data();
   Prefetch(items[i + 2 * Ahead]);
-  // Scripts may read past their first line (a shot's second holds what its kind needs).
-  if constexpr (std::is_same_v<T, SceneScript>)
-    Prefetch(reinterpret_cast<const char*>(items[i + 2 * Ahead]) + 64);
+  // A script that reaches into a second line (a shot's holds what its kind needs) has that one
+  // asked for too, once its first line, which names its class, has come.
+  if constexpr (std::is_same_v<T, SceneScript>) {
+    const auto* script = reinterpret_cast<const char*>(items[i + Ahead]);
+    const ScriptClass* c = items[i + Ahead]->Class();
+    if (c && (reinterpret_cast<uintptr_t>(script) & 63) + c->Size > 64) Prefetch(script + 64);
+  }
   // The object's head line, which every pass but the sound pass reads: that one reads the
   // object of a playing source only, and nearly all are silent.
   if constexpr (!std::is_same_v<T, AudioSource>) Prefetch(&items[i + Ahead]->Object());
