@@ -1,10 +1,21 @@
 #include "AudioSource.h"
 
+#include "EngineContext.h"
+#include "SceneObject.h"
+#include "World.h"
+
+void AudioSource::List() {
+  if (listed_ || !HasObject()) return;
+  listed_ = true;
+  Object().GetWorld().GetContext().SoundStarted(*this);
+}
+
 void AudioSource::Play() {
   playing_ = true;
   paused_ = false;
   position_ = 0.0f;
   ++playCount_;
+  List();
 }
 
 void AudioSource::Stop() {
@@ -27,6 +38,7 @@ void AudioSource::UnPause() {
   }
   playing_ = true;
   paused_ = false;
+  List();
 }
 
 void AudioSource::Advance(float seconds) {
@@ -41,5 +53,10 @@ void AudioSource::Advance(float seconds) {
 }
 
 void AudioSource::OnInstantiated() {
-  if (PlayOnAwake && Enabled) Play();
+  // A copy starts outside the list, whatever its original was in.
+  listed_ = false;
+  if (PlayOnAwake && Enabled)
+    Play();
+  else if (playing_)
+    List();
 }

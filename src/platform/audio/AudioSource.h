@@ -10,6 +10,8 @@ class AudioSource final : public CopyableComponent<AudioSource> {
   // every source each frame, and most (the effects' that were not let play) never do.
   bool playing_ = false;
   bool paused_ = false;
+  // In the engine's list of the sources that play, which the audio pass walks.
+  bool listed_ = false;
   float position_ = 0.0f;
   int playCount_ = 0;
 
@@ -36,4 +38,8 @@ class AudioSource final : public CopyableComponent<AudioSource> {
   void Advance(float seconds);
   /// Plays on awake.
   void OnInstantiated() override;
+
+ private:
+  friend class Engine;
+  void List();
 };

@@ -18,6 +18,8 @@ class Component {
   static void operator delete(void* block, size_t size) { BlockPool::SceneFree(block, size); }
 
   SceneObject& Object() const { return *owner_; }
+  /// False only for a component not yet attached (a template's prototype).
+  bool HasObject() const { return owner_ != nullptr; }
 
   /// A copy for a new instance of a template or scene; scripts are made from their class instead.
   virtual std::unique_ptr<Component> Clone() const { return nullptr; }

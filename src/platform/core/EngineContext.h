@@ -6,6 +6,7 @@
 class App;
 class AdsClient;
 class AssetCatalog;
+class AudioSource;
 class Clock;
 class Engine;
 class GamesService;
@@ -46,6 +47,8 @@ class EngineContext {
   virtual void StartRoutine(Routine routine, ObjectRef owner) = 0;
   /// Frees objects destroyed so far, now; the scene change uses it.
   virtual void FreeDestroyedNow() = 0;
+  /// A sound source began to play: the frame loop advances it from now until it stops.
+  virtual void SoundStarted(AudioSource& source) = 0;
 
  protected:
   EngineContext() = default;

@@ -24,7 +24,7 @@ namespace {
 // (whose component has arrived by then), so the wait for memory overlaps the work. Passes that
 // do little for each item look further ahead. The list may grow, and move, during a pass, so it
 // is read afresh each time.
-constexpr size_t kHookAhead = 16, kBodyAhead = 24, kColliderAhead = 16, kSoundAhead = 24;
+constexpr size_t kHookAhead = 16, kBodyAhead = 24, kColliderAhead = 16;
 template <size_t Ahead, class T>
 void FetchAhead(const std::vector<T*>& list, size_t i) {
   if (i + 2 * Ahead >= list.size()) return;
@@ -37,9 +37,8 @@ void FetchAhead(const std::vector<T*>& list, size_t i) {
     const ScriptClass* c = items[i + Ahead]->Class();
     if (c && (reinterpret_cast<uintptr_t>(script) & 63) + c->Size > 64) Prefetch(script + 64);
   }
-  // The object's head line, which every pass but the sound pass reads: that one reads the
-  // object of a playing source only, and nearly all are silent.
-  if constexpr (!std::is_same_v<T, AudioSource>) Prefetch(&items[i + Ahead]->Object());
+  // The object's head line, which every pass reads.
+  Prefetch(&items[i + Ahead]->Object());
 }
 
 // Past this many catch-up steps in one frame the rest is dropped, so a stall never snowballs.
@@ -128,12 +127,18 @@ void Engine::Frame(float unscaledDeltaSeconds) {
 
   routines_.Update(time_);
   tweens_.Update(time_);
-  const auto& sounds = world_.Tracked<AudioSource>();
-  for (size_t i = 0; i < sounds.size(); ++i) {
-    FetchAhead<kSoundAhead>(sounds, i);
-    // A silent source has nothing to advance, and its object need not be read.
-    if (sounds[i]->IsPlaying() && !sounds[i]->Object().IsDestroyed()) sounds[i]->Advance(dt);
+  size_t stillSounding = 0;
+  for (size_t i = 0; i < sounding_.size(); ++i) {
+    // A source whose object is destroyed never plays again.
+    AudioSource* s = sounding_[i].Get();
+    if (!s) continue;
+    s->Advance(dt);
+    if (s->IsPlaying())
+      sounding_[stillSounding++] = sounding_[i];
+    else
+      s->listed_ = false;
   }
+  sounding_.resize(stillSounding);
   if (frontEnd_) frontEnd_->Present(*this);
 
   world_.ExpireDelayed(time_.GameTime);
@@ -304,6 +309,10 @@ void Engine::StartRoutine(Routine routine, ObjectRef owner) {
 void Engine::FadeAlpha(Graphic& graphic, float target, float duration, bool ignoreTimeScale) {
   tweens_.FadeAlpha(ComponentRef<Graphic>(graphic.Object().Ref(), &graphic), target, duration,
                     ignoreTimeScale);
+}
+
+void Engine::SoundStarted(AudioSource& source) {
+  sounding_.emplace_back(source.Object().Ref(), &source);
 }
 
 void Engine::FreeDestroyedNow() {

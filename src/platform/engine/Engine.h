@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "App.h"
+#include "ComponentRef.h"
 #include "EngineContext.h"
 #include "FrameStats.h"
 #include "Input.h"
@@ -93,6 +94,7 @@ class Engine final : public EngineContext {
   void FadeAlpha(Graphic& graphic, float target, float duration, bool ignoreTimeScale);
   /// Frees objects destroyed so far, now; the scene change uses it.
   void FreeDestroyedNow() override;
+  void SoundStarted(AudioSource& source) override;
   /// Flushes what must survive the process: called once when the run ends.
   void Shutdown();
 
@@ -133,4 +135,6 @@ class Engine final : public EngineContext {
   std::vector<size_t> proxyItems_;  // each proxy's place in the collider list
   std::vector<std::pair<ObjectRef, ObjectRef>> contactPairs_;
   std::vector<SceneScript*> contactScripts_;
+  // The sources that play, in the order they began; most sources (an effect's) never do.
+  std::vector<ComponentRef<AudioSource>> sounding_;
 };

@@ -1,6 +1,7 @@
 // Hook order, object lifetime and handles, templates, fixed steps and routines.
 #include <gtest/gtest.h>
 
+#include "AudioSource.h"
 #include "Body2D.h"
 #include "OwnComponent.h"
 #include "SceneManager.h"
@@ -171,6 +172,52 @@ TEST_F(EngineTest, OwnComponentReadsAsNoneOnceItsObjectIsDestroyed) {
   e.Frames(2);
   EXPECT_EQ(Take(), (std::vector<std::string>{"Once:body", "Once:none", "Kept:body", "Bare:none",
                                               "Kept:body", "Bare:none"}));
+}
+
+// The audio pass advances the sources that play, each until its clip ends (click: 0.05 s) or,
+// looping, around again; a paused one waits, one played again after it stopped goes on again,
+// and one whose object is destroyed while it plays is let go.
+TEST_F(EngineTest, SoundsAdvanceWhilePlayingAndStopAtTheirEnd) {
+  // The real assets, for the clip's length.
+  TestEngine e(Register, true);
+  e.Open(R"({"objects":[
+    {"name":"Click","components":{"AudioSource":{"clip":"click"}}},
+    {"name":"Loop","components":{"AudioSource":{"clip":"click","loop":true,"playOnAwake":true}}},
+    {"name":"Gone","components":{"AudioSource":{"clip":"click","playOnAwake":true}}}]})");
+  auto* click = e.Find("Click")->GetComponent<AudioSource>();
+  auto* loop = e.Find("Loop")->GetComponent<AudioSource>();
+  ASSERT_GT(click->Clip.Length, 0.04f);
+  ASSERT_LT(click->Clip.Length, 0.06f);
+  e.Game->GetWorld().Destroy(*e.Find("Gone"));
+  e.Frames(1, 0.02f);
+  EXPECT_FALSE(click->IsPlaying());
+  EXPECT_EQ(click->PlaybackTime(), 0.0f);
+  EXPECT_NEAR(loop->PlaybackTime(), 0.02f, 1e-5f);
+
+  struct Step {
+    const char* what;
+    void (*act)(AudioSource&);
+    bool playing;
+    float at;
+  };
+  const Step steps[] = {
+      {"played", [](AudioSource& s) { s.Play(); }, true, 0.02f},
+      {"paused", [](AudioSource& s) { s.Pause(); }, false, 0.02f},
+      {"still paused", [](AudioSource&) {}, false, 0.02f},
+      {"resumed", [](AudioSource& s) { s.UnPause(); }, true, 0.04f},
+      {"past its end", [](AudioSource&) {}, false, 0.0f},
+      {"played again", [](AudioSource& s) { s.Play(); }, true, 0.02f},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.act(*click);
+    e.Frames(1, 0.02f);
+    EXPECT_EQ(click->IsPlaying(), step.playing);
+    EXPECT_NEAR(click->PlaybackTime(), step.at, 1e-5f);
+  }
+  // Seven frames of 0.02 s: 0.14 s, twice around the clip and 0.04 s into the third time.
+  EXPECT_TRUE(loop->IsPlaying());
+  EXPECT_NEAR(loop->PlaybackTime(), 0.14f - 2.0f * click->Clip.Length, 1e-4f);
 }
 
 // A contact handler that opens a scene at once frees every object of the old one in the middle
