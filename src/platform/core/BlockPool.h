@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <vector>
 
 /// Small fixed-size blocks carved from large slabs, one free list a size class.
@@ -65,4 +67,24 @@ class BlockPool {
   std::vector<std::unique_ptr<std::byte, SlabDeleter>> slabs_;
   size_t slabUsed_ = kSlabBytes;  // of the newest slab
   size_t inUse_ = 0;
+};
+
+/// A standard allocator over the scene pool, for the small arrays that objects own and make
+/// and free with them (a general-heap block each would be a heap call for every object).
+template <class T>
+struct SceneAllocator {
+  static_assert(alignof(T) <= 16, "the pool aligns its blocks to 16 bytes");
+  using value_type = T;
+  SceneAllocator() = default;
+  template <class U>
+  SceneAllocator(const SceneAllocator<U>&) noexcept {}
+  T* allocate(size_t n) {
+    if (n > SIZE_MAX / sizeof(T)) throw std::bad_array_new_length();
+    return static_cast<T*>(BlockPool::SceneAllocate(n * sizeof(T)));
+  }
+  void deallocate(T* block, size_t n) noexcept { BlockPool::SceneFree(block, n * sizeof(T)); }
+  template <class U>
+  bool operator==(const SceneAllocator<U>&) const noexcept {
+    return true;
+  }
 };

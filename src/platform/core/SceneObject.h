@@ -83,7 +83,9 @@ class SceneObject : private Transform {
   T& AddComponent(Args&&... args) {
     return static_cast<T&>(AddComponent(std::make_unique<T>(std::forward<Args>(args)...)));
   }
-  const std::vector<std::unique_ptr<Component>>& Components() const { return components_; }
+  using ComponentList =
+      std::vector<std::unique_ptr<Component>, SceneAllocator<std::unique_ptr<Component>>>;
+  const ComponentList& Components() const { return components_; }
 
   ObjectRef Ref() const;
   ObjectHandle Handle() const { return handle_; }
@@ -115,7 +117,7 @@ class SceneObject : private Transform {
   int sceneId_;
   ObjectHandle handle_;
   uint64_t serial_;
-  std::vector<std::unique_ptr<Component>> components_;
+  ComponentList components_;
   // How many of its components are in each of the world's lists.
   std::array<uint16_t, kWorldLists> listed_{};
   std::vector<SceneObject*> children_;
