@@ -5,7 +5,7 @@
 #include "World.h"
 
 SceneObject::SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId)
-    : world_(world), sceneId_(sceneId), handle_(handle), serial_(serial) {}
+    : world_(world), handle_(handle), serial_(serial), sceneId_(sceneId) {}
 
 void SceneObject::SetTag(std::string tag) {
   if (tag == tag_) return;

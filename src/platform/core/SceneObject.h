@@ -106,21 +106,22 @@ class SceneObject : private Transform {
   friend class Transform;
   friend class World;
 
-  // What every pass and a script's engine lookups read comes first, with the transform and
-  // Layer, in the block's first 64 bytes; names last.
+  // What every pass, a script's engine lookups and a handle read come first, with the
+  // transform and Layer, in the block's first 64 bytes; then what destroying and freeing the
+  // object read, in the second; names last.
   bool active_ = true;
   bool destroyed_ = false;
   // Scripts not yet started: the object joins the triggers only once they all have.
   int unstarted_ = 0;
   World& world_;
   SceneObject* parent_ = nullptr;
-  int sceneId_;
   ObjectHandle handle_;
-  uint64_t serial_;
   ComponentList components_;
+  std::vector<SceneObject*> children_;
   // How many of its components are in each of the world's lists.
   std::array<uint16_t, kWorldLists> listed_{};
-  std::vector<SceneObject*> children_;
+  uint64_t serial_;
+  int sceneId_;
   std::string name_;
   std::string tag_;
 };
