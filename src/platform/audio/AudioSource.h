@@ -6,8 +6,7 @@
 /// A sound player. The engine keeps its state; the front end makes it heard.
 class AudioSource final : public CopyableComponent<AudioSource> {
  private:
-  // First, beside the component's own fields: the audio pass reads whether a source plays for
-  // every source each frame, and most (the effects' that were not let play) never do.
+  // The state the audio pass reads, first, beside the component's own fields.
   bool playing_ = false;
   bool paused_ = false;
   // In the engine's list of the sources that play, which the audio pass walks.

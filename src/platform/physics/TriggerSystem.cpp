@@ -259,6 +259,14 @@ uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
   }
 }
 
+bool TriggerSystem::TakesPair(const Bound& a, const Bound& b, int32_t cellX, int32_t cellY) {
+  // Only the cell holding the min corner of the bounds' intersection takes the pair, so a pair
+  // sharing several cells is tested once. No branch: among neighbours the outcome is a coin toss.
+  return ((a.Mask & b.LayerBit) != 0) & (a.MinX <= b.MaxX) & (b.MinX <= a.MaxX) &
+         (a.MinY <= b.MaxY) & (b.MinY <= a.MaxY) & (std::max(a.CellX, b.CellX) == cellX) &
+         (std::max(a.CellY, b.CellY) == cellY);
+}
+
 uint32_t TriggerSystem::FindCell(int32_t x, int32_t y) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = CellHash(x, y, mask);; i = (i + 1) & mask) {
@@ -288,14 +296,9 @@ size_t TriggerSystem::ProbeGrid(const GridSpan& span, bool dense, size_t found) 
         std::pair<uint32_t, uint32_t>* out = rankPairs_.data();
         for (uint32_t j = from; j < to; ++j) {
           const Bound& b = cellItems_[j];
-          // The same rule as between gridded shapes: the cell of the min corner of the bounds'
-          // intersection takes the pair, and both shapes cover that cell.
-          bool candidate = ((a.Mask & b.LayerBit) != 0) & (a.MinX <= b.MaxX) & (b.MinX <= a.MaxX) &
-                           (a.MinY <= b.MaxY) & (b.MinY <= a.MaxY) &
-                           (std::max<int64_t>(a.CellX, b.CellX) == x) &
-                           (std::max<int64_t>(a.CellY, b.CellY) == y);
+          // Both shapes cover the cell that the rule between gridded shapes picks.
           out[found] = {a.Rank, b.Rank};
-          found += candidate;
+          found += TakesPair(a, b, static_cast<int32_t>(x), static_cast<int32_t>(y));
         }
       }
     }
@@ -390,14 +393,8 @@ size_t TriggerSystem::FindPairs(const GridSpan& span) {
       const Bound a = items[i];
       for (uint32_t j = from; j < to; ++j) {
         const Bound& b = items[j];
-        // Only the cell holding the min corner of the bounds' intersection takes the pair, so a
-        // pair sharing several cells is tested once.
-        bool candidate = ((a.Mask & b.LayerBit) != 0) & (a.MinX <= b.MaxX) & (b.MinX <= a.MaxX) &
-                         (a.MinY <= b.MaxY) & (b.MinY <= a.MaxY) &
-                         (std::max(a.CellX, b.CellX) == cellX) &
-                         (std::max(a.CellY, b.CellY) == cellY);
         out[found] = {a.Rank, b.Rank};
-        found += candidate;
+        found += TakesPair(a, b, cellX, cellY);
       }
     };
     if (!byLayer) {

@@ -78,6 +78,9 @@ class TriggerSystem {
   void ChooseProbeLayers();
   GridSpan PlaceShapes(std::span<const TriggerProxy> proxies);
   uint32_t FindOrAddCell(int32_t x, int32_t y);
+  // Whether the pair is a candidate found in cell (cellX, cellY): layers that meet, bounds that
+  // overlap, and this the one cell of the pair's.
+  static bool TakesPair(const Bound& a, const Bound& b, int32_t cellX, int32_t cellY);
   // The cell's index, or kNoCell where no gridded shape is.
   uint32_t FindCell(int32_t x, int32_t y) const;
   // Appends the probes' candidates from position `found` on and returns the new count.
