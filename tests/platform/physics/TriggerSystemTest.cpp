@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <cmath>
 #include <iterator>
 #include <random>
@@ -270,10 +271,11 @@ TEST(TriggerSystemTest, OrderIsSortedWhateverTheInputOrder) {
 
 // Moves shapes about for `steps` steps, some shown and some not, a few replaced each step, and
 // checks each step's pairs against the brute force. `layer` picks a new shape's layer from a
-// uniform draw in [0, 1) and the step number.
+// uniform draw in [0, 1) and the step number; `beforeStep` may change the system before a step.
 template <class LayerOf>
 static size_t CheckAgainstBruteForce(TriggerSystem& system, uint32_t seed, int steps,
-                                     LayerOf layer) {
+                                     LayerOf layer,
+                                     const std::function<void(int)>& beforeStep = {}) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
   auto uniform = [&](float lo, float hi) { return lo + (hi - lo) * unit(rng); };
@@ -324,6 +326,7 @@ static size_t CheckAgainstBruteForce(TriggerSystem& system, uint32_t seed, int s
     for (int k = 0; k < 5; ++k) bodies[rng() % bodies.size()] = spawn();
     // Steps alternate between creation order and an arbitrary order.
     if (step % 2 == 1) std::shuffle(bodies.begin(), bodies.end(), rng);
+    if (beforeStep) beforeStep(step);
 
     std::vector<TriggerProxy> proxies;
     for (const Body& b : bodies) {
@@ -362,9 +365,9 @@ TEST(TriggerSystemTest, MatchesBruteForceOverManySteps) {
 // Two kinds of shots that touch neither themselves nor each other, in a field of a few targets
 // and a car: the shots look the targets up rather than join the grid. Midway the targets
 // outnumber the shots, and the shots join the grid again.
-TEST(TriggerSystemTest, ShotsAmongFewTargetsMatchBruteForce) {
-  enum : uint32_t { kTarget, kCar, kCarShot, kTargetShot, kPickup };
-  TriggerSystem system;
+enum : uint32_t { kTarget, kCar, kCarShot, kTargetShot, kPickup };
+
+static void ShotsAndTargets(TriggerSystem& system) {
   for (uint32_t a = kTarget; a <= kPickup; ++a)
     for (uint32_t b = kTarget; b <= kPickup; ++b) system.SetLayersCollide(a, b, false);
   system.SetLayersCollide(kCarShot, kTarget, true);
@@ -372,14 +375,33 @@ TEST(TriggerSystemTest, ShotsAmongFewTargetsMatchBruteForce) {
   system.SetLayersCollide(kCar, kTarget, true);
   system.SetLayersCollide(kCar, kPickup, true);
   system.SetLayersCollide(kTarget, kTarget, true);
-  const size_t began = CheckAgainstBruteForce(system, 7, 80, [](float draw, int step) {
-    if (step >= 40) return draw < 0.8f ? kTarget : kCarShot;
-    if (draw < 0.04f) return kTarget;
-    if (draw < 0.05f) return kCar;
-    if (draw < 0.06f) return kPickup;
-    return draw < 0.53f ? kCarShot : kTargetShot;
+}
+
+static uint32_t ShotLayer(float draw, int step) {
+  if (step >= 40) return draw < 0.8f ? kTarget : kCarShot;
+  if (draw < 0.04f) return kTarget;
+  if (draw < 0.05f) return kCar;
+  if (draw < 0.06f) return kPickup;
+  return draw < 0.53f ? kCarShot : kTargetShot;
+}
+
+TEST(TriggerSystemTest, ShotsAmongFewTargetsMatchBruteForce) {
+  TriggerSystem system;
+  ShotsAndTargets(system);
+  EXPECT_GT(CheckAgainstBruteForce(system, 7, 80, ShotLayer), 200u);
+}
+
+// Once the shots look the targets up, the two kinds of shots, and each kind with itself, are
+// made to touch: their pairs are found from the next step on.
+TEST(TriggerSystemTest, LayersThatComeToTouchAfterTheShotsWereLookedUp) {
+  TriggerSystem system;
+  ShotsAndTargets(system);
+  const size_t began = CheckAgainstBruteForce(system, 11, 30, ShotLayer, [&](int step) {
+    if (step != 10) return;
+    system.SetLayersCollide(kCarShot, kTargetShot, true);
+    system.SetLayersCollide(kCarShot, kCarShot, true);
   });
-  EXPECT_GT(began, 200u);
+  EXPECT_GT(began, 500u);
 }
 
 // An oracle built differently from the system's tests: polygon edges and containment.
