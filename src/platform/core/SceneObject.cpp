@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "Prefetch.h"
 #include "World.h"
 
 SceneObject::SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId)
@@ -59,8 +60,27 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   component->owner_ = this;
   components_.push_back(std::move(component));
   Component& added = *components_.back();
+  if (added.AsScript()) {
+    if (const size_t at = components_.size() - 1; at < 64)
+      scriptSlots_ |= uint64_t{1} << at;
+    else
+      scanForScripts_ = true;
+  }
   world_.OnComponentAdded(*this, added);
   return added;
+}
+
+void SceneObject::PrefetchWhole() const {
+  const auto* at = reinterpret_cast<const char*>(this);
+  for (size_t line = 0; line < sizeof(SceneObject); line += 64) Prefetch(at + line);
+}
+
+void SceneObject::PrefetchComponentArray() const { Prefetch(components_.data()); }
+
+void SceneObject::PrefetchScripts() const {
+  if (scanForScripts_) return;
+  for (uint64_t bits = scriptSlots_; bits != 0; bits &= bits - 1)
+    Prefetch(components_[static_cast<size_t>(std::countr_zero(bits))].get());
 }
 
 ObjectRef SceneObject::Ref() const { return ObjectRef(&world_, handle_); }

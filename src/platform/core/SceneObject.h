@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,6 +87,23 @@ class SceneObject : private Transform {
   using ComponentList =
       std::vector<std::unique_ptr<Component>, SceneAllocator<std::unique_ptr<Component>>>;
   const ComponentList& Components() const { return components_; }
+  /// Ask for the object's lines, its component array, and its scripts' first lines, ahead of
+  /// their use: each once what leads to it has come.
+  void PrefetchWhole() const;
+  void PrefetchComponentArray() const;
+  void PrefetchScripts() const;
+  /// Calls `f` with each of the object's scripts, in the order they were added, without
+  /// reading its other components.
+  template <class F>
+  void ForEachScript(F&& f) const {
+    if (scanForScripts_) {
+      for (const auto& c : components_)
+        if (SceneScript* s = c->AsScript()) f(*s);
+      return;
+    }
+    for (uint64_t bits = scriptSlots_; bits != 0; bits &= bits - 1)
+      f(*components_[static_cast<size_t>(std::countr_zero(bits))]->AsScript());
+  }
 
   ObjectRef Ref() const;
   ObjectHandle Handle() const { return handle_; }
@@ -124,4 +142,7 @@ class SceneObject : private Transform {
   int sceneId_;
   std::string name_;
   std::string tag_;
+  // Which of the first 64 components are scripts; past them, every component is asked.
+  uint64_t scriptSlots_ = 0;
+  bool scanForScripts_ = false;
 };

@@ -262,8 +262,7 @@ void Engine::StepTriggers() {
     SceneObject* target = to.Get();
     if (!target || !target->ActiveInHierarchy()) return;
     contactScripts_.clear();
-    for (const auto& c : target->Components())
-      if (auto* s = SceneObject::As<SceneScript>(c.get())) contactScripts_.push_back(s);
+    target->ForEachScript([this](SceneScript& s) { contactScripts_.push_back(&s); });
     for (auto* s : contactScripts_) {
       // Checked again before each call: an earlier handler may have destroyed either side.
       SceneObject* other = from.Get();
@@ -277,7 +276,27 @@ void Engine::StepTriggers() {
   // freed small blocks each time.
   contactPairs_.clear();
   for (auto [a, b] : triggers_.BeganAt()) contactPairs_.emplace_back(owner(a), owner(b));
-  for (const auto& [ra, rb] : contactPairs_) {
+  // A hit reaches objects that the frame has left cold (a shot is last read by the proxies
+  // pass): their lines are asked for three pairs ahead, their component arrays two and their
+  // scripts one, so that the waits overlap the handlers' work.
+  auto ask = [&](size_t k, int stage) {
+    if (k >= contactPairs_.size()) return;
+    for (const ObjectRef* r : {&contactPairs_[k].first, &contactPairs_[k].second}) {
+      const SceneObject* o = r->Get();
+      if (!o) continue;
+      if (stage == 0)
+        o->PrefetchWhole();
+      else if (stage == 1)
+        o->PrefetchComponentArray();
+      else
+        o->PrefetchScripts();
+    }
+  };
+  for (size_t k = 0; k < 3; ++k)
+    for (int stage = 0; stage < 3 - static_cast<int>(k); ++stage) ask(k, stage);
+  for (size_t k = 0; k < contactPairs_.size(); ++k) {
+    for (int stage = 0; stage < 3; ++stage) ask(k + 3 - static_cast<size_t>(stage), stage);
+    const auto& [ra, rb] = contactPairs_[k];
     deliver(ra, rb);
     deliver(rb, ra);
   }
