@@ -153,8 +153,21 @@ void World::ExpireDelayed(double gameTime) {
   }
   std::sort(due_.begin(), due_.end(),
             [](const Delayed& a, const Delayed& b) { return a.Order < b.Order; });
-  for (const Delayed& d : due_)
-    if (SceneObject* o = d.Object.Get()) Mark(*o);
+  // What comes due went cold a second ago: each one's slot is asked for eight ahead and its
+  // object four ahead.
+  constexpr size_t kAhead = 4;
+  for (size_t i = 0; i < due_.size(); ++i) {
+    if (i + 2 * kAhead < due_.size()) {
+      const uint32_t slot = due_[i + 2 * kAhead].Object.Handle().Slot;
+      if (slot < slots_.size()) Prefetch(&slots_[slot]);
+    }
+    if (i + kAhead < due_.size())
+      if (const SceneObject* ahead = due_[i + kAhead].Object.Get()) {
+        Prefetch(ahead);
+        Prefetch(reinterpret_cast<const char*>(ahead) + 64);
+      }
+    if (SceneObject* o = due_[i].Object.Get()) Mark(*o);
+  }
 }
 
 void World::FreeDestroyed() {
@@ -162,16 +175,16 @@ void World::FreeDestroyed() {
   std::vector<SceneObject*> doomed;
   doomed.swap(doomed_);
   gone_.resize((slots_.size() + 63) / 64);
-  for (const SceneObject* o : doomed)
+  // Before the lists are swept, which would push the objects' lines out again: what unhooks
+  // each object from its tag and its parent, with the next ones' head and tag asked for ahead.
+  constexpr size_t kTagAhead = 6;
+  for (size_t i = 0; i < doomed.size(); ++i) {
+    if (i + kTagAhead < doomed.size()) {
+      Prefetch(doomed[i + kTagAhead]);
+      Prefetch(&doomed[i + kTagAhead]->tag_);
+    }
+    SceneObject* o = doomed[i];
     gone_[o->handle_.Slot >> 6] |= uint64_t{1} << (o->handle_.Slot & 63);
-  frameScripts_.Sweep(gone_, goneIn_[kFrameList]);
-  fixedScripts_.Sweep(gone_, goneIn_[kFixedList]);
-  for (size_t k = 0; k < tracked_.size(); ++k)
-    tracked_[k]->Sweep(gone_, goneIn_[kFirstTracked + k]);
-  goneIn_.fill(0);
-  objects_.Sweep(gone_, doomed.size());
-  for (const SceneObject* o : doomed) gone_[o->handle_.Slot >> 6] = 0;
-  for (SceneObject* o : doomed) {
     if (!o->tag_.empty()) {
       auto& list = tagged_[o->tag_];
       list.erase(std::remove(list.begin(), list.end(), o), list.end());
@@ -181,6 +194,13 @@ void World::FreeDestroyed() {
       kids.erase(std::remove(kids.begin(), kids.end(), o), kids.end());
     }
   }
+  frameScripts_.Sweep(gone_, goneIn_[kFrameList]);
+  fixedScripts_.Sweep(gone_, goneIn_[kFixedList]);
+  for (size_t k = 0; k < tracked_.size(); ++k)
+    tracked_[k]->Sweep(gone_, goneIn_[kFirstTracked + k]);
+  goneIn_.fill(0);
+  objects_.Sweep(gone_, doomed.size());
+  for (const SceneObject* o : doomed) gone_[o->handle_.Slot >> 6] = 0;
   // Children first, so no destructor sees a freed parent. Each object's components are asked
   // for a few objects ahead of their destruction, in three steps: the list, its buffer (a heap
   // block of its own), the components.
