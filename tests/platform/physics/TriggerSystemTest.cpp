@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <random>
 #include <string>
@@ -273,8 +273,7 @@ TEST(TriggerSystemTest, OrderIsSortedWhateverTheInputOrder) {
 // checks each step's pairs against the brute force. `layer` picks a new shape's layer from a
 // uniform draw in [0, 1) and the step number; `beforeStep` may change the system before a step.
 template <class LayerOf>
-static size_t CheckAgainstBruteForce(TriggerSystem& system, uint32_t seed, int steps,
-                                     LayerOf layer,
+static size_t CheckAgainstBruteForce(TriggerSystem& system, uint32_t seed, int steps, LayerOf layer,
                                      const std::function<void(int)>& beforeStep = {}) {
   std::mt19937 rng(seed);
   std::uniform_real_distribution<float> unit(0.0f, 1.0f);
