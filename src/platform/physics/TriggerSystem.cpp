@@ -118,7 +118,7 @@ bool TriggerSystem::LayersCollide(uint32_t a, uint32_t b) const {
 
 const std::vector<TriggerSystem::Pair>& TriggerSystem::Step(std::span<const TriggerProxy> proxies) {
   const GridSpan span = PlaceShapes(proxies);
-  CollectPairs(proxies, FindPairs(proxies, span));
+  CollectPairs(FindPairs(span));
   previous_.swap(current_);
   ChooseProbeLayers();
   return began_;
@@ -168,37 +168,6 @@ float TriggerSystem::ChooseCellSize(std::span<const TriggerProxy> proxies) {
   return std::clamp(kCellFactor * *mid, kMinCellSize, kMaxCellSize);
 }
 
-bool TriggerSystem::MakeBound(const TriggerProxy& p, const Body& body, uint32_t rank, Bound& b,
-                              std::array<int32_t, 2>& cellMax) const {
-  float hx = body.Radius, hy = body.Radius;
-  if (body.IsBox) {
-    float c = std::fabs(body.AxisX.x), s = std::fabs(body.AxisX.y);
-    hx = body.Half.x * c + body.Half.y * s;
-    hy = body.Half.x * s + body.Half.y * c;
-  }
-  float pad =
-      kBoundsPad * (std::max(std::fabs(p.Center.x), std::fabs(p.Center.y)) + std::max(hx, hy));
-  b.MinX = p.Center.x - hx - pad;
-  b.MinY = p.Center.y - hy - pad;
-  b.MaxX = p.Center.x + hx + pad;
-  b.MaxY = p.Center.y + hy + pad;
-  if (!std::isfinite(b.MinX) || !std::isfinite(b.MinY) || !std::isfinite(b.MaxX) ||
-      !std::isfinite(b.MaxY)) {
-    return false;
-  }
-  b.CellX = CellCoord(b.MinX, inverseCellSize_);
-  b.CellY = CellCoord(b.MinY, inverseCellSize_);
-  b.LayerBit = 1u << p.Layer;
-  b.Mask = layerMasks_[p.Layer];
-  b.Rank = rank;
-  cellMax = {CellCoord(b.MaxX, inverseCellSize_), CellCoord(b.MaxY, inverseCellSize_)};
-  return true;
-}
-
-static int64_t CellCount(int32_t x0, int32_t y0, const std::array<int32_t, 2>& max) {
-  return (int64_t{max[0]} - x0 + 1) * (int64_t{max[1]} - y0 + 1);
-}
-
 TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy> proxies) {
   const size_t n = proxies.size();
   // Ranks in id order let the found pairs be put in id order by a counting sort.
@@ -211,41 +180,69 @@ TriggerSystem::GridSpan TriggerSystem::PlaceShapes(std::span<const TriggerProxy>
     std::sort(order_.begin(), order_.end(),
               [&](uint32_t a, uint32_t b) { return proxies[a].Id < proxies[b].Id; });
   }
-  inverseCellSize_ = 1.0f / ChooseCellSize(proxies);
+  const float inverseCellSize = 1.0f / ChooseCellSize(proxies);
 
-  // Sized once: cleared, a vector of these would be zeroed again as it grows back.
-  if (bodies_.size() < n) bodies_.resize(n);
+  ids_.resize(n);
+  bodies_.resize(n);
+  // Sized once: cut to the gridded shapes, it would be zeroed again as it grew back next step.
   if (bounds_.size() < n) bounds_.resize(n);
-  if (boundCellMax_.size() < n) boundCellMax_.resize(n);
+  boundCellMax_.resize(n);
   large_.clear();
+  probes_.clear();
+  probeCellMax_.clear();
   layerCounts_.fill(0);
-  probeCount_ = 0;
   size_t gridded = 0;
   size_t entries = 0;
   int64_t x0 = INT64_MAX, y0 = INT64_MAX, x1 = INT64_MIN, y1 = INT64_MIN;
   for (size_t r = 0; r < n; ++r) {
     const TriggerProxy& p = proxies[inIdOrder ? r : order_[r]];
-    if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
-    ++layerCounts_[p.Layer];
-    if ((probeLayers_ >> p.Layer) & 1u) {
-      ++probeCount_;
-      continue;
-    }
+    ids_[r] = p.Id;
     Body& body = bodies_[r];
     FillShape(p, body);
-    Bound& b = bounds_[gridded];
-    std::array<int32_t, 2>& cellMax = boundCellMax_[gridded];
-    if (!MakeBound(p, body, static_cast<uint32_t>(r), b, cellMax)) continue;
-    const int64_t cells = CellCount(b.CellX, b.CellY, cellMax);
+    if (p.Layer >= 32 || layerMasks_[p.Layer] == 0) continue;
+    ++layerCounts_[p.Layer];
+
+    float hx = body.Radius, hy = body.Radius;
+    if (body.IsBox) {
+      float c = std::fabs(body.AxisX.x), s = std::fabs(body.AxisX.y);
+      hx = body.Half.x * c + body.Half.y * s;
+      hy = body.Half.x * s + body.Half.y * c;
+    }
+    float pad =
+        kBoundsPad * (std::max(std::fabs(p.Center.x), std::fabs(p.Center.y)) + std::max(hx, hy));
+    Bound b;
+    b.MinX = p.Center.x - hx - pad;
+    b.MinY = p.Center.y - hy - pad;
+    b.MaxX = p.Center.x + hx + pad;
+    b.MaxY = p.Center.y + hy + pad;
+    // Unbounded or NaN bounds cannot be placed, and such shapes overlap nothing anyway.
+    if (!std::isfinite(b.MinX) || !std::isfinite(b.MinY) || !std::isfinite(b.MaxX) ||
+        !std::isfinite(b.MaxY)) {
+      continue;
+    }
+    b.CellX = CellCoord(b.MinX, inverseCellSize);
+    b.CellY = CellCoord(b.MinY, inverseCellSize);
+    b.LayerBit = 1u << p.Layer;
+    b.Mask = layerMasks_[p.Layer];
+    b.Rank = static_cast<uint32_t>(r);
+    int32_t maxX = CellCoord(b.MaxX, inverseCellSize);
+    int32_t maxY = CellCoord(b.MaxY, inverseCellSize);
+    int64_t cells = (int64_t{maxX} - b.CellX + 1) * (int64_t{maxY} - b.CellY + 1);
     if (cells > kMaxCellsPerShape) {
       large_.push_back(b);
       continue;
     }
+    if ((probeLayers_ & b.LayerBit) != 0) {
+      probes_.push_back(b);
+      probeCellMax_.push_back({maxX, maxY});
+      continue;
+    }
     x0 = std::min<int64_t>(x0, b.CellX);
     y0 = std::min<int64_t>(y0, b.CellY);
-    x1 = std::max<int64_t>(x1, cellMax[0]);
-    y1 = std::max<int64_t>(y1, cellMax[1]);
-    ++gridded;
+    x1 = std::max<int64_t>(x1, maxX);
+    y1 = std::max<int64_t>(y1, maxY);
+    bounds_[gridded] = b;
+    boundCellMax_[gridded++] = {maxX, maxY};
     entries += static_cast<size_t>(cells);
   }
   gridded_ = gridded;
@@ -283,73 +280,37 @@ uint32_t TriggerSystem::FindCell(int32_t x, int32_t y) const {
   }
 }
 
-size_t TriggerSystem::ProbeGrid(std::span<const TriggerProxy> proxies, const GridSpan& span,
-                                bool dense, size_t found) {
-  if (probeCount_ == 0 || (span.Entries == 0 && large_.empty())) return found;
-  const std::span<const Bound> gridded(bounds_.data(), gridded_);
-  auto room = [&](size_t more) {
-    if (rankPairs_.size() < found + more) rankPairs_.resize(2 * (found + more));
-    return rankPairs_.data();
-  };
-  for (size_t r = 0, n = proxies.size(); r < n; ++r) {
-    const TriggerProxy& p = proxies[inIdOrder_ ? r : order_[r]];
-    if (p.Layer >= 32 || ((probeLayers_ >> p.Layer) & 1u) == 0 || layerMasks_[p.Layer] == 0)
-      continue;
-    Body body;
-    FillShape(p, body);
-    Bound a;
-    std::array<int32_t, 2> cellMax;
-    if (!MakeBound(p, body, static_cast<uint32_t>(r), a, cellMax)) continue;
-    const size_t first = found;
-    if (CellCount(a.CellX, a.CellY, cellMax) > kMaxCellsPerShape) {
-      // Too many cells to look up: every gridded shape is a candidate.
-      std::pair<uint32_t, uint32_t>* out = room(gridded.size());
-      for (const Bound& b : gridded) {
-        out[found] = {a.Rank, b.Rank};
-        found += ((a.Mask & b.LayerBit) != 0) & (a.MinX <= b.MaxX) & (b.MinX <= a.MaxX) &
-                 (a.MinY <= b.MaxY) & (b.MinY <= a.MaxY);
-      }
-    } else if (span.Entries != 0) {
-      // Only the cells that the grid spans can hold a partner.
-      const int64_t xFrom = std::max<int64_t>(a.CellX, span.X0);
-      const int64_t yFrom = std::max<int64_t>(a.CellY, span.Y0);
-      const int64_t xTo = std::min<int64_t>(cellMax[0], span.X0 + span.Width - 1);
-      const int64_t yTo = std::min<int64_t>(cellMax[1], span.Y0 + span.Height - 1);
-      for (int64_t y = yFrom; y <= yTo; ++y) {
-        for (int64_t x = xFrom; x <= xTo; ++x) {
-          const uint32_t cell =
-              dense ? static_cast<uint32_t>((y - span.Y0) * span.Width + (x - span.X0))
-                    : FindCell(static_cast<int32_t>(x), static_cast<int32_t>(y));
-          if (cell == kNoCell) continue;
-          const uint32_t from = cellStart_[cell], to = cellStart_[cell + 1];
-          std::pair<uint32_t, uint32_t>* out = room(to - from);
-          for (uint32_t j = from; j < to; ++j) {
-            const Bound& b = cellItems_[j];
-            // Both shapes cover the cell that the rule between gridded shapes picks.
-            out[found] = {a.Rank, b.Rank};
-            found += TakesPair(a, b, static_cast<int32_t>(x), static_cast<int32_t>(y));
-          }
+size_t TriggerSystem::ProbeGrid(const GridSpan& span, bool dense, size_t found) {
+  if (span.Entries == 0) return found;
+  for (size_t i = 0; i < probes_.size(); ++i) {
+    const Bound a = probes_[i];
+    // Only the cells that the grid spans can hold a partner.
+    const int64_t xFrom = std::max<int64_t>(a.CellX, span.X0);
+    const int64_t yFrom = std::max<int64_t>(a.CellY, span.Y0);
+    const int64_t xTo = std::min<int64_t>(probeCellMax_[i][0], span.X0 + span.Width - 1);
+    const int64_t yTo = std::min<int64_t>(probeCellMax_[i][1], span.Y0 + span.Height - 1);
+    for (int64_t y = yFrom; y <= yTo; ++y) {
+      for (int64_t x = xFrom; x <= xTo; ++x) {
+        const uint32_t cell =
+            dense ? static_cast<uint32_t>((y - span.Y0) * span.Width + (x - span.X0))
+                  : FindCell(static_cast<int32_t>(x), static_cast<int32_t>(y));
+        if (cell == kNoCell) continue;
+        const uint32_t from = cellStart_[cell], to = cellStart_[cell + 1];
+        if (rankPairs_.size() < found + (to - from)) rankPairs_.resize(2 * (found + to - from));
+        std::pair<uint32_t, uint32_t>* out = rankPairs_.data();
+        for (uint32_t j = from; j < to; ++j) {
+          const Bound& b = cellItems_[j];
+          // Both shapes cover the cell that the rule between gridded shapes picks.
+          out[found] = {a.Rank, b.Rank};
+          found += TakesPair(a, b, static_cast<int32_t>(x), static_cast<int32_t>(y));
         }
       }
     }
-    for (const Bound& b : large_) {
-      if ((a.Mask & b.LayerBit) != 0 && a.MinX <= b.MaxX && b.MinX <= a.MaxX && a.MinY <= b.MaxY &&
-          b.MinY <= a.MaxY) {
-        room(1)[found++] = {a.Rank, b.Rank};
-      }
-    }
-    // The exact tests while the probe's shape is at hand; its partners are never probes.
-    size_t kept = first;
-    for (size_t i = first; i < found; ++i) {
-      const uint32_t other = rankPairs_[i].second;
-      if (ShapesOverlap(body, bodies_[other])) rankPairs_[kept++] = std::minmax(a.Rank, other);
-    }
-    found = kept;
   }
   return found;
 }
 
-size_t TriggerSystem::FindPairs(std::span<const TriggerProxy> proxies, const GridSpan& span) {
+size_t TriggerSystem::FindPairs(const GridSpan& span) {
   const std::span<const Bound> gridded(bounds_.data(), gridded_);
   // A dense grid over the occupied cells needs no hashing; far-flung shapes make it too large,
   // and then only the occupied cells are kept, in a hash table.
@@ -382,7 +343,8 @@ size_t TriggerSystem::FindPairs(std::span<const TriggerProxy> proxies, const Gri
   if (byLayer) {
     for (size_t i = 0; i < gridded.size(); ++i)
       layerEntry[static_cast<size_t>(std::countr_zero(gridded[i].LayerBit)) + 1] +=
-          static_cast<size_t>(CellCount(gridded[i].CellX, gridded[i].CellY, boundCellMax_[i]));
+          static_cast<size_t>(boundCellMax_[i][0] - gridded[i].CellX + 1) *
+          static_cast<size_t>(boundCellMax_[i][1] - gridded[i].CellY + 1);
     for (size_t l = 1; l <= kLayerCount; ++l) layerEntry[l] += layerEntry[l - 1];
   }
   entries_.resize(span.Entries);
@@ -459,6 +421,8 @@ size_t TriggerSystem::FindPairs(std::span<const TriggerProxy> proxies, const Gri
     }
   }
 
+  found = ProbeGrid(span, dense, found);
+
   for (size_t i = 0; i < large_.size(); ++i) {
     const Bound& a = large_[i];
     auto testAgainst = [&](const Bound& b) {
@@ -469,6 +433,7 @@ size_t TriggerSystem::FindPairs(std::span<const TriggerProxy> proxies, const Gri
       }
     };
     for (const Bound& b : gridded) testAgainst(b);
+    for (const Bound& b : probes_) testAgainst(b);
     for (size_t j = i + 1; j < large_.size(); ++j) testAgainst(large_[j]);
   }
 
@@ -477,12 +442,11 @@ size_t TriggerSystem::FindPairs(std::span<const TriggerProxy> proxies, const Gri
     auto [a, b] = rankPairs_[i];
     if (ShapesOverlap(bodies_[a], bodies_[b])) rankPairs_[kept++] = std::minmax(a, b);
   }
-  // The probes test against the large shapes themselves.
-  return ProbeGrid(proxies, span, dense, kept);
+  return kept;
 }
 
-void TriggerSystem::CollectPairs(std::span<const TriggerProxy> proxies, size_t pairCount) {
-  const size_t n = proxies.size();
+void TriggerSystem::CollectPairs(size_t pairCount) {
+  const size_t n = ids_.size();
   const std::span<const std::pair<uint32_t, uint32_t>> pairs(rankPairs_.data(), pairCount);
   // Counting sort by lower rank; then each bucket ends where the next one starts.
   pairStart_.assign(n + 1, 0);
@@ -500,7 +464,6 @@ void TriggerSystem::CollectPairs(std::span<const TriggerProxy> proxies, size_t p
   began_.clear();
   beganAt_.clear();
   auto place = [&](uint32_t rank) { return inIdOrder_ ? rank : order_[rank]; };
-  auto id = [&](uint32_t rank) { return proxies[place(rank)].Id; };
   auto previous = previous_.cbegin();
   size_t next = 0;
   for (size_t low = 0; low < n; ++low) {
@@ -515,7 +478,7 @@ void TriggerSystem::CollectPairs(std::span<const TriggerProxy> proxies, size_t p
       *hole = value;
     }
     for (uint32_t* it = first; it < last; ++it) {
-      Pair pair{id(static_cast<uint32_t>(low)), id(*it)};
+      Pair pair{ids_[low], ids_[*it]};
       current_[next++] = pair;
       while (previous != previous_.cend() && *previous < pair) ++previous;
       if (previous == previous_.cend() || *previous != pair) {

@@ -77,43 +77,38 @@ class TriggerSystem {
   // The layers whose shapes look up the grid instead of joining it, from this step's counts.
   void ChooseProbeLayers();
   GridSpan PlaceShapes(std::span<const TriggerProxy> proxies);
-  // The shape's bounds and the cell of their max corner; false when they are unbounded or NaN,
-  // and then the shape overlaps nothing.
-  bool MakeBound(const TriggerProxy& p, const Body& body, uint32_t rank, Bound& b,
-                 std::array<int32_t, 2>& cellMax) const;
   uint32_t FindOrAddCell(int32_t x, int32_t y);
   // Whether the pair is a candidate found in cell (cellX, cellY): layers that meet, bounds that
   // overlap, and this the one cell of the pair's.
   static bool TakesPair(const Bound& a, const Bound& b, int32_t cellX, int32_t cellY);
   // The cell's index, or kNoCell where no gridded shape is.
   uint32_t FindCell(int32_t x, int32_t y) const;
-  // Appends the probes' overlapping pairs from position `found` on and returns the new count.
-  size_t ProbeGrid(std::span<const TriggerProxy> proxies, const GridSpan& span, bool dense,
-                   size_t found);
+  // Appends the probes' candidates from position `found` on and returns the new count.
+  size_t ProbeGrid(const GridSpan& span, bool dense, size_t found);
   // Leaves this step's overlapping pairs at the front of rankPairs_ and returns their count.
-  size_t FindPairs(std::span<const TriggerProxy> proxies, const GridSpan& span);
+  size_t FindPairs(const GridSpan& span);
   // Puts this step's pairs in id order and finds those that began.
-  void CollectPairs(std::span<const TriggerProxy> proxies, size_t pairCount);
+  void CollectPairs(size_t pairCount);
 
   std::array<uint32_t, 32> layerMasks_;
   // A layer that cannot touch itself, with many shapes and few that it can touch (shots in a
   // field of a few targets), costs less looked up than laid out; no two such layers may touch,
   // or their pairs would be missed. Chosen from the last step's counts, and dropped when the
-  // layers change. Their shapes are placed from their proxies once the grid is built, so no
-  // record of theirs is written for the step and read back.
+  // layers change.
   std::array<uint32_t, 32> layerCounts_{};
   uint32_t probeLayers_ = 0;
-  size_t probeCount_ = 0;
-  size_t gridded_ = 0;  // bounds_ holds the gridded shapes first
-  float inverseCellSize_ = 1.0f;
 
   std::vector<uint32_t> order_;  // input indices in id order, when the input is not
   bool inIdOrder_ = true;
-  std::vector<Body> bodies_;  // by rank; a probe's is made when it is tested
+  std::vector<uint64_t> ids_;  // by rank
+  std::vector<Body> bodies_;   // by rank
   std::vector<float> sizes_;
-  std::vector<Bound> bounds_;  // gridded shapes
+  std::vector<Bound> bounds_;  // the gridded shapes first
+  size_t gridded_ = 0;
   std::vector<std::array<int32_t, 2>> boundCellMax_;
-  std::vector<Bound> large_;  // too many cells to insert; tested against everything
+  std::vector<Bound> large_;   // too many cells to insert; tested against everything
+  std::vector<Bound> probes_;  // shapes of the probe layers, not in the grid
+  std::vector<std::array<int32_t, 2>> probeCellMax_;
 
   std::vector<Slot> slots_;
   uint32_t stamp_ = 0;
