@@ -173,9 +173,9 @@ void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript
 
 void Engine::RunStarts() {
   auto& pending = world_.PendingStarts();
-  // Scripts created by an OnStarted are started in the same pass.
-  // Most are effects that a hit made a frame ago, gone cold since: each one's script is asked
-  // for eight ahead and its object four ahead.
+  // Scripts created by an OnStarted are started in the same pass. Most are of effects that a
+  // hit made a frame ago, gone cold since: each one's script is asked for eight ahead and its
+  // object four ahead.
   constexpr size_t kAhead = 4;
   for (size_t i = 0; i < pending.size(); ++i) {
     if (i + 2 * kAhead < pending.size() && pending[i + 2 * kAhead].Script)

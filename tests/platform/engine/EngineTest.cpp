@@ -247,6 +247,33 @@ TEST_F(EngineTest, ContactsAfterAHandlerFreedTheSceneFindTheirObjectsGone) {
   EXPECT_EQ(e.Find("A"), nullptr);
 }
 
+// Contacts reach each of an object's scripts in the order they were added, wherever they sit
+// among its other components: among the first 64, and past them.
+TEST_F(EngineTest, ContactsReachEveryScriptInOrderWhereverItSits) {
+  class Hit : public SceneScript {
+   public:
+    static void Describe(ScriptClassBuilder<Hit>& c) { c.Field("Label", &Hit::Label); }
+    std::string Label;
+    void OnContact(SceneObject& other) override { journal.push_back(Label + ":" + other.Name()); }
+  };
+  TestEngine e([](ScriptRegistry& r) { r.Register<Hit>("Hit"); });
+  const auto object = [](const char* name) {
+    return std::string(R"({"name":")") + name +
+           R"(","components":{"Collider2D":{"shape":"circle"}},"scripts":[{"class":"Hit",)" +
+           R"("fields":{"Label":")" + name + R"(1"}}]})";
+  };
+  e.Open(R"({"objects":[)" + object("A") + "," + object("B") + "]}");
+  SceneObject* a = e.Find("A");
+  ASSERT_NE(a, nullptr);
+  const auto add = [](SceneObject& o, const char* label) { o.AddComponent<Hit>().Label = label; };
+  a->AddComponent<Body2D>();
+  add(*a, "A2");
+  for (int i = 0; i < 64; ++i) a->AddComponent<Body2D>();
+  add(*a, "A3");
+  e.Frames(3);
+  EXPECT_EQ(Take(), (std::vector<std::string>{"A1:B", "A2:B", "A3:B", "B1:A"}));
+}
+
 TEST_F(EngineTest, DelayedDestroyFollowsGameTime) {
   t.Open(kTwoRecorders);
   SceneObject* b = t.Find("B");
