@@ -88,6 +88,8 @@ std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
     allowed = {"t", "clock"};
   } else {
     if (!IsSeconds(j["frame"])) return "\"frame\" needs a number of seconds from 0 on";
+    // Kept as a float: a larger one would turn infinite and never write back as a number.
+    if (!(j["frame"].get<double>() < 1e30)) return "\"frame\" needs a number of seconds under 1e30";
     line.What = Kind::Frame;
     line.FrameSeconds = static_cast<float>(j["frame"].get<double>());
     allowed = {"t", "frame"};

@@ -103,6 +103,7 @@ TEST(InputFileTest, ABadLineIsNamedByFileAndLineAndReadsNothing) {
       {R"({"t":1,"press":["Canvas"]})",
        R"("press" needs an object path such as "Canvas/TabBar/ShopButton")"},
       {R"({"t":1,"frame":-0.1})", R"("frame" needs a number of seconds from 0 on)"},
+      {R"({"t":1,"frame":1e70})", R"("frame" needs a number of seconds under 1e30)"},
       {R"({"t":1,"pointer":"up")", "not a JSON object"},
       {"[1, 2]", "not a JSON object"},
       {"pointer down 540 960", "not a JSON object"},
