@@ -10,15 +10,8 @@ cd "$(dirname "$0")/.."
 n=${1:-10000}
 reps=${REPS:-8}
 baseline=${BASELINE:?BASELINE must name the other build\'s roadgunner_bench}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-# Builds the benchmarks (and lists them, which runs none).
-scripts/bench.sh --benchmark_list_tests >/dev/null
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-run() {
-  "$1" --benchmark_filter="BM_BattleFrame/$n/" --benchmark_out="$2" \
-    --benchmark_out_format=json >/dev/null 2>&1
-}
+. scripts/bench-setup.sh
+run() { run_battle "$1" "BM_BattleFrame/$n/" "$2"; }
 for r in $(seq "$reps"); do
   if [ $((r % 2)) = 1 ]; then
     run build/bench/roadgunner_bench "$dir/ours.$r.json"

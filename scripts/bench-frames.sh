@@ -8,10 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-10000}
 runs=${RUNS:-2}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-scripts/bench.sh --benchmark_list_tests >/dev/null
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
+. scripts/bench-setup.sh
 for r in $(seq "$runs"); do
   mkdir -p "$dir/$r"
   ROADGUNNER_BENCH_FRAMES="$dir/$r" build/bench/roadgunner_bench \

@@ -10,15 +10,8 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${REPS:-5}
 baseline=${BASELINE:-}
-dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
-# Builds the benchmarks (and lists them, which runs none).
-scripts/bench.sh --benchmark_list_tests >/dev/null
-export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
-run() {
-  "$1" --benchmark_filter='BM_BattleFrame/(2000|10000)/' --benchmark_out="$2" \
-    --benchmark_out_format=json >/dev/null 2>&1
-}
+. scripts/bench-setup.sh
+run() { run_battle "$1" 'BM_BattleFrame/(2000|10000)/' "$2"; }
 for r in $(seq "$reps"); do
   run build/bench/roadgunner_bench "$dir/ours.$r.json"
   if [ -n "$baseline" ]; then run "$baseline" "$dir/baseline.$r.json"; fi
