@@ -60,12 +60,6 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
   component->owner_ = this;
   components_.push_back(std::move(component));
   Component& added = *components_.back();
-  if (added.AsScript()) {
-    if (const size_t at = components_.size() - 1; at < 64)
-      scriptSlots_ |= uint64_t{1} << at;
-    else
-      scanForScripts_ = true;
-  }
   world_.OnComponentAdded(*this, added);
   return added;
 }

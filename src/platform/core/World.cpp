@@ -324,6 +324,11 @@ void World::OnComponentAdded(SceneObject& object, Component& component) {
     }
     pendingStarts_.push_back({object.Ref(), script});
     ++object.unstarted_;
+    // The component was just appended, so it is the last.
+    if (const size_t at = object.components_.size() - 1; at < 64)
+      object.scriptSlots_ |= uint64_t{1} << at;
+    else
+      object.scanForScripts_ = true;
   } else {
     for (size_t k = 0; k < tracked_.size(); ++k)
       if (tracked_[k]->Offer(component, object)) {
