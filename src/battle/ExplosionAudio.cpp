@@ -4,8 +4,10 @@
 #include "services/AudioHandler.h"
 
 void ExplosionAudio::OnStarted() {
-  Audio = Object().GetComponent<AudioSource>();
+  // Most explosions are silenced by the one just before; those never look for their source,
+  // whose component lines have gone cold since the hit made them.
   if (!AudioHandler::AudioCanPlay) return;
+  Audio = Object().GetComponent<AudioSource>();
   if (Audio) Audio->Play();
   AudioHandler::AudioCanPlay = false;
 }

@@ -17,10 +17,12 @@ void ProjectileEnemy::WeaponType(int tempweapontype) { WeaponNumber = tempweapon
 
 void ProjectileEnemy::OnStarted() {
   RB2D.Bind(*this);
+  // The mode holds for the whole battle; kinds 1 and 3 read it every frame.
   const int mode = GetProfile().GetInt("GameMode");
+  Mode = static_cast<int8_t>(mode);
   Speed = 3.0f + 0.5f * static_cast<float>(mode);
   if (RB2D) RB2D->Velocity = Object().GetTransform().Up() * Speed;
-  StartingPosition = Object().GetTransform().Position();
+  StartingPosition = Object().GetTransform().Position().XY();
 }
 
 void ProjectileEnemy::OnFrame() {
@@ -31,19 +33,15 @@ void ProjectileEnemy::OnFrame() {
   if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());
 
   switch (WeaponNumber) {
-    case 1: {
-      const float mode = static_cast<float>(GetProfile().GetInt("GameMode"));
-      Pulse(3.0f + 0.5f * mode, 3.0f + mode);
+    case 1:
+      Pulse(3.0f + 0.5f * static_cast<float>(Mode), 3.0f + static_cast<float>(Mode));
       break;
-    }
     case 2:
       Weave();
       break;
-    case 3: {
-      const float mode = static_cast<float>(GetProfile().GetInt("GameMode"));
-      Pulse(3.0f + 0.5f * mode, 0.0f);
+    case 3:
+      Pulse(3.0f + 0.5f * static_cast<float>(Mode), 0.0f);
       break;
-    }
     case 4:
       Split();
       break;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "Body2D.h"
 #include "OwnComponent.h"
 #include "ScriptClass.h"
@@ -13,6 +15,8 @@ class ProjectileHoming : public SceneScript {
   void OnStarted() override;
   void OnFrame() override;
   void OnContact(SceneObject& other) override;
+  // A frame reads the fields before the templates, all in the block's first cache line.
+  static constexpr size_t HotBytes = 64;
 
  private:
   int WeaponNumber = 5;

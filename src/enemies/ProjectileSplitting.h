@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+
 #include "Body2D.h"
 #include "OwnComponent.h"
 #include "ScriptClass.h"
@@ -14,6 +16,8 @@ class ProjectileSplitting : public SceneScript {
   void OnStarted() override;
   void OnFrame() override;
   void OnContact(SceneObject& other) override;
+  // A frame reads the fields before the templates, all in the block's first cache line.
+  static constexpr size_t HotBytes = 64;
 
  private:
   int WeaponNumber = 2;

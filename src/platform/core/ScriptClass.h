@@ -39,9 +39,10 @@ class ScriptClass {
   /// Whether the class has its own OnFrame / OnFixedStep: the frame loop visits only those.
   bool HasOnFrame = true;
   bool HasOnFixedStep = true;
-  /// The size of an instance: the hook pass asks for a script's second cache line only when
-  /// the script reaches into it.
-  size_t Size = 0;
+  /// How far into an instance its frame hooks read: the hook pass asks for a script's second
+  /// cache line only when they reach into it. The instance's size unless the class declares
+  /// `static constexpr size_t HotBytes` (its fields past that are read only on rarer events).
+  size_t HotBytes = 0;
   std::vector<FieldInfo> Fields;
   std::vector<OperationInfo> Operations;
 

@@ -20,7 +20,10 @@ class ScriptRegistry {
     c->HasOnFrame = !std::is_same_v<decltype(&T::OnFrame), decltype(&SceneScript::OnFrame)>;
     c->HasOnFixedStep =
         !std::is_same_v<decltype(&T::OnFixedStep), decltype(&SceneScript::OnFixedStep)>;
-    c->Size = sizeof(T);
+    if constexpr (requires { T::HotBytes; })
+      c->HotBytes = T::HotBytes;
+    else
+      c->HotBytes = sizeof(T);
     ScriptClassBuilder<T> builder(*c);
     T::Describe(builder);
     classes_[name] = std::move(c);

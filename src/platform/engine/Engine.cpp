@@ -30,12 +30,12 @@ void FetchAhead(const std::vector<T*>& list, size_t i) {
   if (i + 2 * Ahead >= list.size()) return;
   T* const* items = list.data();
   Prefetch(items[i + 2 * Ahead]);
-  // A script that reaches into a second line (a shot's holds what its kind needs) has that one
-  // asked for too, once its first line, which names its class, has come.
+  // A script whose frame hooks reach into a second line has that one asked for too, once its
+  // first line, which names its class, has come.
   if constexpr (std::is_same_v<T, SceneScript>) {
     const auto* script = reinterpret_cast<const char*>(items[i + Ahead]);
     const ScriptClass* c = items[i + Ahead]->Class();
-    if (c && (reinterpret_cast<uintptr_t>(script) & 63) + c->Size > 64) Prefetch(script + 64);
+    if (c && (reinterpret_cast<uintptr_t>(script) & 63) + c->HotBytes > 64) Prefetch(script + 64);
   }
   // The object's head line, which every pass reads.
   Prefetch(&items[i + Ahead]->Object());
