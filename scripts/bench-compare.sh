@@ -4,7 +4,8 @@
 # (default 8), in pairs whose order alternates, and prints each run's p50 and the median over the
 # pairs of this build's p50 and p99 against the baseline's. On a shared host the speed of a run
 # follows its neighbours more than the build; two runs side by side meet about the same ones, so
-# the ratio within a pair is steadier than either figure.
+# the ratio within a pair is steadier than either figure. CORE=K runs both builds on that core
+# alone, so that they also meet the same core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-10000}

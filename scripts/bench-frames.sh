@@ -3,7 +3,8 @@
 # machine: runs it RUNS times (default 2) in the release benchmarks, keeping every frame's time,
 # and prints for each run the p50, the p99 and the range of the mean over each 150 frames, then
 # how many of the slowest 2 % of frames the runs share. The battle replays exactly, so slow
-# frames that it makes recur at the same places; slow frames of a busy machine do not.
+# frames that it makes recur at the same places; slow frames of a busy machine do not. CORE=K
+# runs them on that core alone.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 n=${1:-10000}
@@ -11,8 +12,8 @@ runs=${RUNS:-2}
 . scripts/bench-setup.sh
 for r in $(seq "$runs"); do
   mkdir -p "$dir/$r"
-  ROADGUNNER_BENCH_FRAMES="$dir/$r" build/bench/roadgunner_bench \
-    --benchmark_filter="BM_BattleFrame/$n/" >/dev/null 2>&1
+  ROADGUNNER_BENCH_FRAMES="$dir/$r" run_battle build/bench/roadgunner_bench \
+    "BM_BattleFrame/$n/" "$dir/$r.json"
 done
 python3 - "$dir" "$runs" <<'PY'
 import glob, os, statistics, sys

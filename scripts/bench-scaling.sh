@@ -6,6 +6,7 @@
 # BASELINE=path/to/another/roadgunner_bench runs that build too, each run right after ours, so
 # that both meet the same machine (its figures are printed the same way).
 # Run it on a quiet machine: other work on the same cores and caches slows the larger case more.
+# CORE=K runs every run on that core alone (as do the other benchmark scripts).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 reps=${REPS:-5}

@@ -6,7 +6,11 @@ trap 'rm -rf "$dir"' EXIT
 scripts/bench.sh --benchmark_list_tests >/dev/null
 export SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy
 # run_battle BUILD FILTER OUT: one run of the benchmarks of BUILD that FILTER names, the
-# results in OUT as JSON.
+# results in OUT as JSON. CORE=K runs it on that core alone: on a shared host the speed of the
+# smaller cases follows the core the run lands on (see docs/performance.md).
 run_battle() {
-  "$1" --benchmark_filter="$2" --benchmark_out="$3" --benchmark_out_format=json >/dev/null 2>&1
+  local pin=()
+  if [ -n "${CORE:-}" ]; then pin=(taskset -c "$CORE"); fi
+  "${pin[@]}" "$1" --benchmark_filter="$2" --benchmark_out="$3" --benchmark_out_format=json \
+    >/dev/null 2>&1
 }
