@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Whether the slow frames of BM_BattleFrame/N (default 10000) come from the battle or from the
 # machine: runs it RUNS times (default 2) in the release benchmarks, keeping every frame's time,
-# and prints for each run the p50, the p99 and the range of the mean over each 150 frames, then
+# and prints for each run the p50, the p99 and the range of the mean and of the median over each
+# 150 frames (a slow stretch moves both; a few slow frames move only the mean), then
 # how many of the slowest 2 % of frames the runs share. The battle replays exactly, so slow
 # frames that it makes recur at the same places; slow frames of a busy machine do not. CORE=K
 # runs them on that core alone.
@@ -27,8 +28,11 @@ for r, t in enumerate(frames, 1):
     ranked = sorted(t)
     def rank(q): return ranked[min(len(t) - 1, int(q * len(t)))]
     windows = [statistics.mean(t[i:i + 150]) for i in range(0, len(t) - 149, 150)]
-    print(f"run {r}: {len(t)} frames, p50 {rank(0.5):.0f} us, p99 {rank(0.99):.0f} us, "
-          f"mean over 150 frames {min(windows):.0f} to {max(windows):.0f} us")
+    medians = [statistics.median(t[i:i + 150]) for i in range(0, len(t) - 149, 150)]
+    print(f"run {r}: {len(t)} frames, p50 {rank(0.5):.0f} us, p99 {rank(0.99):.0f} us "
+          f"({rank(0.99) / rank(0.5):.2f} times the p50), "
+          f"mean over 150 frames {min(windows):.0f} to {max(windows):.0f} us, "
+          f"median {min(medians):.0f} to {max(medians):.0f} us")
     cut = rank(0.98)
     slowest.append({i for i, x in enumerate(t) if x >= cut})
 shared = set.intersection(*slowest)
