@@ -84,11 +84,9 @@ class World {
   /// The list of a tracked kind; empty for a kind nobody tracks.
   template <class T>
   const std::vector<T*>& Tracked() const;
-  /// Beside each item of Tracked<T>(): the serial of its object, and a handle to it.
+  /// Beside each item of Tracked<T>(): the serial of its object.
   template <class T>
   const std::vector<uint64_t>& TrackedSerials() const;
-  template <class T>
-  ObjectRef TrackedRef(size_t index);
   /// Marks a script as started.
   void MarkStarted(SceneScript& script);
 
@@ -234,11 +232,4 @@ const std::vector<uint64_t>& World::TrackedSerials() const {
   if (const auto* list = FindTracked<T>()) return list->Serials;
   static const std::vector<uint64_t> none;
   return none;
-}
-
-template <class T>
-ObjectRef World::TrackedRef(size_t index) {
-  const uint32_t slot = FindTracked<T>()->Slots.at(index);
-  // While the item is listed its object keeps this slot: the end of the frame frees both.
-  return ObjectRef(this, ObjectHandle{slot, slots_[slot].Generation});
 }

@@ -224,7 +224,7 @@ void Engine::StepBodies(float dt) {
 
 void Engine::StepTriggers() {
   proxies_.clear();
-  proxyItems_.clear();
+  proxyOwners_.clear();
   const auto& colliders = world_.Tracked<Collider2D>();
   // The serials come from beside the list: the object's own copy lies outside the cache line
   // that the rest of this pass reads.
@@ -260,10 +260,11 @@ void Engine::StepTriggers() {
       p.Shape = TriggerProxy::ShapeKind::Circle;
       p.Radius = c->Radius * std::max(std::abs(scale.x), std::abs(scale.y));
     }
-    proxyItems_.push_back(i);
+    // The handle is in the line just read; the contacts need nothing else of the list.
+    proxyOwners_.push_back(o.Handle());
   }
   if (triggers_.Step(proxies_).empty()) return;
-  auto owner = [&](uint32_t proxy) { return world_.TrackedRef<Collider2D>(proxyItems_[proxy]); };
+  auto owner = [&](uint32_t proxy) { return ObjectRef(&world_, proxyOwners_[proxy]); };
   // The scripts are taken before the first call: a handler may add components.
   auto deliver = [this](const ObjectRef& to, const ObjectRef& from) {
     SceneObject* target = to.Get();
@@ -277,10 +278,9 @@ void Engine::StepTriggers() {
       if (s->Enabled && s->Started()) s->OnContact(*other);
     }
   };
-  // Every handle is made before the first contact is delivered: a handler that freed objects
-  // (a scene opened at once) would leave the collider list and the slots no longer in step.
-  // Kept from step to step: a large block asked of the heap each step made it tidy all its
-  // freed small blocks each time.
+  // The handles were taken with the shapes, so a handler that frees objects (a scene opened at
+  // once) leaves each reading as none, never as another object. Kept from step to step: a large
+  // block asked of the heap each step made it tidy all its freed small blocks each time.
   contactPairs_.clear();
   for (auto [a, b] : triggers_.BeganAt()) contactPairs_.emplace_back(owner(a), owner(b));
   // A hit reaches objects that the frame has left cold (a shot is last read by the proxies

@@ -132,7 +132,7 @@ class Engine final : public EngineContext {
   FrontEnd* frontEnd_ = nullptr;
 
   std::vector<TriggerProxy> proxies_;
-  std::vector<size_t> proxyItems_;  // each proxy's place in the collider list
+  std::vector<ObjectHandle> proxyOwners_;  // each proxy's object
   std::vector<std::pair<ObjectRef, ObjectRef>> contactPairs_;
   std::vector<SceneScript*> contactScripts_;
   // The sources that play, in the order they began; most sources (an effect's) never do.
