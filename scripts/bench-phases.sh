@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
-# Where the battle frame's cost grows from 2,000 to 10,000 bikes and shots: profiles one run of
-# BM_BattleFrame/2000 and one of /10000 in the release benchmarks with `perf record` (cpu-clock
-# samples, call stacks from the debug frames), puts each sample of a timed frame in the phase of
-# the frame it lies in, and prints each phase's share of the frame in both cases and how many
-# times its samples grew. Both runs time the same number of frames at the same sampling rate, so
-# the growth is the growth of the phase's time. The sampling itself costs time and cache (each
-# sample copies the stack), so the growths run higher than the benchmark's own ratios: compare
-# the phases with each other, not with those. Needs perf (Debian: linux-perf) and a kernel that
-# lets it sample this user (kernel.perf_event_paranoid at most 2). CORE=K runs both on that core.
+# Where the battle frame's cost grows from 2,000 to 10,000 bikes and shots: profiles BM_BattleFrame
+# /2000 and /10000 in the release benchmarks with `perf record` (cpu-clock samples, call stacks
+# from the debug frames), REPS times each (default 3, in turn), puts each sample of a timed frame
+# in the phase of the frame it lies in, and prints each phase's share of the frame in both cases,
+# how many times its samples grew, and that growth over the whole frame's. Both cases time the
+# same number of frames at the same sampling rate, so a growth is the growth of the time. The
+# host's load moves the whole frame's growth from run to run; a phase's growth over the whole
+# frame's is the steadier figure: above 1, the phase grows faster than the frame. Needs perf
+# (Debian: linux-perf) and a kernel that lets it sample this user (kernel.perf_event_paranoid at
+# most 2). CORE=K runs every run on that core.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 command -v perf >/dev/null || { echo "bench-phases: perf is not installed (apt-get install linux-perf)" >&2; exit 1; }
 . scripts/bench-setup.sh
 pin=()
 if [ -n "${CORE:-}" ]; then pin=(taskset -c "$CORE"); fi
-for n in 2000 10000; do
-  "${pin[@]}" perf record -q -o "$dir/$n.data" -e cpu-clock -F 2500 --call-graph dwarf,16384 \
-    build/bench/roadgunner_bench --benchmark_filter="BM_BattleFrame/$n/" >/dev/null 2>&1
-  perf script -i "$dir/$n.data" -F ip,sym 2>/dev/null >"$dir/$n.txt"
+reps=${REPS:-3}
+for r in $(seq "$reps"); do
+  for n in 2000 10000; do
+    "${pin[@]}" perf record -q -o "$dir/$n.$r.data" -e cpu-clock -F 2500 \
+      --call-graph dwarf,16384 build/bench/roadgunner_bench \
+      --benchmark_filter="BM_BattleFrame/$n/" >/dev/null 2>&1
+    perf script -i "$dir/$n.$r.data" -F ip,sym 2>/dev/null >"$dir/$n.$r.txt"
+    rm "$dir/$n.$r.data"
+  done
 done
 python3 - "$dir" <<'PY'
-import collections, os, sys
+import collections, glob, os, sys
 # The first that a sample's stack holds names its phase.
 PHASES = [
     ("trigger step", "TriggerSystem::Step"),
@@ -34,7 +40,7 @@ PHASES = [
     ("freeing", "World::FreeDestroyed"),
 ]
 
-def count(path):
+def count(n):
     counts = collections.Counter()
     stack = []
     def done():
@@ -46,23 +52,24 @@ def count(path):
             else:
                 counts["other"] += 1
         stack.clear()
-    for line in open(path, errors="replace"):
-        line = line.strip()
-        if not line:
-            done()
-        else:
-            stack.append(line)
-    done()
+    for path in glob.glob(os.path.join(sys.argv[1], f"{n}.*.txt")):
+        for line in open(path, errors="replace"):
+            line = line.strip()
+            if not line:
+                done()
+            else:
+                stack.append(line)
+        done()
     return counts
 
-small = count(os.path.join(sys.argv[1], "2000.txt"))
-large = count(os.path.join(sys.argv[1], "10000.txt"))
+small, large = count(2000), count(10000)
 total_s, total_l = sum(small.values()), sum(large.values())
+whole = total_l / total_s
 print(f"samples of timed frames: 2000: {total_s}, 10000: {total_l}")
-print(f"{'phase':18} {'2000':>7} {'10000':>7} {'growth':>7}")
+print(f"{'phase':18} {'2000':>7} {'10000':>7} {'growth':>7} {'/ frame':>8}")
 for name in [p for p, _ in PHASES] + ["other"]:
     s, l = small[name], large[name]
-    growth = f"{l / s:7.2f}" if s else "      -"
+    growth = f"{l / s:7.2f} {l / s / whole:8.2f}" if s else "      -        -"
     print(f"{name:18} {100 * s / total_s:6.1f}% {100 * l / total_l:6.1f}% {growth}")
-print(f"{'whole frame':18} {'':7} {'':7} {total_l / total_s:7.2f}")
+print(f"{'whole frame':18} {'':7} {'':7} {whole:7.2f}")
 PY
