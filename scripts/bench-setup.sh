@@ -26,7 +26,8 @@ def stolen():
     with open("/proc/stat") as f:
         return int(f.readline().split()[8])
 before = stolen()
-code = subprocess.run(sys.argv[2:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+quiet = subprocess.DEVNULL
+code = subprocess.run(sys.argv[2:], stdout=quiet, stderr=quiet).returncode
 ms = (stolen() - before) * 1000 // os.sysconf("SC_CLK_TCK")
 with open(sys.argv[1], "w") as f:
     f.write(f"{ms} {resource.getrusage(resource.RUSAGE_CHILDREN).ru_nivcsw}\n")

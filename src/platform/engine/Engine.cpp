@@ -279,8 +279,9 @@ void Engine::StepTriggers() {
     }
   };
   // The handles were taken with the shapes, so a handler that frees objects (a scene opened at
-  // once) leaves each reading as none, never as another object. Kept from step to step: a large
-  // block asked of the heap each step made it tidy all its freed small blocks each time.
+  // once) leaves each reading as none, never as another object. The list of pairs is kept from
+  // step to step: a large block asked of the heap each step made it tidy all its freed small
+  // blocks each time.
   contactPairs_.clear();
   for (auto [a, b] : triggers_.BeganAt()) contactPairs_.emplace_back(owner(a), owner(b));
   // A hit reaches objects that the frame has left cold (a shot is last read by the proxies
