@@ -35,8 +35,6 @@ constexpr std::array<float, BotPilot::kSteps> kAhead = {0.02f, 0.04f, 0.07f, 0.1
                                                         0.66f, 0.78f, 0.92f, 1.08f, 1.26f, 1.44f};
 constexpr float kPickupSpeed = 1.0f;
 constexpr float kBikeSpeed = 0.5f;
-// The top guns sit 0.2 either side of the car's middle.
-constexpr float kGunOffset = 0.2f;
 constexpr float kWeave = 0.5f;
 // What costs what: a shot's hit, a ram, and a unit off the line under the target.
 constexpr float kShot = 40.0f;

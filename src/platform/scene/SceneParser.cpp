@@ -43,8 +43,10 @@ class SceneParser::Context : public PrepareContext {
   }
   bool NodeHas(int node, std::type_index type) const override {
     const ObjectDef& def = parser_.tree_->Nodes[static_cast<size_t>(node)];
-    for (const auto& p : def.Prototypes)
-      if (std::type_index(typeid(*p)) == type) return true;
+    for (const auto& p : def.Prototypes) {
+      const Component& prototype = *p;
+      if (std::type_index(typeid(prototype)) == type) return true;
+    }
     // The widget bases: a field of type Graphic takes an Image or a Text.
     if (type == std::type_index(typeid(Graphic)))
       for (const auto& p : def.Prototypes)
