@@ -3,8 +3,8 @@
 # /2000 and /10000 in the release benchmarks with `perf record` (cpu-clock samples, call stacks
 # from the debug frames), REPS times each (default 3, in turn), puts each sample of a timed frame
 # in the phase of the frame it lies in, and prints each phase's share of the frame in both cases,
-# how many times its samples grew, and that growth over the whole frame's. Both cases time the
-# same number of frames at the same sampling rate, so a growth is the growth of the time. The
+# how many times its samples a frame grew, and that growth over the whole frame's (the cases time
+# different numbers of frames, at the same sampling rate, so the samples are counted a frame). The
 # host's load moves the whole frame's growth from run to run; a phase's growth over the whole
 # frame's is the steadier figure: above 1, the phase grows faster than the frame. Needs perf
 # (Debian: linux-perf) and a kernel that lets it sample this user (kernel.perf_event_paranoid at
@@ -20,13 +20,13 @@ for r in $(seq "$reps"); do
   for n in 2000 10000; do
     "${pin[@]}" perf record -q -o "$dir/$n.$r.data" -e cpu-clock -F 2500 \
       --call-graph dwarf,16384 build/bench/roadgunner_bench \
-      --benchmark_filter="BM_BattleFrame/$n/" >/dev/null 2>&1
+      --benchmark_filter="BM_BattleFrame/$n/" --benchmark_out="$dir/$n.$r.json" >/dev/null 2>&1
     perf script -i "$dir/$n.$r.data" -F ip,sym 2>/dev/null >"$dir/$n.$r.txt"
     rm "$dir/$n.$r.data"
   done
 done
 python3 - "$dir" <<'PY'
-import collections, glob, os, sys
+import collections, glob, json, os, sys
 # The first that a sample's stack holds names its phase.
 PHASES = [
     ("trigger step", "TriggerSystem::Step"),
@@ -60,12 +60,14 @@ def count(n):
             else:
                 stack.append(line)
         done()
-    return counts
+    frames = sum(b["iterations"] for path in glob.glob(os.path.join(sys.argv[1], f"{n}.*.json"))
+                 for b in json.load(open(path))["benchmarks"])
+    return collections.Counter({k: v / frames for k, v in counts.items()})
 
 small, large = count(2000), count(10000)
 total_s, total_l = sum(small.values()), sum(large.values())
 whole = total_l / total_s
-print(f"samples of timed frames: 2000: {total_s}, 10000: {total_l}")
+print(f"samples a timed frame: 2000: {total_s:.2f}, 10000: {total_l:.2f}")
 print(f"{'phase':18} {'2000':>7} {'10000':>7} {'growth':>7} {'/ frame':>8}")
 for name in [p for p, _ in PHASES] + ["other"]:
     s, l = small[name], large[name]

@@ -2,6 +2,7 @@
 // the trigger step and contact dispatch, end-of-frame destruction; no drawing. 60 frames a second,
 // so a frame holds one fixed step (0.02 s) or none: five frames in six hold one.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -45,6 +46,20 @@ double ThreadCpuUs() {
   return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) * 1e-3;
 }
 
+// Some 40 us of dependent arithmetic on registers alone (a xorshift chain), timed.
+double ArithmeticProbeUs() {
+  const auto begin = std::chrono::steady_clock::now();
+  uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 20000; ++i) {
+    x ^= x << 13;
+    x ^= x >> 7;
+    x ^= x << 17;
+  }
+  // Kept: the chain's result is otherwise unused.
+  asm volatile("" : : "r"(x));
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * 1e6;
+}
+
 // Counts fixed steps, so that frames holding one can be told from frames without.
 class FixedStepProbe : public SceneScript {
  public:
@@ -58,10 +73,27 @@ int64_t FixedStepProbe::Steps = 0;
 // (wall time there counts the time the frame waited for the core).
 class FrameTimes {
  public:
-  void Add(double us, bool stepped, double cpuUs) {
+  // What the host did around one frame; kept only when the frames are written.
+  struct Host {
+    double Faults = 0.0;    // page faults the frame's thread took
+    double Switches = 0.0;  // times it left the core, waiting or forced out
+    // A fixed chain of arithmetic, timed right after the frame. It reads no memory, so it slows
+    // only when the core itself does (a busy sibling thread, a lower clock), where a frame also
+    // slows when others crowd the caches.
+    double ProbeUs = 0.0;
+  };
+
+  FrameTimes() {
+    const char* folder = std::getenv("ROADGUNNER_BENCH_FRAMES");
+    if (folder) folder_ = folder;
+  }
+  bool WritesFrames() const { return !folder_.empty(); }
+
+  void Add(double us, bool stepped, double cpuUs, const Host& host) {
     all_.push_back(us);
     cpu_.push_back(cpuUs);
     (stepped ? stepped_ : idle_).push_back(us);
+    if (WritesFrames()) host_.push_back(host);
   }
   void Report(benchmark::State& state, const std::string& name) const {
     WriteFrames(name);
@@ -92,16 +124,20 @@ class FrameTimes {
     state.counters[prefix + "p99_us"] = Percentile(v, 0.99);
   }
 
-  // With ROADGUNNER_BENCH_FRAMES naming a folder, every frame's wall time in microseconds, one
-  // a line in frame order, goes to a file named after the benchmark (scripts/bench-frames.sh).
+  // With ROADGUNNER_BENCH_FRAMES naming a folder, a line a frame, in frame order, goes to a file
+  // named after the benchmark (scripts/bench-frames.sh): the wall time and the thread's time in
+  // microseconds, the faults, the switches and the probe's microseconds.
   void WriteFrames(const std::string& name) const {
-    const char* folder = std::getenv("ROADGUNNER_BENCH_FRAMES");
-    if (!folder || !*folder) return;
-    std::ofstream out(std::filesystem::path(folder) / (name + ".txt"));
-    for (double us : all_) out << us << '\n';
+    if (!WritesFrames()) return;
+    std::ofstream out(std::filesystem::path(folder_) / (name + ".txt"));
+    for (size_t i = 0; i < all_.size(); ++i)
+      out << all_[i] << ' ' << cpu_[i] << ' ' << host_[i].Faults << ' ' << host_[i].Switches << ' '
+          << host_[i].ProbeUs << '\n';
   }
 
+  std::string folder_;
   std::vector<double> all_, cpu_, stepped_, idle_;
+  std::vector<Host> host_;
 };
 
 // The game's engine on the real assets, an in-memory profile and a fixed clock, as the tests
@@ -138,6 +174,9 @@ class BattleRig {
   // One frame, timed on its own.
   void TimedFrame(benchmark::State& state, FrameTimes& times) {
     const int64_t stepsBefore = FixedStepProbe::Steps;
+    const bool watch = times.WritesFrames();
+    rusage usageBefore{}, usageAfter{};
+    if (watch) getrusage(RUSAGE_THREAD, &usageBefore);
     const double cpuBegin = ThreadCpuUs();
     const auto begin = std::chrono::steady_clock::now();
     Game->Frame(kFrame);
@@ -145,7 +184,16 @@ class BattleRig {
     const double cpuEnd = ThreadCpuUs();
     const double seconds = std::chrono::duration<double>(end - begin).count();
     state.SetIterationTime(seconds);
-    times.Add(seconds * 1e6, FixedStepProbe::Steps != stepsBefore, cpuEnd - cpuBegin);
+    FrameTimes::Host host;
+    if (watch) {
+      getrusage(RUSAGE_THREAD, &usageAfter);
+      const rusage& a = usageAfter;
+      const rusage& b = usageBefore;
+      host.Faults = static_cast<double>(a.ru_minflt - b.ru_minflt + a.ru_majflt - b.ru_majflt);
+      host.Switches = static_cast<double>(a.ru_nvcsw - b.ru_nvcsw + a.ru_nivcsw - b.ru_nivcsw);
+      host.ProbeUs = ArithmeticProbeUs();
+    }
+    times.Add(seconds * 1e6, FixedStepProbe::Steps != stepsBefore, cpuEnd - cpuBegin, host);
   }
 
   ScriptRegistry Registry;
@@ -332,13 +380,21 @@ void BM_BattleFrame(benchmark::State& state) {
   state.counters["objects"] = objects / frames;
   state.SetLabel(std::to_string(crowd.Total()) + " bikes and shots");
 }
-BENCHMARK(BM_BattleFrame)
-    ->Arg(200)
-    ->Arg(2000)
-    ->Arg(10000)
-    ->Iterations(3000)
-    ->UseManualTime()
-    ->Unit(benchmark::kMicrosecond);
+// Each case is timed for about as long as 3,000 frames of the largest (some 4 s here), so that
+// all meet the host for the same span. Its slow spells (others on the core or its caches) come
+// and go within fractions of a second to seconds and are what a p99 catches; a case timed for a
+// fifth as long met fewer of them, so its p99 did not compare with the larger case's.
+constexpr int kLargestCrowd = 10000;
+constexpr int kLargestCrowdFrames = 3000;
+[[maybe_unused]] const bool kBattleFramesRegistered = [] {
+  for (int crowd : {200, 2000, kLargestCrowd})
+    benchmark::RegisterBenchmark("BM_BattleFrame", BM_BattleFrame)
+        ->Arg(crowd)
+        ->Iterations(int64_t{kLargestCrowdFrames} * kLargestCrowd / crowd)
+        ->UseManualTime()
+        ->Unit(benchmark::kMicrosecond);
+  return true;
+}();
 
 // ---------------------------------------------------------------------------------------------
 // The boss fight at its heaviest.
