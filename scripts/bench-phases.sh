@@ -62,6 +62,9 @@ def count(n):
         done()
     frames = sum(b["iterations"] for path in glob.glob(os.path.join(sys.argv[1], f"{n}.*.json"))
                  for b in json.load(open(path))["benchmarks"])
+    if not frames:
+        sys.exit(f"bench-phases: BM_BattleFrame/{n} timed no frame; run build/bench/"
+                 f"roadgunner_bench --benchmark_filter=BM_BattleFrame/{n}/ to see why")
     return collections.Counter({k: v / frames for k, v in counts.items()})
 
 small, large = count(2000), count(10000)
