@@ -55,8 +55,7 @@ double ArithmeticProbeUs() {
     x ^= x >> 7;
     x ^= x << 17;
   }
-  // Kept: the chain's result is otherwise unused.
-  asm volatile("" : : "r"(x));
+  benchmark::DoNotOptimize(x);
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count() * 1e6;
 }
 
