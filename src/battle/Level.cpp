@@ -14,6 +14,7 @@
 #include "Time.h"
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
+#include "profile/ProfileKeys.h"
 #include "profile/UnlockedLevels.h"
 #include "services/Admob.h"
 #include "services/GPServices.h"
@@ -94,8 +95,8 @@ void Level::OnStarted() {
   SetShown(PopUpAudio, false);
 
   ProfileStore& profile = GetProfile();
-  GameMode = ProfileValueInRange("GameMode", 0, kExtreme);
-  WaveNumber = ProfileValueInRange("CurentLevel", 1, 10);
+  GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, kExtreme);
+  WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, 10);
   StartGame = true;
   BossDead = false;
   Dead = false;
@@ -108,7 +109,8 @@ void Level::OnStarted() {
   InterludePlayerMoved = false;
 
   bikeLimitFault_.Finish(GetLog());
-  HealthMax = CombatFormulas::MaxHealth(profile.GetInt("Health"), profile.GetInt("BoostHealth"));
+  HealthMax = CombatFormulas::MaxHealth(ProfileKeys::Health.Get(profile),
+                                        ProfileKeys::BoostHealth.Get(profile));
   HealthCurrent = HealthMax;
 
   ReportBattleStartAchievements();
@@ -140,8 +142,8 @@ void Level::OnFrame() {
   }
 
   ProfileStore& profile = GetProfile();
-  if (Text* t = GemsText.Get()) t->Value = std::to_string(profile.GetInt("Gems"));
-  if (Text* t = CurrencyText.Get()) t->Value = std::to_string(profile.GetInt("Currency"));
+  if (Text* t = GemsText.Get()) t->Value = std::to_string(ProfileKeys::Gems.Get(profile));
+  if (Text* t = CurrencyText.Get()) t->Value = std::to_string(ProfileKeys::Currency.Get(profile));
   if (Text* t = ScoreText.Get()) t->Value = std::to_string(Score);
 
   if (HealthCurrent > HealthMax) {
@@ -158,15 +160,15 @@ void Level::OnFrame() {
   bikeLimitFault_.EndFrame(GetLog());
 }
 
-int Level::ProfileValueInRange(const char* key, int lo, int hi) {
+int Level::ProfileValueInRange(const IntKey& key, int lo, int hi) {
   ProfileStore& profile = GetProfile();
-  const int value = profile.GetInt(key);
+  const int value = key.Get(profile);
   if (value >= lo && value <= hi) return value;
   const int fixed = std::clamp(value, lo, hi);
-  GetLog().Error(std::string("Level: the profile's \"") + key + "\" is " + std::to_string(value) +
-                 ", outside " + std::to_string(lo) + " to " + std::to_string(hi) +
-                 "; the battle plays " + std::to_string(fixed));
-  profile.SetInt(key, fixed);
+  GetLog().Error(std::string("Level: the profile's \"") + key.Name + "\" is " +
+                 std::to_string(value) + ", outside " + std::to_string(lo) + " to " +
+                 std::to_string(hi) + "; the battle plays " + std::to_string(fixed));
+  key.Set(profile, fixed);
   return fixed;
 }
 
@@ -193,7 +195,7 @@ std::shared_ptr<Material> Level::SelectRoadMaterial() {
 }
 
 int Level::BikesAllowedInPlay() {
-  const int mode = GetProfile().GetInt("GameMode");
+  const int mode = ProfileKeys::GameMode.Get(GetProfile());
   const int w = WaveNumber;
   if (mode == kExtreme) {
     if (w < 3) return 2;
@@ -386,14 +388,14 @@ void Level::PlayerDestroyed() {
   Interlude = true;
   GameOver = true;
   Outcome("game_over");
-  if (GetProfile().GetInt("GameMode") == kExtreme) {
+  if (ProfileKeys::GameMode.Get(GetProfile()) == kExtreme) {
     if (GPServices* services = GPServices::Instance.Get()) services->ReportToLeaderboard(0, Score);
   }
 }
 
 void Level::MarkLevelWon() {
   CheckAndSetUnlockedLevels("Load");
-  const int index = GetProfile().GetInt("GameMode") * 10 + WaveNumber - 1;
+  const int index = ProfileKeys::GameMode.Get(GetProfile()) * 10 + WaveNumber - 1;
   // Only the 31 flags exist; a level outside them has nothing to mark.
   if (index >= 0 && index < static_cast<int>(UnlockedLevels.size())) {
     UnlockedLevels[static_cast<size_t>(index)] = 1;
@@ -406,25 +408,24 @@ void Level::BossDestroyedStep() {
   SetShown(BossHealthImage, false);
   BossDead = false;
   ProfileStore& profile = GetProfile();
-  if (profile.GetInt("Achievement1") == 0) {
-    profile.SetInt("Achievement1", 1);
+  if (ProfileKeys::Achievement.Get(profile, 1) == 0) {
+    ProfileKeys::Achievement.Set(profile, 1, 1);
     ReportAchievement(0);
   }
-  const int m = profile.GetInt("GameMode");
-  if (profile.GetInt("CurentLevel") == 10) {
-    const std::string key = "Achievement" + std::to_string(m + 2);
-    if (profile.GetInt(key) == 0) {
-      profile.SetInt(key, 1);
+  const int m = ProfileKeys::GameMode.Get(profile);
+  if (ProfileKeys::CurentLevel.Get(profile) == 10) {
+    if (ProfileKeys::Achievement.Get(profile, m + 2) == 0) {
+      ProfileKeys::Achievement.Set(profile, m + 2, 1);
       ReportAchievement(m + 1);
     }
-    if (m != kExtreme && profile.GetInt("UnlockedGameModes") <= m)
-      profile.SetInt("UnlockedGameModes", m + 1);
+    if (m != kExtreme && ProfileKeys::UnlockedGameModes.Get(profile) <= m)
+      ProfileKeys::UnlockedGameModes.Set(profile, m + 1);
     if (m == kExtreme) {
       WaveNumber = Saturating::Add(WaveNumber, 1);
       NextWave();
     } else {
       MarkLevelWon();
-      profile.SetInt("GameMode", m + 1);
+      ProfileKeys::GameMode.Set(profile, m + 1);
       Victory = true;
       Outcome("victory");
     }
@@ -440,12 +441,10 @@ void Level::BossDestroyedStep() {
 
 void Level::SettleSpecialLevel() {
   ProfileStore& profile = GetProfile();
-  if (profile.GetInt("SpecialLevel") != 1) return;
-  static constexpr const char* kComplete[] = {
-      "SpecialLevelEasyComplete", "SpecialLevelMediumComplete", "SpecialLevelHardComplete"};
-  const int m = profile.GetInt("GameMode");
-  if (m >= 0 && m <= 2) profile.SetInt(kComplete[m], 1);
-  profile.SetInt("SpecialLevel", 0);
+  if (ProfileKeys::SpecialLevel.Get(profile) != 1) return;
+  const int m = ProfileKeys::GameMode.Get(profile);
+  if (m >= 0 && m <= 2) ProfileKeys::SpecialLevelCompleteOfMode[m].Set(profile, 1);
+  ProfileKeys::SpecialLevel.Set(profile, 0);
 }
 
 void Level::VictoryStep() {
@@ -454,7 +453,8 @@ void Level::VictoryStep() {
   if (VictoryTimer > 0.0f) return;
   SetShown(InfoText, false);
   SettleSpecialLevel();
-  GetProfile().SetInt("RateGameCounter", GetProfile().GetInt("RateGameCounter") + 1);
+  ProfileKeys::RateGameCounter.Set(GetProfile(),
+                                   ProfileKeys::RateGameCounter.Get(GetProfile()) + 1);
   BattleEndAd();
   bikeLimitFault_.Finish(GetLog());
   // Once: the menu takes over at the start of the next frame.
@@ -476,9 +476,9 @@ void Level::GameOverStep() {
 
 void Level::CheckAndSetUnlockedLevels(const std::string& action) {
   if (action == "Load") {
-    UnlockedLevels = ::UnlockedLevels::Parse(GetProfile().GetString("UnlockedLevels"));
+    UnlockedLevels = ::UnlockedLevels::Parse(ProfileKeys::UnlockedLevels.Get(GetProfile()));
   } else if (action == "Save") {
-    GetProfile().SetString("UnlockedLevels", ::UnlockedLevels::Format(UnlockedLevels));
+    ProfileKeys::UnlockedLevels.Set(GetProfile(), ::UnlockedLevels::Format(UnlockedLevels));
   } else {
     GetLog().Error("CW: Level: CheckAndSetUnlockedLevels(string action) FAIL");
   }
@@ -508,29 +508,31 @@ void Level::PopUpAudioButton() {
   }
   panel->SetActive(true);
   ProfileStore& profile = GetProfile();
-  if (Slider* s = MusicSlider.Get()) s->SetValue(profile.GetFloat("MusicVolume"));
-  if (Slider* s = EffectsSlider.Get()) s->SetValue(profile.GetFloat("EffectsVolume"));
-  SetShown(MusicCheck, profile.GetInt("Music") != 0);
-  SetShown(EffectsCheck, profile.GetInt("Effects") != 0);
+  if (Slider* s = MusicSlider.Get()) s->SetValue(ProfileKeys::MusicVolume.Get(profile));
+  if (Slider* s = EffectsSlider.Get()) s->SetValue(ProfileKeys::EffectsVolume.Get(profile));
+  SetShown(MusicCheck, ProfileKeys::Music.Get(profile) != 0);
+  SetShown(EffectsCheck, ProfileKeys::Effects.Get(profile) != 0);
   GetEngine().SetTimeScale(0.0f);
 }
 
-void Level::MusicSliderFunction(float newvalue) { GetProfile().SetFloat("MusicVolume", newvalue); }
+void Level::MusicSliderFunction(float newvalue) {
+  ProfileKeys::MusicVolume.Set(GetProfile(), newvalue);
+}
 
 void Level::EffectsSliderFunction(float newvalue) {
-  GetProfile().SetFloat("EffectsVolume", newvalue);
+  ProfileKeys::EffectsVolume.Set(GetProfile(), newvalue);
 }
 
 void Level::Music() {
-  const int on = GetProfile().GetInt("Music") == 0 ? 1 : 0;
-  GetProfile().SetInt("Music", on);
+  const int on = ProfileKeys::Music.Get(GetProfile()) == 0 ? 1 : 0;
+  ProfileKeys::Music.Set(GetProfile(), on);
   SetShown(MusicCheck, on == 1);
   if (Slider* s = MusicSlider.Get()) s->Interactable = on == 1;
 }
 
 void Level::Effects() {
-  const int on = GetProfile().GetInt("Effects") == 0 ? 1 : 0;
-  GetProfile().SetInt("Effects", on);
+  const int on = ProfileKeys::Effects.Get(GetProfile()) == 0 ? 1 : 0;
+  ProfileKeys::Effects.Set(GetProfile(), on);
   SetShown(EffectsCheck, on == 1);
   if (Slider* s = EffectsSlider.Get()) s->Interactable = on == 1;
 }

@@ -13,6 +13,7 @@
 #include "SpriteRenderer.h"
 #include "Template.h"
 #include "Text.h"
+#include "profile/ProfileKeys.h"
 
 /// The battle's director. Its static fields are the battle-wide state that the other battle
 /// scripts read and write; they are reset when a battle starts.
@@ -148,7 +149,7 @@ class Level : public SceneScript {
   std::string BattleName() const;
   /// Brings a value the battle reads from the profile into [lo, hi], with a log line when it was
   /// outside: only a damaged profile holds such a value.
-  int ProfileValueInRange(const char* key, int lo, int hi);
+  int ProfileValueInRange(const IntKey& key, int lo, int hi);
 
   // The boss is on its way in and has not yet cleared the interlude.
   bool bossEntering_ = false;

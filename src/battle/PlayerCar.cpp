@@ -89,17 +89,17 @@ void PlayerCar::Describe(ScriptClassBuilder<PlayerCar>& c) {
 void PlayerCar::OnStarted() {
   ProfileStore& profile = GetProfile();
 
-  int car = profile.GetInt("Cars");
+  int car = ProfileKeys::Cars.Get(profile);
   // A car index the list does not cover keeps the template's picture.
   if (auto* renderer = Object().GetComponent<SpriteRenderer>();
       renderer && car >= 0 && car < static_cast<int>(CarSprites.size()))
     renderer->Picture = CarSprites[static_cast<size_t>(car)];
 
-  MoveSpeed = CombatFormulas::MoveFactor(profile.GetInt("Speed"), profile.GetInt("BoostSpeed"));
+  MoveSpeed = CombatFormulas::MoveFactor(ProfileKeys::Speed.Get(profile),
+                                         ProfileKeys::BoostSpeed.Get(profile));
   FireTimerTemp = FireTimer;
 
-  for (int g = 2; g < 6; ++g)
-    Gun[static_cast<size_t>(g)] = profile.GetInt(ProfileKeys::Indexed("Gun", g)) == 1;
+  for (int g = 2; g < 6; ++g) Gun[static_cast<size_t>(g)] = ProfileKeys::Gun.Get(profile, g) == 1;
 
   SetShown(Gun1TopRight, true);
   SetShown(Gun1TopLeft, true);
@@ -109,8 +109,7 @@ void PlayerCar::OnStarted() {
   SetShown(Gun3BackLeft, Gun[5]);
 
   for (size_t g = 0; g < 6; ++g) {
-    ProjectileNumber[g] =
-        profile.GetInt(ProfileKeys::Indexed("ProjectileForGun", static_cast<int>(g)));
+    ProjectileNumber[g] = ProfileKeys::ProjectileForGun.Get(profile, static_cast<int>(g));
     int n = ProjectileNumber[g];
     // An unknown kind leaves the gun without a template: it stays silent rather than crash.
     ProjectileForGun[g] = n >= 0 && n < static_cast<int>(Projectile.size())
@@ -213,7 +212,8 @@ void PlayerCar::OnContact(SceneObject& other) {
   if (Level::GameMode >= 0 && Level::GameMode <= 3) {
     ProfileStore& profile = GetProfile();
     damage = CombatFormulas::RammingDamage(Level::GameMode, Level::HealthMax,
-                                           profile.GetInt("Armor"), profile.GetInt("BoostArmor"));
+                                           ProfileKeys::Armor.Get(profile),
+                                           ProfileKeys::BoostArmor.Get(profile));
   } else {
     GetLog().Error("PleyerCar: Failed To Set tempdamage!");
   }

@@ -9,6 +9,7 @@
 #include "Time.h"
 #include "Trace.h"
 #include "battle/Level.h"
+#include "profile/ProfileKeys.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ void PowerUp::Describe(ScriptClassBuilder<PowerUp>& c) {
 }
 
 void PowerUp::OnStarted() {
-  const int mode = GetProfile().GetInt("GameMode");
-  const bool special = GetProfile().GetInt("SpecialLevel") == 1;
+  const int mode = ProfileKeys::GameMode.Get(GetProfile());
+  const bool special = ProfileKeys::SpecialLevel.Get(GetProfile()) == 1;
   // A mode without a row gives nothing rather than reading past the tables.
   const int none[3] = {0, 0, 0};
   const int* row = mode < 0 || mode > 3 ? none
@@ -72,10 +73,10 @@ void PowerUp::OnContact(SceneObject& other) {
       Level::HealthCurrent += Level::HealthMax * 0.5f;
       break;
     case 1:
-      profile.SetInt("Currency", Saturating::Add(profile.GetInt("Currency"), 20));
+      ProfileKeys::Currency.Set(profile, Saturating::Add(ProfileKeys::Currency.Get(profile), 20));
       break;
     case 2:
-      profile.SetInt("Gems", Saturating::Add(profile.GetInt("Gems"), 1));
+      ProfileKeys::Gems.Set(profile, Saturating::Add(ProfileKeys::Gems.Get(profile), 1));
       break;
     default:
       GetLog().Error("CW: PowerUp: OnContact(): Hit Player, Failed Finding PowerUpNumber");

@@ -15,6 +15,7 @@
 #include "World.h"
 #include "battle/CombatFormulas.h"
 #include "battle/Level.h"
+#include "profile/ProfileKeys.h"
 
 namespace {
 
@@ -70,8 +71,8 @@ void Bot::CheckRising(Engine& engine) {
   const auto won = BotGarage::WonLevels(profile);
   std::array<int, 5> achievements{};
   for (int i = 0; i < 5; ++i)
-    achievements[static_cast<size_t>(i)] = profile.GetInt("Achievement" + std::to_string(i + 1));
-  const int timePlayed = profile.GetInt("TimePlayed");
+    achievements[static_cast<size_t>(i)] = ProfileKeys::Achievement.Get(profile, i + 1);
+  const int timePlayed = ProfileKeys::TimePlayed.Get(profile);
   if (seen_) {
     auto failed = [&](const std::string& what) {
       log_.FailedCheck();
@@ -80,8 +81,8 @@ void Bot::CheckRising(Engine& engine) {
     for (size_t i = 0; i < won.size(); ++i)
       if (won[i] < won_[i]) failed("won level " + std::to_string(i));
     for (size_t i = 0; i < achievements.size(); ++i)
-      if (achievements[i] < achievements_[i]) failed("Achievement" + std::to_string(i + 1));
-    if (timePlayed < timePlayed_) failed("TimePlayed");
+      if (achievements[i] < achievements_[i]) failed(ProfileKeys::Achievement.Name(i + 1));
+    if (timePlayed < timePlayed_) failed(ProfileKeys::TimePlayed.Name);
   }
   won_ = won;
   achievements_ = achievements;
@@ -94,8 +95,8 @@ void Bot::CheckRising(Engine& engine) {
 
 void Bot::Watch(Engine& engine) {
   const ProfileStore& profile = engine.GetProfile();
-  const int currency = profile.GetInt("Currency");
-  const int gems = profile.GetInt("Gems");
+  const int currency = ProfileKeys::Currency.Get(profile);
+  const int gems = ProfileKeys::Gems.Get(profile);
   if (seen_) {
     if (currency != currency_) log_.Currency(static_cast<int64_t>(currency) - currency_);
     if (gems != gems_) log_.Gems(static_cast<int64_t>(gems) - gems_);
@@ -110,17 +111,18 @@ void Bot::Watch(Engine& engine) {
   if (scene == kBattleScene && !inBattle_) {
     inBattle_ = true;
     victory_ = false;
-    mode_ = profile.GetInt("GameMode");
-    gemsAtStart_ = profile.GetInt("Gems");
-    currencyAtStart_ = profile.GetInt("Currency");
-    level_ = profile.GetInt("CurentLevel");
+    mode_ = ProfileKeys::GameMode.Get(profile);
+    gemsAtStart_ = ProfileKeys::Gems.Get(profile);
+    currencyAtStart_ = ProfileKeys::Currency.Get(profile);
+    level_ = ProfileKeys::CurentLevel.Get(profile);
     lastGameTime_ = gameTime;
     bossDown_ = false;
     levelWon_ = false;
     fingerDown_ = false;
     pilot_ = BotPilot();
-    const bool mounted[4] = {profile.GetInt("Gun2") == 1, profile.GetInt("Gun3") == 1,
-                             profile.GetInt("Gun4") == 1, profile.GetInt("Gun5") == 1};
+    const bool mounted[4] = {
+        ProfileKeys::Gun.Get(profile, 2) == 1, ProfileKeys::Gun.Get(profile, 3) == 1,
+        ProfileKeys::Gun.Get(profile, 4) == 1, ProfileKeys::Gun.Get(profile, 5) == 1};
     guns_ = BotPilot::Guns(mounted);
     planIn_ = 0;
     // A player who took over gives the new battle back to the bot.
@@ -150,8 +152,8 @@ void Bot::Watch(Engine& engine) {
   const auto won = BotGarage::WonLevels(profile);
   log_.BattleEnded(mode_, level_, victory_, Level::WaveNumber, Level::Score,
                    std::accumulate(won.begin(), won.end(), 0));
-  garage_.BattleEnded(mode_, level_, victory_, profile.GetInt("Gems") - gemsAtStart_,
-                      profile.GetInt("Currency") - currencyAtStart_);
+  garage_.BattleEnded(mode_, level_, victory_, ProfileKeys::Gems.Get(profile) - gemsAtStart_,
+                      ProfileKeys::Currency.Get(profile) - currencyAtStart_);
   idleSince_ = engine.GetTime().UnscaledTime;
 }
 
@@ -159,8 +161,8 @@ void Bot::Drive(Engine& engine) {
   Input& input = engine.GetInput();
   const ProfileStore& profile = engine.GetProfile();
   BotPilot::Field field;
-  const float moveFactor =
-      CombatFormulas::MoveFactor(profile.GetInt("Speed"), profile.GetInt("BoostSpeed"));
+  const float moveFactor = CombatFormulas::MoveFactor(ProfileKeys::Speed.Get(profile),
+                                                      ProfileKeys::BoostSpeed.Get(profile));
   const float health = Level::HealthMax > 0.0f ? Level::HealthCurrent / Level::HealthMax : 1.0f;
   if (Level::Dead || !pilot_.Look(engine.GetWorld(), moveFactor, health, field)) {
     if (fingerDown_) input.SetPointerWorld(false, finger_);

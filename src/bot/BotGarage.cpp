@@ -7,6 +7,7 @@
 #include "ProfileStore.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
+#include "profile/ProfileKeys.h"
 
 namespace {
 
@@ -24,16 +25,18 @@ constexpr int kCarPage = 0, kShopPage = 1, kArmoryPage = 3, kBoostsPage = 4, kLe
 // armour boost of a strike divides damage by 3 instead of 2, then health (two a point), the
 // rest of speed, armour to 50 (armour counts by whole 25s) and power (it counts from 50).
 struct StatStep {
-  const char* Stat;
+  IntKey Stat;
   int Upto;
 };
-const StatStep kStatSteps[] = {{"Speed", 15}, {"Armor", 25}, {"Health", 50},
-                               {"Speed", 50}, {"Armor", 50}, {"Power", 50}};
-const char* const kStatOrder[] = {"Speed", "Armor", "Power", "Health"};
+const StatStep kStatSteps[] = {{ProfileKeys::Speed, 15},  {ProfileKeys::Armor, 25},
+                               {ProfileKeys::Health, 50}, {ProfileKeys::Speed, 50},
+                               {ProfileKeys::Armor, 50},  {ProfileKeys::Power, 50}};
+const IntKey kStatOrder[] = {ProfileKeys::Speed, ProfileKeys::Armor, ProfileKeys::Power,
+                             ProfileKeys::Health};
 
 // What gems buy, in the order the bot wants it.
 struct GemItem {
-  const char* OwnedKey;  // empty for the ten stat points
+  int Gun;  // the gun slot it buys; 0 for the ten stat points
   int Price;
   const char* Widget;
   int Page;
@@ -46,9 +49,9 @@ constexpr double kUntriedWorth = 100.0;
 // Lost tries at the frontier without boosts before the bot earns gems for a strike elsewhere.
 constexpr int kTriesUnboosted = 2;
 const GemItem kGemItems[] = {
-    {"Gun2", 100, "ArmoryPage/GunSlots/Gun2", kArmoryPage},
-    {"Gun3", 100, "ArmoryPage/GunSlots/Gun3", kArmoryPage},
-    {"", 200, "ShopPage/Offer2", kShopPage},
+    {2, 100, "ArmoryPage/GunSlots/Gun2", kArmoryPage},
+    {3, 100, "ArmoryPage/GunSlots/Gun3", kArmoryPage},
+    {0, 200, "ShopPage/Offer2", kShopPage},
 };
 
 // By the same path lookup the input files' presses use.
@@ -65,8 +68,8 @@ int ShownPage(const SceneManager& scenes) {
 
 int StatRoom(const ProfileStore& profile) {
   int room = 0;
-  for (const char* s : kStatOrder) room += kStatLimit - profile.GetInt(s);
-  return room - profile.GetInt("StatsToSpend");
+  for (const IntKey& s : kStatOrder) room += kStatLimit - s.Get(profile);
+  return room - ProfileKeys::StatsToSpend.Get(profile);
 }
 
 bool Open(const std::array<int, 31>& won, int mode, int index) {
@@ -78,7 +81,7 @@ bool Open(const std::array<int, 31>& won, int mode, int index) {
 
 std::array<int, 31> BotGarage::WonLevels(const ProfileStore& profile) {
   std::array<int, 31> won{};
-  const std::string text = profile.GetString("UnlockedLevels");
+  const std::string text = ProfileKeys::UnlockedLevels.Get(profile);
   std::string_view rest = text;
   for (size_t i = 0; i < won.size(); ++i) {
     const size_t bar = rest.find('|');
@@ -102,9 +105,10 @@ std::pair<int, int> BotGarage::Frontier(const std::array<int, 31>& won) {
 
 bool BotGarage::Strike(const ProfileStore& profile) {
   const int mode = Frontier(WonLevels(profile)).first;
-  const bool fronts = profile.GetInt("Gun2") == 1 && profile.GetInt("Gun3") == 1;
+  const bool fronts =
+      ProfileKeys::Gun.Get(profile, 2) == 1 && ProfileKeys::Gun.Get(profile, 3) == 1;
   // The front guns come first: they are for every battle to come.
-  return mode >= 1 && mode < kExtreme && fronts && profile.GetInt("Gems") >= kStrikeGems;
+  return mode >= 1 && mode < kExtreme && fronts && ProfileKeys::Gems.Get(profile) >= kStrikeGems;
 }
 
 std::pair<int, int> BotGarage::Target(const ProfileStore& profile) const {
@@ -175,10 +179,11 @@ std::string BotGarage::Popup(const SceneManager& scenes) {
 }
 
 std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& profile) {
-  if (profile.GetInt("StatsToSpend") > 0)
+  if (ProfileKeys::StatsToSpend.Get(profile) > 0)
     for (const StatStep& step : kStatSteps)
-      if (profile.GetInt(step.Stat) < step.Upto)
-        return OnPage(scenes, kCarPage, std::string("CarPage/Stat") + step.Stat + "/AddButton");
+      if (step.Stat.Get(profile) < step.Upto)
+        return OnPage(scenes, kCarPage,
+                      std::string("CarPage/Stat") + step.Stat.Name + "/AddButton");
 
   if (const auto frontier = Frontier(WonLevels(profile)); frontier != frontier_) {
     frontier_ = frontier;
@@ -188,10 +193,10 @@ std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& pro
   // A try at the frontier with the gems for every boost at the top level is a strike.
   const bool strike = std::pair{mode, level} == frontier_ && Strike(profile);
 
-  const int gems = profile.GetInt("Gems");
+  const int gems = ProfileKeys::Gems.Get(profile);
   for (const GemItem& item : kGemItems) {
-    const bool stats = *item.OwnedKey == 0;
-    if (stats ? StatRoom(profile) < 10 : profile.GetInt(item.OwnedKey) == 1) continue;
+    const bool stats = item.Gun == 0;
+    if (stats ? StatRoom(profile) < 10 : ProfileKeys::Gun.Get(profile, item.Gun) == 1) continue;
     // The first thing still wanted is saved for; nothing cheaper jumps the queue. Stat points
     // for gems wait for the gems of a strike.
     if (gems < item.Price + (stats ? kStrikeGems : 0)) break;
@@ -201,7 +206,7 @@ std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& pro
   }
 
   // Coins: stat points.
-  const int currency = profile.GetInt("Currency");
+  const int currency = ProfileKeys::Currency.Get(profile);
   if (StatRoom(profile) >= 5 && currency >= 10000) {
     intent_ = "buy";
     const std::string path = OnPage(scenes, kShopPage, "ShopPage/Offer1");
@@ -222,8 +227,10 @@ std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& pro
   const int want[4] = {level3, level3, level3, level3};  // speed, power, health, armor
   boosted_ = strike;
   const char* const names[] = {"Speed", "Power", "Health", "Armor"};
+  const IntKey boosts[] = {ProfileKeys::BoostSpeed, ProfileKeys::BoostPower,
+                           ProfileKeys::BoostHealth, ProfileKeys::BoostArmor};
   for (int b = 0; b < 4; ++b) {
-    const int have = profile.GetInt(std::string("Boost") + names[b]);
+    const int have = boosts[b].Get(profile);
     if (have == want[b]) continue;
     // A press on the chosen level takes it off.
     return OnPage(scenes, kBoostsPage,
@@ -238,7 +245,7 @@ std::string BotGarage::Start(const SceneManager& scenes, const ProfileStore& pro
   if (page < 0) return "";
   if (page != kLevelPage) return kPagesPath + kPages[page] + "/PlayButton";
   const auto [mode, level] = Target(profile);
-  const int shownMode = profile.GetInt("GameMode");
+  const int shownMode = ProfileKeys::GameMode.Get(profile);
   const std::string levels = kPagesPath + "LevelSelectPage/";
   if (shownMode < mode) return levels + "NextMode";
   if (shownMode > mode) return levels + "PreviousMode";

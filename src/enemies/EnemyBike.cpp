@@ -9,6 +9,7 @@
 #include "battle/CombatFormulas.h"
 #include "battle/Level.h"
 #include "enemies/ProjectileEnemy.h"
+#include "profile/ProfileKeys.h"
 
 void EnemyBike::Describe(ScriptClassBuilder<EnemyBike>& c) {
   c.Field("EnemyBikeSprites", &EnemyBike::EnemyBikeSprites)
@@ -41,7 +42,7 @@ ShotRange ShotRangeForWave(int wave) {
 }  // namespace
 
 void EnemyBike::OnStarted() {
-  const int mode = GetProfile().GetInt("GameMode");
+  const int mode = ProfileKeys::GameMode.Get(GetProfile());
 
   // Two nested draws favour the first sprites; the last one never shows.
   const int r = GetRandom().Range(0, static_cast<int>(EnemyBikeSprites.size()));
@@ -77,7 +78,8 @@ void EnemyBike::OnFrame() {
     const Vector3 at = t.Position();
     Instantiate(Explosion, at, 0.0f);
     Level::BikesInPlay -= 1;
-    Level::Score = Saturating::Add(Level::Score, int64_t{GetProfile().GetInt("GameMode")} + 1);
+    Level::Score =
+        Saturating::Add(Level::Score, int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 1);
     Instantiate(PowerUp, at, 0.0f);
     Emit("killed");
     Destroy(Object());
@@ -105,7 +107,7 @@ void EnemyBike::Attack() {
   FirePauseTimerTemp -= GetTime().DeltaTime;
   if (FirePauseTimerTemp > 0.0f) return;
 
-  if (GetProfile().GetInt("GameMode") == 3) {
+  if (ProfileKeys::GameMode.Get(GetProfile()) == 3) {
     Fire(SpawnpointBikeLeft, -1.0f);
     Fire(SpawnpointBikeRight, 1.0f);
   } else {
@@ -138,8 +140,8 @@ void EnemyBike::Damage(int weaponnumber) {
   if (Object().GetTransform().Position().y > 4.2f) return;
   ProfileStore& profile = GetProfile();
   const float lost = CombatFormulas::DamageToEnemy(
-      weaponnumber, StickyStuck, profile.GetInt("Power"), profile.GetInt("BoostPower"),
-      Level::GameMode, Level::WaveNumber);
+      weaponnumber, StickyStuck, ProfileKeys::Power.Get(profile),
+      ProfileKeys::BoostPower.Get(profile), Level::GameMode, Level::WaveNumber);
   HealthCurrent -= lost;
   if (GetTrace().Enabled())
     GetTrace().Emit("hit", {{"target", "bike"}, {"weapon", weaponnumber}, {"amount", lost}});

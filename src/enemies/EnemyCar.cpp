@@ -14,6 +14,7 @@
 #include "battle/Level.h"
 #include "battle/PlayerCar.h"
 #include "enemies/ProjectileEnemy.h"
+#include "profile/ProfileKeys.h"
 
 namespace {
 constexpr float kFollowLimit = 2.03f;
@@ -57,7 +58,7 @@ void EnemyCar::Describe(ScriptClassBuilder<EnemyCar>& c) {
 }
 
 void EnemyCar::OnStarted() {
-  const int mode = GetProfile().GetInt("GameMode");
+  const int mode = ProfileKeys::GameMode.Get(GetProfile());
   StuckTimerTemp = StuckTimer;
   HealthMax = 100.0f + 30.0f * static_cast<float>(mode);
   FirePauseTimer = 1.0f - 0.25f * static_cast<float>(mode);
@@ -149,7 +150,8 @@ void EnemyCar::Die() {
   Instantiate(BossExplosion, Object().GetTransform().Position(), 0.0f);
   Level::BossDead = true;
   Level::Interlude = true;
-  Level::Score = Saturating::Add(Level::Score, 2 * int64_t{GetProfile().GetInt("GameMode")} + 2);
+  Level::Score =
+      Saturating::Add(Level::Score, 2 * int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 2);
   Emit("destroyed");
   Destroy(Object());
 }
@@ -174,10 +176,11 @@ void EnemyCar::Damage(int weaponnumber) {
   const ProfileStore& profile = GetProfile();
   // Without a difficulty base the divisor may reach 0; such a hit does nothing.
   const float divisor = CombatFormulas::DifficultyDivisor(mode, Level::WaveNumber);
-  const float amount = divisor > 0.0f ? CombatFormulas::DamageToEnemy(
-                                            weaponnumber, StickyStuck, profile.GetInt("Power"),
-                                            profile.GetInt("BoostPower"), mode, Level::WaveNumber)
-                                      : 0.0f;
+  const float amount = divisor > 0.0f
+                           ? CombatFormulas::DamageToEnemy(
+                                 weaponnumber, StickyStuck, ProfileKeys::Power.Get(profile),
+                                 ProfileKeys::BoostPower.Get(profile), mode, Level::WaveNumber)
+                           : 0.0f;
   HealthCurrent -= amount;
   if (GetTrace().Enabled())
     GetTrace().Emit("hit", {{"target", "boss"}, {"weapon", weaponnumber}, {"amount", amount}});
@@ -226,7 +229,7 @@ void EnemyCar::Attack() {
     ShotsFired = 0;
     GunToFire = GunToFire < 3 ? GunToFire + 1 : 0;
   };
-  switch (GetProfile().GetInt("GameMode")) {
+  switch (ProfileKeys::GameMode.Get(GetProfile())) {
     case 0:
       if (++ShotsFired >= 3) changeGroup();
       break;

@@ -7,6 +7,7 @@
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
 #include "battle/Level.h"
+#include "profile/ProfileKeys.h"
 
 void ProjectileEnemy::Describe(ScriptClassBuilder<ProjectileEnemy>& c) {
   c.Field("ExplosionProjectileNormalRed", &ProjectileEnemy::ExplosionProjectileNormalRed)
@@ -18,7 +19,7 @@ void ProjectileEnemy::WeaponType(int tempweapontype) { WeaponNumber = tempweapon
 void ProjectileEnemy::OnStarted() {
   RB2D.Bind(*this);
   // The mode holds for the whole battle; kinds 1 and 3 read it every frame.
-  const int mode = GetProfile().GetInt("GameMode");
+  const int mode = ProfileKeys::GameMode.Get(GetProfile());
   Mode = static_cast<int8_t>(mode);
   Speed = 3.0f + 0.5f * static_cast<float>(mode);
   if (RB2D) RB2D->Velocity = Object().GetTransform().Up() * Speed;
@@ -120,8 +121,8 @@ void ProjectileEnemy::Grow() {
 void ProjectileEnemy::OnContact(SceneObject& other) {
   if (!other.CompareTag("Player")) return;
   ProfileStore& profile = GetProfile();
-  const int armor = profile.GetInt("Armor");
-  const int boostArmor = profile.GetInt("BoostArmor");
+  const int armor = ProfileKeys::Armor.Get(profile);
+  const int boostArmor = ProfileKeys::BoostArmor.Get(profile);
   float damage = 0.0f;
   if (Level::GameMode >= 0 && Level::GameMode <= 3) {
     damage = CombatFormulas::ShotDamageToPlayer(WeaponNumber, Level::GameMode, Level::WaveNumber,

@@ -5,6 +5,7 @@
 #include "ProfileStore.h"
 #include "Trace.h"
 #include "menu/MenuWidgets.h"
+#include "profile/ProfileKeys.h"
 #include "services/GPServices.h"
 
 using namespace menu_widgets;
@@ -136,21 +137,25 @@ void Menu::Describe(ScriptClassBuilder<Menu>& c) {
 
 void Menu::OnStarted() {
   ProfileStore& profile = GetProfile();
-  if (!profile.HasKey("RateGame")) profile.SetInt("RateGame", 0);
-  if (!profile.HasKey("RateGameCounter")) profile.SetInt("RateGameCounter", 0);
-  const bool ask = profile.GetInt("RateGame") == 0 && profile.GetInt("RateGameCounter") >= 5;
+  if (!profile.HasKey(ProfileKeys::RateGame.Name)) ProfileKeys::RateGame.Set(profile, 0);
+  if (!profile.HasKey(ProfileKeys::RateGameCounter.Name))
+    ProfileKeys::RateGameCounter.Set(profile, 0);
+  const bool ask =
+      ProfileKeys::RateGame.Get(profile) == 0 && ProfileKeys::RateGameCounter.Get(profile) >= 5;
   SetShown(RateGameObject, ask);
   if (GetTrace().Enabled()) GetTrace().Emit("rate_prompt", {{"shown", ask}});
 
   SetMenus(3);
   HidePopUp();
-  if (Slider* s = MusicSlider.Get()) s->SetValueWithoutNotify(profile.GetFloat("MusicVolume"));
-  if (Slider* s = EffectsSlider.Get()) s->SetValueWithoutNotify(profile.GetFloat("EffectsVolume"));
-  SetShown(MusicCheck, profile.GetInt("Music") != 0);
-  SetShown(EffectsCheck, profile.GetInt("Effects") != 0);
+  if (Slider* s = MusicSlider.Get())
+    s->SetValueWithoutNotify(ProfileKeys::MusicVolume.Get(profile));
+  if (Slider* s = EffectsSlider.Get())
+    s->SetValueWithoutNotify(ProfileKeys::EffectsVolume.Get(profile));
+  SetShown(MusicCheck, ProfileKeys::Music.Get(profile) != 0);
+  SetShown(EffectsCheck, ProfileKeys::Effects.Get(profile) != 0);
   // A slider of a sound that is off starts as the toggle would leave it: not interactable.
-  if (Slider* s = MusicSlider.Get()) s->Interactable = profile.GetInt("Music") != 0;
-  if (Slider* s = EffectsSlider.Get()) s->Interactable = profile.GetInt("Effects") != 0;
+  if (Slider* s = MusicSlider.Get()) s->Interactable = ProfileKeys::Music.Get(profile) != 0;
+  if (Slider* s = EffectsSlider.Get()) s->Interactable = ProfileKeys::Effects.Get(profile) != 0;
 }
 
 void Menu::OnFrame() {
@@ -169,8 +174,8 @@ void Menu::OnFrame() {
 }
 
 void Menu::SetTopBarText() {
-  SetText(CurrencyText, std::to_string(GetProfile().GetInt("Currency")));
-  SetText(GemsText, std::to_string(GetProfile().GetInt("Gems")));
+  SetText(CurrencyText, std::to_string(ProfileKeys::Currency.Get(GetProfile())));
+  SetText(GemsText, std::to_string(ProfileKeys::Gems.Get(GetProfile())));
 }
 
 void Menu::SetMenus(int menunumber) {
@@ -221,22 +226,24 @@ void Menu::ClosePopup() { HidePopUp(); }
 void Menu::PopUpButton1() { HidePopUp(); }
 void Menu::PopUpButton2() { HidePopUp(); }
 
-void Menu::MusicSliderFunction(float newvalue) { GetProfile().SetFloat("MusicVolume", newvalue); }
+void Menu::MusicSliderFunction(float newvalue) {
+  ProfileKeys::MusicVolume.Set(GetProfile(), newvalue);
+}
 
 void Menu::EffectsSliderFunction(float newvalue) {
-  GetProfile().SetFloat("EffectsVolume", newvalue);
+  ProfileKeys::EffectsVolume.Set(GetProfile(), newvalue);
 }
 
 void Menu::Music() {
-  const bool on = GetProfile().GetInt("Music") == 0;
-  GetProfile().SetInt("Music", on ? 1 : 0);
+  const bool on = ProfileKeys::Music.Get(GetProfile()) == 0;
+  ProfileKeys::Music.Set(GetProfile(), on ? 1 : 0);
   SetShown(MusicCheck, on);
   if (Slider* s = MusicSlider.Get()) s->Interactable = on;
 }
 
 void Menu::Effects() {
-  const bool on = GetProfile().GetInt("Effects") == 0;
-  GetProfile().SetInt("Effects", on ? 1 : 0);
+  const bool on = ProfileKeys::Effects.Get(GetProfile()) == 0;
+  ProfileKeys::Effects.Set(GetProfile(), on ? 1 : 0);
   SetShown(EffectsCheck, on);
   if (Slider* s = EffectsSlider.Get()) s->Interactable = on;
 }
@@ -252,6 +259,6 @@ void Menu::LeaderboardButton() {
 void Menu::EmitPurchase(const std::string& item) {
   if (!GetTrace().Enabled()) return;
   GetTrace().Emit("purchase", {{"item", item},
-                               {"currency", GetProfile().GetInt("Currency")},
-                               {"gems", GetProfile().GetInt("Gems")}});
+                               {"currency", ProfileKeys::Currency.Get(GetProfile())},
+                               {"gems", ProfileKeys::Gems.Get(GetProfile())}});
 }

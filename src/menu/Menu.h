@@ -11,6 +11,7 @@
 #include "Slider.h"
 #include "Text.h"
 #include "TimeSpan.h"
+#include "profile/ProfileKeys.h"
 
 /// The garage (scene 1). It keeps no game state of its own: every frame it redraws the top bar
 /// and the page that shows from the profile, and every button writes the profile at once.
@@ -184,9 +185,9 @@ class Menu : public SceneScript {
   void SetArmoryMenu();
   void SetBoostMenu();
 
-  void AddStat(const std::string& key);
+  void AddStat(const IntKey& key);
   void ShopCarButton(int car);
-  void ShopBuyStatsButton(int offer, const std::string& balanceKey, int price);
+  void ShopBuyStatsButton(int offer, const IntKey& balanceKey, int price);
   void FillCarPopUp();
   void FillStatsPopUp();
   void ArmoryCarGunButton(int gun);
@@ -195,8 +196,7 @@ class Menu : public SceneScript {
   void PopUpUnlockItems(int question, int price, int priceimage);
   void FillProjectilePopUp();
   void SetPopUpProjectile(int buttonnumber);
-  void SetBoostButton(const std::string& ppboost, const std::string& ppcost, int price,
-                      int boostnuumber);
+  void SetBoostButton(const IntKey& ppboost, const IntKey& ppcost, int price, int boostnuumber);
 
   void LoadLevelSelect();
   void SetLevelLockCovers();

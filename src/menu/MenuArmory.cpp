@@ -14,21 +14,22 @@ constexpr int kGunSlots = 6;
 constexpr int kProjectileKinds = 6;
 
 struct UnlockItem {
-  const char* Key;
+  IndexedIntKey Key;
+  int Index;
   int Price;
   const char* Question;
 };
 // Items 0 to 3 are gun slots 2 to 5, items 4 to 8 projectile kinds 1 to 5.
 const UnlockItem kUnlockItems[] = {
-    {"Gun2", 100, "Unlock Gun?"},
-    {"Gun3", 100, "Unlock Gun?"},
-    {"Gun4", 250, "Unlock Gun?"},
-    {"Gun5", 250, "Unlock Gun?"},
-    {"Projectile1", 25, "Unlock Penetrator?"},
-    {"Projectile2", 50, "Unlock Splitter?"},
-    {"Projectile3", 100, "Unlock Sticky Icky?"},
-    {"Projectile4", 250, "Unlock Grower?"},
-    {"Projectile5", 500, "Unlock Seeker?"},
+    {ProfileKeys::Gun, 2, 100, "Unlock Gun?"},
+    {ProfileKeys::Gun, 3, 100, "Unlock Gun?"},
+    {ProfileKeys::Gun, 4, 250, "Unlock Gun?"},
+    {ProfileKeys::Gun, 5, 250, "Unlock Gun?"},
+    {ProfileKeys::Projectile, 1, 25, "Unlock Penetrator?"},
+    {ProfileKeys::Projectile, 2, 50, "Unlock Splitter?"},
+    {ProfileKeys::Projectile, 3, 100, "Unlock Sticky Icky?"},
+    {ProfileKeys::Projectile, 4, 250, "Unlock Grower?"},
+    {ProfileKeys::Projectile, 5, 500, "Unlock Seeker?"},
 };
 constexpr int kUnlockItemCount = 9;
 
@@ -40,13 +41,13 @@ int ProjectilePrice(int kind) { return kUnlockItems[kind + 3].Price; }
 void Menu::SetArmoryMenu() {
   ProfileStore& profile = GetProfile();
   if (Image* car = ArmoryCarImage.Get())
-    if (const Sprite* s = At(CarSprites, profile.GetInt("Cars"))) car->Picture = *s;
+    if (const Sprite* s = At(CarSprites, ProfileKeys::Cars.Get(profile))) car->Picture = *s;
 
   for (int g = 0; g < kGunSlots; ++g) {
     SceneObject* b = Get(At(ArmoryCarGunButtons, g));
     SceneObject* frame = Child(b, "Image");
     SceneObject* icon = Child(frame, "Icon");
-    if (profile.GetInt(ProfileKeys::Indexed("Gun", g)) == 1) {
+    if (ProfileKeys::Gun.Get(profile, g) == 1) {
       if (g >= 2) {
         SetShown(Child(icon, "PriceImage"), false);
         SetShown(Child(icon, "PriceText"), false);
@@ -55,7 +56,7 @@ void Menu::SetArmoryMenu() {
       if (Image* i = ImageOf(icon)) {
         i->Enabled = true;
         i->Color = ColorSelected;
-        const int kind = profile.GetInt(ProfileKeys::Indexed("ProjectileForGun", g));
+        const int kind = ProfileKeys::ProjectileForGun.Get(profile, g);
         if (const Sprite* s = At(ProjectileSprites, kind)) i->Picture = *s;
       }
       SetShown(b, true);
@@ -68,11 +69,11 @@ void Menu::SetArmoryMenu() {
   for (int k = 1; k < kProjectileKinds; ++k) {
     SceneObject* p = Get(At(ArmoryBottomProjectileButtons, k));
     SceneObject* locked = Child(Child(p, "Image"), "LockedImage");
-    if (profile.GetInt(ProfileKeys::Indexed("Projectile", k)) == 1) {
+    if (ProfileKeys::Projectile.Get(profile, k) == 1) {
       SetPressable(p, false);
       Tint(p, ColorSelected);
       SetShown(locked, false);
-    } else if (profile.GetInt(ProfileKeys::Indexed("Projectile", k - 1)) == 1) {
+    } else if (ProfileKeys::Projectile.Get(profile, k - 1) == 1) {
       // On offer: the price shows in place of the padlock.
       SetImageEnabled(locked, false);
       SetShown(Child(locked, "Image"), true);
@@ -87,8 +88,8 @@ void Menu::SetArmoryMenu() {
 
 void Menu::ArmoryCarGunButton(int gun) {
   ProfileStore& profile = GetProfile();
-  if (gun >= 2 && profile.GetInt(ProfileKeys::Indexed("Gun", gun)) != 1) {
-    if (profile.GetInt("Gems") < GunPrice(gun)) {
+  if (gun >= 2 && ProfileKeys::Gun.Get(profile, gun) != 1) {
+    if (ProfileKeys::Gems.Get(profile) < GunPrice(gun)) {
       SetMenus(1);
     } else {
       ArmoryUnlockItem = gun - 2;
@@ -109,12 +110,12 @@ void Menu::ArmoryCarGunButton5() { ArmoryCarGunButton(5); }
 
 void Menu::UnlockProjectile(int kind) {
   ProfileStore& profile = GetProfile();
-  if (profile.GetInt(ProfileKeys::Indexed("Projectile", kind)) == 1 ||
-      profile.GetInt("Gems") < ProjectilePrice(kind)) {
+  if (ProfileKeys::Projectile.Get(profile, kind) == 1 ||
+      ProfileKeys::Gems.Get(profile) < ProjectilePrice(kind)) {
     SetMenus(1);
     return;
   }
-  if (profile.GetInt(ProfileKeys::Indexed("Projectile", kind - 1)) == 1) {
+  if (ProfileKeys::Projectile.Get(profile, kind - 1) == 1) {
     ArmoryUnlockItem = kind + 3;
     OpenPopUp(4);
   }
@@ -146,20 +147,20 @@ void Menu::PopUpUnlockItemsButtonYes() {
   if (ArmoryUnlockItem < 0 || ArmoryUnlockItem >= kUnlockItemCount) return;
   ProfileStore& profile = GetProfile();
   const UnlockItem& item = kUnlockItems[ArmoryUnlockItem];
-  if (profile.GetInt(item.Key) == 1) {
+  if (item.Key.Get(profile, item.Index) == 1) {
     // Already owned (a restore came in between): nothing to pay for.
     HidePopUp();
     return;
   }
   // The balance may have changed since the pop-up opened; short of gems, do what the opening
   // button does then: show the shop.
-  if (profile.GetInt("Gems") < item.Price) {
+  if (ProfileKeys::Gems.Get(profile) < item.Price) {
     HidePopUp();
     SetMenus(1);
     return;
   }
-  profile.SetInt("Gems", profile.GetInt("Gems") - item.Price);
-  profile.SetInt(item.Key, 1);
+  ProfileKeys::Gems.Set(profile, ProfileKeys::Gems.Get(profile) - item.Price);
+  item.Key.Set(profile, item.Index, 1);
   HidePopUp();
   EmitPurchase(ArmoryUnlockItem <= 3 ? "gun" + std::to_string(ArmoryUnlockItem + 2)
                                      : "projectile" + std::to_string(ArmoryUnlockItem - 3));
@@ -171,13 +172,13 @@ void Menu::FillProjectilePopUp() {
   ProfileStore& profile = GetProfile();
   int counts[kProjectileKinds] = {};
   for (int g = 0; g < kGunSlots; ++g) {
-    const int kind = profile.GetInt(ProfileKeys::Indexed("ProjectileForGun", g));
+    const int kind = ProfileKeys::ProjectileForGun.Get(profile, g);
     if (kind >= 0 && kind < kProjectileKinds) ++counts[kind];
   }
   for (int k = 0; k < kProjectileKinds; ++k) {
     SceneObject* q = Get(At(PopUpProjectileButtons, k));
     Tint(q, ColorSelected);
-    const bool unlocked = profile.GetInt(ProfileKeys::Indexed("Projectile", k)) == 1;
+    const bool unlocked = ProfileKeys::Projectile.Get(profile, k) == 1;
     if (unlocked && counts[k] >= 2) {
       SetShown(q, false);
     } else if (unlocked) {
@@ -194,7 +195,7 @@ void Menu::FillProjectilePopUp() {
 
 void Menu::SetPopUpProjectile(int buttonnumber) {
   if (PopUpTempGunNumber < 0 || PopUpTempGunNumber >= kGunSlots) return;
-  GetProfile().SetInt(ProfileKeys::Indexed("ProjectileForGun", PopUpTempGunNumber), buttonnumber);
+  ProfileKeys::ProjectileForGun.Set(GetProfile(), PopUpTempGunNumber, buttonnumber);
   HidePopUp();
 }
 

@@ -4,25 +4,27 @@
 #include "ProfileStore.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
+#include "profile/ProfileKeys.h"
 
 using namespace menu_widgets;
 
 namespace {
 
 constexpr int kStatLimit = 50;
-const char* const kStatKeys[] = {"Speed", "Power", "Health", "Armor"};
+const IntKey kStatKeys[] = {ProfileKeys::Speed, ProfileKeys::Power, ProfileKeys::Health,
+                            ProfileKeys::Armor};
 
 }  // namespace
 
 void Menu::SetCarMenu() {
   ProfileStore& profile = GetProfile();
-  const int points = profile.GetInt("StatsToSpend");
+  const int points = ProfileKeys::StatsToSpend.Get(profile);
   if (Text* t = StatsText.Get()) {
     t->Value = "Stat points to spend: " + std::to_string(points);
     t->Color = points >= 1 ? Color{0.0f, 1.0f, 0.0f, 1.0f} : Color{1.0f, 0.0f, 0.0f, 1.0f};
   }
   for (int s = 0; s < 4; ++s) {
-    const int v = profile.GetInt(kStatKeys[s]);
+    const int v = kStatKeys[s].Get(profile);
     if (const auto* bar = At(StatsImages, s); bar && bar->Get())
       bar->Get()->SetFillAmount(static_cast<float>(v) * 2.0f / 100.0f);
     if (const auto* percent = At(CarStatPercentText, s))
@@ -31,15 +33,15 @@ void Menu::SetCarMenu() {
   }
 }
 
-void Menu::AddStat(const std::string& key) {
+void Menu::AddStat(const IntKey& key) {
   ProfileStore& profile = GetProfile();
-  if (profile.GetInt("StatsToSpend") > 0 && profile.GetInt(key) < kStatLimit) {
-    profile.SetInt("StatsToSpend", profile.GetInt("StatsToSpend") - 1);
-    profile.SetInt(key, profile.GetInt(key) + 1);
+  if (ProfileKeys::StatsToSpend.Get(profile) > 0 && key.Get(profile) < kStatLimit) {
+    ProfileKeys::StatsToSpend.Set(profile, ProfileKeys::StatsToSpend.Get(profile) - 1);
+    key.Set(profile, key.Get(profile) + 1);
   }
 }
 
-void Menu::AddStatSpeed() { AddStat("Speed"); }
-void Menu::AddStatPower() { AddStat("Power"); }
-void Menu::AddStatHealth() { AddStat("Health"); }
-void Menu::AddStatArmor() { AddStat("Armor"); }
+void Menu::AddStatSpeed() { AddStat(ProfileKeys::Speed); }
+void Menu::AddStatPower() { AddStat(ProfileKeys::Power); }
+void Menu::AddStatHealth() { AddStat(ProfileKeys::Health); }
+void Menu::AddStatArmor() { AddStat(ProfileKeys::Armor); }

@@ -7,6 +7,7 @@
 #include "Trace.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
+#include "profile/ProfileKeys.h"
 #include "profile/UnlockedLevels.h"
 #include "services/LoadingScreenManager.h"
 
@@ -17,14 +18,15 @@ namespace {
 constexpr int kExtreme = 3;
 constexpr int kBattleScene = 2;
 const char* const kModeTitles[] = {"Easy", "Medium", "Hard", "Extreme"};
-const char* const kBoostKeys[] = {"BoostSpeed", "BoostPower", "BoostHealth", "BoostArmor"};
+const IntKey kBoostKeys[] = {ProfileKeys::BoostSpeed, ProfileKeys::BoostPower,
+                             ProfileKeys::BoostHealth, ProfileKeys::BoostArmor};
 
 }  // namespace
 
 int Menu::CurrencyNeededToStart() const {
   int need = 0;
-  for (const char* key : kBoostKeys) {
-    const int v = GetProfile().GetInt(key);
+  for (const IntKey& key : kBoostKeys) {
+    const int v = key.Get(GetProfile());
     need += v == 1 ? 500 : v == 2 ? 1000 : 0;
   }
   return need;
@@ -32,8 +34,8 @@ int Menu::CurrencyNeededToStart() const {
 
 int Menu::GemsNeededToStart() const {
   int need = 0;
-  for (const char* key : kBoostKeys)
-    if (GetProfile().GetInt(key) == 3) need += 10;
+  for (const IntKey& key : kBoostKeys)
+    if (key.Get(GetProfile()) == 3) need += 10;
   return need;
 }
 
@@ -44,7 +46,8 @@ void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
     return;
   }
   bool damaged = false;
-  const auto flags = ::UnlockedLevels::Parse(GetProfile().GetString("UnlockedLevels"), &damaged);
+  const auto flags =
+      ::UnlockedLevels::Parse(ProfileKeys::UnlockedLevels.Get(GetProfile()), &damaged);
   // Entries past the record's 31 stay 0: they only keep Extreme's cover reads inside the array.
   std::copy(flags.begin(), flags.end(), UnlockedLevels.begin());
   if (damaged && !reportedDamagedLevels_) {
@@ -56,22 +59,20 @@ void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
 }
 
 bool Menu::IsSpecialLevel(int mode, int level) const {
-  static const char* const kSpecial[] = {"SpecialLevelEasy", "SpecialLevelMedium",
-                                         "SpecialLevelHard"};
   if (mode < 0 || mode > 2 || level < 1 || level > 10) return false;
-  const std::string key = kSpecial[mode];
-  return GetProfile().GetInt(key) == level - 1 && GetProfile().GetInt(key + "Complete") == 0;
+  return ProfileKeys::SpecialLevelOfMode[mode].Get(GetProfile()) == level - 1 &&
+         ProfileKeys::SpecialLevelCompleteOfMode[mode].Get(GetProfile()) == 0;
 }
 
 void Menu::LoadLevelSelect() {
   ProfileStore& profile = GetProfile();
-  int mode = profile.GetInt("GameMode");
+  int mode = ProfileKeys::GameMode.Get(profile);
   if (mode < 0 || mode > kExtreme) {
     // Not a state the game reaches; a damaged profile. Show the nearest mode.
     const int fixed = mode < 0 ? 0 : kExtreme;
     GetLog().Error("CW: Menu: \"GameMode\" " + std::to_string(mode) + " is out of range; set to " +
                    std::to_string(fixed));
-    profile.SetInt("GameMode", fixed);
+    ProfileKeys::GameMode.Set(profile, fixed);
     mode = fixed;
   }
   SetSpecialLevels();
@@ -92,7 +93,7 @@ void Menu::ShowModeArrows(int mode) {
 }
 
 void Menu::SetLevelLockCovers() {
-  const int m = GetProfile().GetInt("GameMode");
+  const int m = ProfileKeys::GameMode.Get(GetProfile());
   CheckAndSetUnlockedLevels("Load");
   for (int i = 0; i < 10; ++i) {
     SceneObject* cover = Get(At(LevelLockCovers, i));
@@ -114,9 +115,9 @@ void Menu::LevelSelectDisplay(bool extreme) {
 }
 
 void Menu::ModeSelectButtons(bool direction) {
-  const int mode = GetProfile().GetInt("GameMode") + (direction ? 1 : -1);
+  const int mode = ProfileKeys::GameMode.Get(GetProfile()) + (direction ? 1 : -1);
   if (mode < 0 || mode > kExtreme) return;  // the arrow that would leave the range is hidden
-  GetProfile().SetInt("GameMode", mode);
+  ProfileKeys::GameMode.Set(GetProfile(), mode);
   ShowModeArrows(mode);
   LoadLevelSelect();
 }
@@ -128,27 +129,27 @@ void Menu::LevelSelect(int level) {
     return;
   }
   if (level < 1 || level > 10) return;
-  const int mode = GetProfile().GetInt("GameMode");
-  GetProfile().SetInt("SpecialLevel", IsSpecialLevel(mode, level) ? 1 : 0);
+  const int mode = ProfileKeys::GameMode.Get(GetProfile());
+  ProfileKeys::SpecialLevel.Set(GetProfile(), IsSpecialLevel(mode, level) ? 1 : 0);
   StartLevel(level);
 }
 
 void Menu::StartLevel(int level) {
   ProfileStore& profile = GetProfile();
   FixBoosts();
-  profile.SetInt("Currency", profile.GetInt("Currency") - CurrencyNeededToStart());
-  profile.SetInt("Gems", profile.GetInt("Gems") - GemsNeededToStart());
-  profile.SetInt("CurentLevel", level);
+  ProfileKeys::Currency.Set(profile, ProfileKeys::Currency.Get(profile) - CurrencyNeededToStart());
+  ProfileKeys::Gems.Set(profile, ProfileKeys::Gems.Get(profile) - GemsNeededToStart());
+  ProfileKeys::CurentLevel.Set(profile, level);
   if (GetTrace().Enabled()) {
-    GetTrace().Emit("level_start", {{"mode", profile.GetInt("GameMode")},
+    GetTrace().Emit("level_start", {{"mode", ProfileKeys::GameMode.Get(profile)},
                                     {"level", level},
-                                    {"special", profile.GetInt("SpecialLevel")},
-                                    {"currency", profile.GetInt("Currency")},
-                                    {"gems", profile.GetInt("Gems")},
-                                    {"boostSpeed", profile.GetInt("BoostSpeed")},
-                                    {"boostPower", profile.GetInt("BoostPower")},
-                                    {"boostHealth", profile.GetInt("BoostHealth")},
-                                    {"boostArmor", profile.GetInt("BoostArmor")}});
+                                    {"special", ProfileKeys::SpecialLevel.Get(profile)},
+                                    {"currency", ProfileKeys::Currency.Get(profile)},
+                                    {"gems", ProfileKeys::Gems.Get(profile)},
+                                    {"boostSpeed", ProfileKeys::BoostSpeed.Get(profile)},
+                                    {"boostPower", ProfileKeys::BoostPower.Get(profile)},
+                                    {"boostHealth", ProfileKeys::BoostHealth.Get(profile)},
+                                    {"boostArmor", ProfileKeys::BoostArmor.Get(profile)}});
   }
   LoadingScreenManager::LoadScene(GetScenes(), kBattleScene);
 }
@@ -156,12 +157,12 @@ void Menu::StartLevel(int level) {
 void Menu::FixBoosts() {
   ProfileStore& profile = GetProfile();
   auto lower = [&](int from, int to) {
-    for (const char* key : kBoostKeys)
-      if (profile.GetInt(key) == from) profile.SetInt(key, to);
+    for (const IntKey& key : kBoostKeys)
+      if (key.Get(profile) == from) key.Set(profile, to);
   };
-  if (profile.GetInt("Gems") < GemsNeededToStart()) lower(3, 2);
-  if (profile.GetInt("Currency") >= CurrencyNeededToStart()) return;
+  if (ProfileKeys::Gems.Get(profile) < GemsNeededToStart()) lower(3, 2);
+  if (ProfileKeys::Currency.Get(profile) >= CurrencyNeededToStart()) return;
   lower(2, 1);
-  if (profile.GetInt("Currency") >= CurrencyNeededToStart()) return;
+  if (ProfileKeys::Currency.Get(profile) >= CurrencyNeededToStart()) return;
   lower(1, 0);
 }

@@ -2,21 +2,23 @@
 #include "ProfileStore.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
+#include "profile/ProfileKeys.h"
 
 using namespace menu_widgets;
 
 namespace {
 
 struct CarOffer {
-  const char* OwnedKey;
+  IntKey OwnedKey;
   int Price;
   const char* Line;
 };
 // Cars 1 and 2; car 0 is always owned.
-const CarOffer kCars[] = {{"Car1", 500, "Purchase for 500 "}, {"Car2", 750, "Purchase for 750 "}};
+const CarOffer kCars[] = {{ProfileKeys::Car1, 500, "Purchase for 500 "},
+                          {ProfileKeys::Car2, 750, "Purchase for 750 "}};
 
 struct StatOffer {
-  const char* BalanceKey;
+  IntKey BalanceKey;
   int Price;
   int Points;
   const char* Title;
@@ -24,9 +26,9 @@ struct StatOffer {
   int Icon;
 };
 const StatOffer kStatOffers[] = {
-    {"Currency", 2500, 1, "Buy 1 Stat Point", "2,500 ", 0},
-    {"Currency", 10000, 5, "Buy 5 Stat Point", "10,000 ", 0},
-    {"Gems", 200, 10, "Buy 10 Stat Point", "200 ", 1},
+    {ProfileKeys::Currency, 2500, 1, "Buy 1 Stat Point", "2,500 ", 0},
+    {ProfileKeys::Currency, 10000, 5, "Buy 5 Stat Point", "10,000 ", 0},
+    {ProfileKeys::Gems, 200, 10, "Buy 10 Stat Point", "200 ", 1},
 };
 
 constexpr int kTradeGems = 25;
@@ -36,19 +38,19 @@ constexpr int kTradeCurrency = 2500;
 
 void Menu::SetShopMenu() {
   ProfileStore& profile = GetProfile();
-  const int gems = profile.GetInt("Gems");
-  const int currency = profile.GetInt("Currency");
+  const int gems = ProfileKeys::Gems.Get(profile);
+  const int currency = ProfileKeys::Currency.Get(profile);
   for (int c = 1; c <= 2; ++c) {
     SceneObject* b = Get(At(ShopCarButtons, c));
     const CarOffer& car = kCars[c - 1];
-    if (profile.GetInt(car.OwnedKey) == 1) {
+    if (car.OwnedKey.Get(profile) == 1) {
       SetShown(Child(b, "Price"), false);
       Tint(b, ColorSelected);
     } else {
       Tint(b, gems >= car.Price ? ColorSelected : ColorUnselected);
     }
   }
-  const int inUse = profile.GetInt("Cars");
+  const int inUse = ProfileKeys::Cars.Get(profile);
   for (int c = 0; c < 3; ++c) SetShown(Child(Get(At(ShopCarButtons, c)), "Check"), false);
   SetShown(Child(Get(At(ShopCarButtons, inUse)), "Check"), true);
 
@@ -58,8 +60,8 @@ void Menu::SetShopMenu() {
     const int balance = o == 2 ? gems : currency;
     Tint(At(ShopBuyStatsButtons, o), balance >= offer.Price ? ColorSelected : ColorUnselected);
   }
-  const bool tier1 = profile.GetInt("VIP1") == 1;
-  const bool tier2 = profile.GetInt("VIP2") == 1;
+  const bool tier1 = ProfileKeys::VIP1.Get(profile) == 1;
+  const bool tier2 = ProfileKeys::VIP2.Get(profile) == 1;
   SetShown(Get(At(VIPCheckMarks, 0)), !tier1);
   SetShown(Get(At(VIPCheckMarks, 1)), tier1);
   SetShown(Get(At(VIPCheckMarks, 2)), !tier2);
@@ -69,13 +71,13 @@ void Menu::SetShopMenu() {
 void Menu::ShopCarButton(int car) {
   ProfileStore& profile = GetProfile();
   if (car == 0) {
-    if (profile.GetInt("Cars") != 0) profile.SetInt("Cars", 0);
+    if (ProfileKeys::Cars.Get(profile) != 0) ProfileKeys::Cars.Set(profile, 0);
     return;
   }
   const CarOffer& offer = kCars[car - 1];
-  if (profile.GetInt("Cars") != car && profile.GetInt(offer.OwnedKey) == 1) {
-    profile.SetInt("Cars", car);
-  } else if (profile.GetInt(offer.OwnedKey) != 1 && profile.GetInt("Gems") >= offer.Price) {
+  if (ProfileKeys::Cars.Get(profile) != car && offer.OwnedKey.Get(profile) == 1) {
+    ProfileKeys::Cars.Set(profile, car);
+  } else if (offer.OwnedKey.Get(profile) != 1 && ProfileKeys::Gems.Get(profile) >= offer.Price) {
     ShopCarToBuy = car;
     OpenPopUp(2);
   }
@@ -97,9 +99,9 @@ void Menu::BuyCarYes() {
   ProfileStore& profile = GetProfile();
   const CarOffer& offer = kCars[ShopCarToBuy - 1];
   // The balance may have changed since the pop-up opened: the test is made again here.
-  if (profile.GetInt(offer.OwnedKey) != 1 && profile.GetInt("Gems") >= offer.Price) {
-    profile.SetInt("Gems", profile.GetInt("Gems") - offer.Price);
-    profile.SetInt(offer.OwnedKey, 1);
+  if (offer.OwnedKey.Get(profile) != 1 && ProfileKeys::Gems.Get(profile) >= offer.Price) {
+    ProfileKeys::Gems.Set(profile, ProfileKeys::Gems.Get(profile) - offer.Price);
+    offer.OwnedKey.Set(profile, 1);
     HidePopUp();
     EmitPurchase("car" + std::to_string(ShopCarToBuy));
   }
@@ -107,16 +109,16 @@ void Menu::BuyCarYes() {
 
 void Menu::BuyCarNo() { HidePopUp(); }
 
-void Menu::ShopBuyStatsButton(int offer, const std::string& balanceKey, int price) {
-  if (GetProfile().GetInt(balanceKey) >= price) {
+void Menu::ShopBuyStatsButton(int offer, const IntKey& balanceKey, int price) {
+  if (balanceKey.Get(GetProfile()) >= price) {
     ShopStatsToBuy = offer;
     OpenPopUp(3);
   }
 }
 
-void Menu::ShopBuyStatsButton0() { ShopBuyStatsButton(0, "Currency", 2500); }
-void Menu::ShopBuyStatsButton1() { ShopBuyStatsButton(1, "Currency", 10000); }
-void Menu::ShopBuyStatsButton2() { ShopBuyStatsButton(2, "Gems", 200); }
+void Menu::ShopBuyStatsButton0() { ShopBuyStatsButton(0, ProfileKeys::Currency, 2500); }
+void Menu::ShopBuyStatsButton1() { ShopBuyStatsButton(1, ProfileKeys::Currency, 10000); }
+void Menu::ShopBuyStatsButton2() { ShopBuyStatsButton(2, ProfileKeys::Gems, 200); }
 
 void Menu::FillStatsPopUp() {
   if (ShopStatsToBuy < 0 || ShopStatsToBuy > 2) return;
@@ -131,9 +133,10 @@ void Menu::BuyStatsYes() {
   if (ShopStatsToBuy < 0 || ShopStatsToBuy > 2) return;
   ProfileStore& profile = GetProfile();
   const StatOffer& offer = kStatOffers[ShopStatsToBuy];
-  if (profile.GetInt(offer.BalanceKey) < offer.Price) return;
-  profile.SetInt(offer.BalanceKey, profile.GetInt(offer.BalanceKey) - offer.Price);
-  profile.SetInt("StatsToSpend", AddClamped(profile.GetInt("StatsToSpend"), offer.Points));
+  if (offer.BalanceKey.Get(profile) < offer.Price) return;
+  offer.BalanceKey.Set(profile, offer.BalanceKey.Get(profile) - offer.Price);
+  ProfileKeys::StatsToSpend.Set(profile,
+                                AddClamped(ProfileKeys::StatsToSpend.Get(profile), offer.Points));
   HidePopUp();
   EmitPurchase("stats" + std::to_string(offer.Points));
 }
@@ -142,8 +145,9 @@ void Menu::BuyStatsNo() { HidePopUp(); }
 
 void Menu::ShopTradeCurrencyButton() {
   ProfileStore& profile = GetProfile();
-  if (profile.GetInt("Gems") < kTradeGems) return;
-  profile.SetInt("Gems", profile.GetInt("Gems") - kTradeGems);
-  profile.SetInt("Currency", AddClamped(profile.GetInt("Currency"), kTradeCurrency));
+  if (ProfileKeys::Gems.Get(profile) < kTradeGems) return;
+  ProfileKeys::Gems.Set(profile, ProfileKeys::Gems.Get(profile) - kTradeGems);
+  ProfileKeys::Currency.Set(profile,
+                            AddClamped(ProfileKeys::Currency.Get(profile), kTradeCurrency));
   EmitPurchase("trade");
 }

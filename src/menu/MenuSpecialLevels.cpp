@@ -5,14 +5,16 @@
 #include "Random.h"
 #include "Trace.h"
 #include "menu/Menu.h"
+#include "profile/ProfileKeys.h"
 
 void Menu::Set24HourTimerStartTime() {
-  GetProfile().SetString("24HourTimerStartTime", GetClock().Now().ToBinaryText());
+  ProfileKeys::TwentyFourHourTimerStartTime.Set(GetProfile(), GetClock().Now().ToBinaryText());
 }
 
 TimeSpan Menu::Check24HourTimerRemaining() {
   DateTime start;
-  if (!DateTime::TryParseBinaryText(GetProfile().GetString("24HourTimerStartTime"), start)) {
+  if (!DateTime::TryParseBinaryText(ProfileKeys::TwentyFourHourTimerStartTime.Get(GetProfile()),
+                                    start)) {
     // Unreadable: count the period from now rather than never drawing again.
     GetLog().Error("CW: Menu: \"24HourTimerStartTime\" is damaged; the daily period starts now");
     Set24HourTimerStartTime();
@@ -23,7 +25,7 @@ TimeSpan Menu::Check24HourTimerRemaining() {
 
 void Menu::SetSpecialLevels() {
   ProfileStore& profile = GetProfile();
-  if (!profile.HasKey("24HourTimerStartTime")) Set24HourTimerStartTime();
+  if (!profile.HasKey(ProfileKeys::TwentyFourHourTimerStartTime.Name)) Set24HourTimerStartTime();
   const TimeSpan r = Set24HourTimerMaxTime - Check24HourTimerRemaining();
   // Only the hours, minutes and seconds of what is left count: whole days and fractions drop.
   TimeSpan t = TimeSpan::FromHours(r.Hours()) + TimeSpan::FromMinutes(r.Minutes()) +
@@ -32,26 +34,28 @@ void Menu::SetSpecialLevels() {
   const bool over = t == TimeSpan{};
 
   bool changed = false;
-  auto draw = [&](const char* key) {
-    if (!profile.HasKey(key) || over) {
-      profile.SetInt(key, GetRandom().Range(0, 9));
-      profile.SetInt(std::string(key) + "Complete", 0);
+  auto draw = [&](int mode) {
+    const IntKey& key = ProfileKeys::SpecialLevelOfMode[mode];
+    if (!profile.HasKey(key.Name) || over) {
+      key.Set(profile, GetRandom().Range(0, 9));
+      ProfileKeys::SpecialLevelCompleteOfMode[mode].Set(profile, 0);
       return true;
     }
     return false;
   };
-  changed |= draw("SpecialLevelEasy");
-  changed |= draw("SpecialLevelMedium");
-  if (draw("SpecialLevelHard")) {
+  changed |= draw(0);
+  changed |= draw(1);
+  if (draw(2)) {
     Set24HourTimerStartTime();
     changed = true;
   } else if (changed) {
     Set24HourTimerStartTime();
   }
   if (changed && GetTrace().Enabled()) {
-    GetTrace().Emit("special_levels", {{"easy", profile.GetInt("SpecialLevelEasy")},
-                                       {"medium", profile.GetInt("SpecialLevelMedium")},
-                                       {"hard", profile.GetInt("SpecialLevelHard")},
-                                       {"stamp", profile.GetString("24HourTimerStartTime")}});
+    GetTrace().Emit("special_levels",
+                    {{"easy", ProfileKeys::SpecialLevelEasy.Get(profile)},
+                     {"medium", ProfileKeys::SpecialLevelMedium.Get(profile)},
+                     {"hard", ProfileKeys::SpecialLevelHard.Get(profile)},
+                     {"stamp", ProfileKeys::TwentyFourHourTimerStartTime.Get(profile)}});
   }
 }

@@ -4,6 +4,7 @@
 #include "ProfileStore.h"
 #include "SceneObject.h"
 #include "Trace.h"
+#include "profile/ProfileKeys.h"
 
 void RateGame::OnCreated() { GetApp().AllowUrlPrefix(StoreLinkPrefix); }
 
@@ -12,11 +13,11 @@ void RateGame::Buttons(int i) {
   ProfileStore& profile = GetProfile();
   if (i == 0) {
     GetApp().OpenUrl(AppURL);
-    profile.SetInt("RateGame", 1);
+    ProfileKeys::RateGame.Set(profile, 1);
   } else if (i == 1) {
-    profile.SetInt("RateGame", 1);
+    ProfileKeys::RateGame.Set(profile, 1);
   } else {
-    profile.SetInt("RateGameCounter", 0);
+    ProfileKeys::RateGameCounter.Set(profile, 0);
   }
   Object().SetActive(false);
   if (GetTrace().Enabled()) GetTrace().Emit("rate_prompt", {{"answer", i}});

@@ -1,36 +1,67 @@
 #include "profile/ProfileKeys.h"
 
-std::string ProfileKeys::EmptyUnlockedLevels() {
-  std::string levels;
-  for (int i = 0; i < 31; ++i) {
-    if (i > 0) levels += "|";
-    levels += "0";
-  }
-  return levels;
+#include "ProfileStore.h"
+
+int32_t IntKey::Get(const ProfileStore& profile) const { return profile.GetInt(Name); }
+void IntKey::Set(ProfileStore& profile, int32_t value) const { profile.SetInt(Name, value); }
+
+float FloatKey::Get(const ProfileStore& profile) const { return profile.GetFloat(Name); }
+void FloatKey::Set(ProfileStore& profile, float value) const { profile.SetFloat(Name, value); }
+
+std::string StringKey::Get(const ProfileStore& profile) const { return profile.GetString(Name); }
+void StringKey::Set(ProfileStore& profile, const std::string& value) const {
+  profile.SetString(Name, value);
 }
+
+std::string IndexedIntKey::Name(int index) const { return Prefix + std::to_string(index); }
+int32_t IndexedIntKey::Get(const ProfileStore& profile, int index) const {
+  return profile.GetInt(Name(index));
+}
+void IndexedIntKey::Set(ProfileStore& profile, int index, int32_t value) const {
+  profile.SetInt(Name(index), value);
+}
+
+static_assert(std::char_traits<char>::length(ProfileKeys::UnlockedLevels.Default) == 61,
+              "31 flags and 30 bars");
 
 const std::vector<ProfileKeys::Default>& ProfileKeys::FirstRunDefaults() {
   // Built once; the table is constant data, not state.
   static const std::vector<Default> table = [] {
-    std::vector<Default> t = {
-        {"MusicVolume", 0.75f}, {"EffectsVolume", 0.75f}, {"Music", 1},
-        {"Effects", 1},         {"CurentLevel", 0},       {"UnlockedLevels", std::string()},
+    std::vector<Default> t;
+    auto add = [&t](const auto& key) { t.push_back({key.Name, KeyValue(key.Default)}); };
+    auto indexed = [&t](const IndexedIntKey& key, int ownedUpTo) {
+      for (int i = key.First; i < key.First + key.Count; ++i)
+        t.push_back({key.Name(i), i <= ownedUpTo ? 1 : 0});
     };
-    for (int n = 1; n <= 5; ++n) t.push_back({Indexed("Achievement", n), 0});
-    for (const char* k : {"StatsToSpend", "Speed", "Power", "Health", "Armor"}) t.push_back({k, 0});
-    t.push_back({"Gun0", 1});
-    t.push_back({"Gun1", 1});
-    for (int g = 2; g <= 5; ++g) t.push_back({Indexed("Gun", g), 0});
-    for (int g = 0; g <= 5; ++g) t.push_back({Indexed("ProjectileForGun", g), 0});
-    t.push_back({"Projectile0", 1});
-    for (int k = 1; k <= 5; ++k) t.push_back({Indexed("Projectile", k), 0});
-    for (const char* k : {"Currency", "Gems"}) t.push_back({k, 0});
-    t.push_back({"Energy", 3});
-    for (const char* k :
-         {"BoostSpeed", "BoostPower", "BoostHealth", "BoostArmor", "GameMode", "UnlockedGameModes",
-          "Cars", "Car1", "Car2", "VIP1", "VIP2", "SpecialLevel"})
-      t.push_back({k, 0});
+    add(MusicVolume);
+    add(EffectsVolume);
+    add(Music);
+    add(Effects);
+    add(CurentLevel);
+    t.push_back({UnlockedLevels.Name, std::string(UnlockedLevels.Default)});
+    indexed(Achievement, 0);
+    for (const IntKey& k : {StatsToSpend, Speed, Power, Health, Armor}) add(k);
+    indexed(Gun, 1);
+    indexed(ProjectileForGun, -1);
+    indexed(Projectile, 0);
+    for (const IntKey& k :
+         {Currency, Gems, Energy, BoostSpeed, BoostPower, BoostHealth, BoostArmor, GameMode,
+          UnlockedGameModes, Cars, Car1, Car2, VIP1, VIP2, SpecialLevel})
+      add(k);
     return t;
   }();
   return table;
+}
+
+void ProfileKeys::WriteFirstRunDefaults(ProfileStore& profile) {
+  for (const auto& d : FirstRunDefaults()) {
+    if (profile.HasKey(d.Key)) continue;
+    if (auto* i = std::get_if<int>(&d.Value)) {
+      profile.SetInt(d.Key, *i);
+    } else if (auto* f = std::get_if<float>(&d.Value)) {
+      profile.SetFloat(d.Key, *f);
+    } else {
+      profile.SetString(d.Key, std::get<std::string>(d.Value));
+    }
+  }
 }

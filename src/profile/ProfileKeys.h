@@ -1,10 +1,50 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <variant>
 #include <vector>
 
-/// The profile's key names and their first-run defaults, in the order the preloader writes them.
+class ProfileStore;
+
+/// A profile key of a fixed name. `Default` is what the first start writes (or, for a key with
+/// no first-run default, what its creator writes first); a read of an absent key still yields 0,
+/// 0.0 or the empty text, as the store gives it.
+struct IntKey {
+  const char* Name;
+  int32_t Default;
+  int32_t Get(const ProfileStore& profile) const;
+  void Set(ProfileStore& profile, int32_t value) const;
+};
+
+struct FloatKey {
+  const char* Name;
+  float Default;
+  float Get(const ProfileStore& profile) const;
+  void Set(ProfileStore& profile, float value) const;
+};
+
+struct StringKey {
+  const char* Name;
+  const char* Default;
+  std::string Get(const ProfileStore& profile) const;
+  void Set(ProfileStore& profile, const std::string& value) const;
+};
+
+/// Integer keys built at run time: the prefix and the index's decimal digits ("Gun" + 3 is
+/// "Gun3"), for indices First to First + Count - 1.
+struct IndexedIntKey {
+  const char* Prefix;
+  int First;
+  int Count;
+  std::string Name(int index) const;
+  int32_t Get(const ProfileStore& profile, int index) const;
+  void Set(ProfileStore& profile, int index, int32_t value) const;
+};
+
+/// Every key the game keeps in the profile: a typo in a key name is a compile error, not a
+/// silent 0. The first-run table below is built from these, in the order the first start
+/// writes them.
 struct ProfileKeys {
   using KeyValue = std::variant<int, float, std::string>;
   struct Default {
@@ -12,12 +52,72 @@ struct ProfileKeys {
     KeyValue Value;
   };
 
+  // Keys with a first-run default, in writing order.
+  static constexpr FloatKey MusicVolume{"MusicVolume", 0.75f};
+  static constexpr FloatKey EffectsVolume{"EffectsVolume", 0.75f};
+  static constexpr IntKey Music{"Music", 1};
+  static constexpr IntKey Effects{"Effects", 1};
+  static constexpr IntKey CurentLevel{"CurentLevel", 0};
+  /// 31 won-level flags joined by "|"; see `UnlockedLevels` (profile/UnlockedLevels.h).
+  static constexpr StringKey UnlockedLevels{
+      "UnlockedLevels", "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0"};
+  /// "Achievement1" to "Achievement5": 1 once achievement n - 1 was earned here.
+  static constexpr IndexedIntKey Achievement{"Achievement", 1, 5};
+  static constexpr IntKey StatsToSpend{"StatsToSpend", 0};
+  static constexpr IntKey Speed{"Speed", 0};
+  static constexpr IntKey Power{"Power", 0};
+  static constexpr IntKey Health{"Health", 0};
+  static constexpr IntKey Armor{"Armor", 0};
+  /// "Gun0" to "Gun5": slot owned; 0 and 1 start owned.
+  static constexpr IndexedIntKey Gun{"Gun", 0, 6};
+  /// "ProjectileForGun0" to 5: the projectile kind the slot fires.
+  static constexpr IndexedIntKey ProjectileForGun{"ProjectileForGun", 0, 6};
+  /// "Projectile0" to 5: kind owned; kind 0 starts owned.
+  static constexpr IndexedIntKey Projectile{"Projectile", 0, 6};
+  static constexpr IntKey Currency{"Currency", 0};
+  static constexpr IntKey Gems{"Gems", 0};
+  static constexpr IntKey Energy{"Energy", 3};
+  static constexpr IntKey BoostSpeed{"BoostSpeed", 0};
+  static constexpr IntKey BoostPower{"BoostPower", 0};
+  static constexpr IntKey BoostHealth{"BoostHealth", 0};
+  static constexpr IntKey BoostArmor{"BoostArmor", 0};
+  static constexpr IntKey GameMode{"GameMode", 0};
+  static constexpr IntKey UnlockedGameModes{"UnlockedGameModes", 0};
+  static constexpr IntKey Cars{"Cars", 0};
+  static constexpr IntKey Car1{"Car1", 0};
+  static constexpr IntKey Car2{"Car2", 0};
+  static constexpr IntKey VIP1{"VIP1", 0};
+  static constexpr IntKey VIP2{"VIP2", 0};
+  static constexpr IntKey SpecialLevel{"SpecialLevel", 0};
+
+  // Keys their writer creates when it first needs them.
+  static constexpr StringKey SavedTime{"SavedTime", ""};
+  static constexpr StringKey SavedTimeVIP{"SavedTimeVIP", ""};
+  static constexpr IntKey TimePlayed{"TimePlayed", 0};
+  static constexpr StringKey TwentyFourHourTimerStartTime{"24HourTimerStartTime", ""};
+  static constexpr IntKey SpecialLevelEasy{"SpecialLevelEasy", 0};
+  static constexpr IntKey SpecialLevelMedium{"SpecialLevelMedium", 0};
+  static constexpr IntKey SpecialLevelHard{"SpecialLevelHard", 0};
+  static constexpr IntKey SpecialLevelEasyComplete{"SpecialLevelEasyComplete", 0};
+  static constexpr IntKey SpecialLevelMediumComplete{"SpecialLevelMediumComplete", 0};
+  static constexpr IntKey SpecialLevelHardComplete{"SpecialLevelHardComplete", 0};
+  static constexpr IntKey RateGame{"RateGame", 0};
+  static constexpr IntKey RateGameCounter{"RateGameCounter", 0};
+
+  /// Today's special level of modes 0 to 2, and whether it was played.
+  static constexpr IntKey SpecialLevelOfMode[3] = {SpecialLevelEasy, SpecialLevelMedium,
+                                                   SpecialLevelHard};
+  static constexpr IntKey SpecialLevelCompleteOfMode[3] = {
+      SpecialLevelEasyComplete, SpecialLevelMediumComplete, SpecialLevelHardComplete};
+
   /// "Gun" + g, "Projectile" + k and the like: a prefix and the index's decimal digits.
   static std::string Indexed(const std::string& prefix, int index) {
     return prefix + std::to_string(index);
   }
   /// 31 flags of "0" joined by "|".
-  static std::string EmptyUnlockedLevels();
+  static std::string EmptyUnlockedLevels() { return UnlockedLevels.Default; }
   /// Every key that has a first-run default, in writing order.
   static const std::vector<Default>& FirstRunDefaults();
+  /// Writes the first-run default of every absent key, in order; present keys stay as they are.
+  static void WriteFirstRunDefaults(ProfileStore& profile);
 };

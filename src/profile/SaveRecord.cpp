@@ -17,51 +17,53 @@ struct Field {
 
 const std::vector<Field>& Fields() {
   static const std::vector<Field> fields = [] {
-    auto one = [](Kind k, const char* key) { return Field{k, {key}}; };
-    auto group = [](const char* prefix) {
+    auto one = [](Kind k, const auto& key) { return Field{k, {key.Name}}; };
+    auto indexed = [](const IndexedIntKey& key, int i) {
+      return Field{Kind::Integer, {key.Name(i)}};
+    };
+    auto group = [](const IndexedIntKey& key) {
       Field f{Kind::Group, {}};
-      for (int i = 0; i < SaveRecord::kGroupSize; ++i)
-        f.Keys.push_back(ProfileKeys::Indexed(prefix, i));
+      for (int i = 0; i < SaveRecord::kGroupSize; ++i) f.Keys.push_back(key.Name(i));
       return f;
     };
     const Kind I = Kind::Integer;
     return std::vector<Field>{
-        one(I, "TimePlayed"),
-        one(Kind::Decimal, "MusicVolume"),
-        one(Kind::Decimal, "EffectsVolume"),
-        one(I, "Music"),
-        one(I, "Effects"),
-        one(I, "CurentLevel"),
-        one(Kind::Text, "UnlockedLevels"),
-        one(I, "Achievement1"),
-        one(I, "Achievement2"),
-        one(I, "Achievement3"),
-        one(I, "Achievement4"),
-        one(I, "Achievement5"),
-        one(I, "StatsToSpend"),
-        one(I, "Speed"),
-        one(I, "Power"),
-        one(I, "Health"),
-        one(I, "Armor"),
-        group("Gun"),
-        group("ProjectileForGun"),
-        group("Projectile"),
-        one(I, "Currency"),
-        one(I, "Gems"),
-        one(I, "Energy"),
-        one(I, "BoostSpeed"),
-        one(I, "BoostPower"),
-        one(I, "BoostHealth"),
-        one(I, "BoostArmor"),
-        one(I, "GameMode"),
-        one(I, "UnlockedGameModes"),
-        one(I, "Cars"),
-        one(I, "Car1"),
-        one(I, "Car2"),
-        one(Kind::Text, "SavedTime"),
-        one(Kind::Text, "SavedTimeVIP"),
-        one(I, "VIP1"),
-        one(I, "VIP2"),
+        one(I, ProfileKeys::TimePlayed),
+        one(Kind::Decimal, ProfileKeys::MusicVolume),
+        one(Kind::Decimal, ProfileKeys::EffectsVolume),
+        one(I, ProfileKeys::Music),
+        one(I, ProfileKeys::Effects),
+        one(I, ProfileKeys::CurentLevel),
+        one(Kind::Text, ProfileKeys::UnlockedLevels),
+        indexed(ProfileKeys::Achievement, 1),
+        indexed(ProfileKeys::Achievement, 2),
+        indexed(ProfileKeys::Achievement, 3),
+        indexed(ProfileKeys::Achievement, 4),
+        indexed(ProfileKeys::Achievement, 5),
+        one(I, ProfileKeys::StatsToSpend),
+        one(I, ProfileKeys::Speed),
+        one(I, ProfileKeys::Power),
+        one(I, ProfileKeys::Health),
+        one(I, ProfileKeys::Armor),
+        group(ProfileKeys::Gun),
+        group(ProfileKeys::ProjectileForGun),
+        group(ProfileKeys::Projectile),
+        one(I, ProfileKeys::Currency),
+        one(I, ProfileKeys::Gems),
+        one(I, ProfileKeys::Energy),
+        one(I, ProfileKeys::BoostSpeed),
+        one(I, ProfileKeys::BoostPower),
+        one(I, ProfileKeys::BoostHealth),
+        one(I, ProfileKeys::BoostArmor),
+        one(I, ProfileKeys::GameMode),
+        one(I, ProfileKeys::UnlockedGameModes),
+        one(I, ProfileKeys::Cars),
+        one(I, ProfileKeys::Car1),
+        one(I, ProfileKeys::Car2),
+        one(Kind::Text, ProfileKeys::SavedTime),
+        one(Kind::Text, ProfileKeys::SavedTimeVIP),
+        one(I, ProfileKeys::VIP1),
+        one(I, ProfileKeys::VIP2),
     };
   }();
   return fields;

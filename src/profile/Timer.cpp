@@ -10,15 +10,16 @@
 #include "SceneManager.h"
 #include "SceneObject.h"
 #include "Trace.h"
+#include "profile/ProfileKeys.h"
 
 namespace {
 const TimeSpan kMembershipPeriod = TimeSpan::FromHours(24);
 constexpr int kTier1EnergyLimit = 6;
 constexpr int kFreeEnergyLimit = 3;
 
-void Raise(ProfileStore& profile, const std::string& key, int amount) {
-  const int64_t sum = static_cast<int64_t>(profile.GetInt(key)) + amount;
-  profile.SetInt(key, static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX)));
+void Raise(ProfileStore& profile, const IntKey& key, int amount) {
+  const int64_t sum = static_cast<int64_t>(key.Get(profile)) + amount;
+  key.Set(profile, static_cast<int32_t>(std::min<int64_t>(sum, INT32_MAX)));
 }
 }  // namespace
 
@@ -26,8 +27,8 @@ void Timer::OnStarted() {
   GetScenes().KeepAcrossScenes(Object());
   ProfileStore& profile = GetProfile();
   const std::string now = GetClock().Now().ToBinaryText();
-  if (!profile.HasKey("SavedTime")) profile.SetString("SavedTime", now);
-  if (!profile.HasKey("SavedTimeVIP")) profile.SetString("SavedTimeVIP", now);
+  if (!profile.HasKey(ProfileKeys::SavedTime.Name)) ProfileKeys::SavedTime.Set(profile, now);
+  if (!profile.HasKey(ProfileKeys::SavedTimeVIP.Name)) ProfileKeys::SavedTimeVIP.Set(profile, now);
 }
 
 void Timer::OnFrame() {
@@ -35,63 +36,63 @@ void Timer::OnFrame() {
   MembershipStep();
 }
 
-TimeSpan Timer::Difference(const std::string& pp) {
+TimeSpan Timer::Difference(const StringKey& pp) {
   const DateTime now = GetClock().Now();
   DateTime stamp;
-  if (!DateTime::TryParseBinaryText(GetProfile().GetString(pp), stamp)) {
+  if (!DateTime::TryParseBinaryText(pp.Get(GetProfile()), stamp)) {
     // Left as it is, a broken stamp would stop this clock for good.
-    GetLog().Error("CW: Timer: \"" + pp + "\" held \"" + GetProfile().GetString(pp) +
+    GetLog().Error(std::string("CW: Timer: \"") + pp.Name + "\" held \"" + pp.Get(GetProfile()) +
                    "\", not a time; it starts again from now");
-    GetProfile().SetString(pp, now.ToBinaryText());
+    pp.Set(GetProfile(), now.ToBinaryText());
     return {};
   }
   return now - stamp;
 }
 
-void Timer::Advance(const std::string& key, TimeSpan period) {
+void Timer::Advance(const StringKey& key, TimeSpan period) {
   DateTime stamp;
-  if (DateTime::TryParseBinaryText(GetProfile().GetString(key), stamp))
-    GetProfile().SetString(key, (stamp + period).ToBinaryText());
+  if (DateTime::TryParseBinaryText(key.Get(GetProfile()), stamp))
+    key.Set(GetProfile(), (stamp + period).ToBinaryText());
 }
 
 void Timer::EnergyStep() {
-  if ((MaxTime - Difference("SavedTime")).Ticks > 0) return;
-  Advance("SavedTime", MaxTime);
+  if ((MaxTime - Difference(ProfileKeys::SavedTime)).Ticks > 0) return;
+  Advance(ProfileKeys::SavedTime, MaxTime);
   ProfileStore& profile = GetProfile();
-  const bool tier1 = profile.GetInt("VIP1") == 1;
-  const bool noTier = profile.GetInt("VIP1") == 0 && profile.GetInt("VIP2") == 0;
-  const int energy = profile.GetInt("Energy");
+  const bool tier1 = ProfileKeys::VIP1.Get(profile) == 1;
+  const bool noTier = ProfileKeys::VIP1.Get(profile) == 0 && ProfileKeys::VIP2.Get(profile) == 0;
+  const int energy = ProfileKeys::Energy.Get(profile);
   // A period at the limit pays nothing: time spent there is not banked.
   if ((tier1 && energy < kTier1EnergyLimit) || (noTier && energy < kFreeEnergyLimit))
-    profile.SetInt("Energy", energy + 1);
+    ProfileKeys::Energy.Set(profile, energy + 1);
   if (GetTrace().Enabled()) {
     GetTrace().Emit("timer", {{"period", "energy"},
-                              {"energy", profile.GetInt("Energy")},
-                              {"stamp", profile.GetString("SavedTime")}});
+                              {"energy", ProfileKeys::Energy.Get(profile)},
+                              {"stamp", ProfileKeys::SavedTime.Get(profile)}});
   }
 }
 
 void Timer::MembershipStep() {
   ProfileStore& profile = GetProfile();
-  const bool tier1 = profile.GetInt("VIP1") == 1;
-  const bool tier2 = profile.GetInt("VIP2") == 1;
+  const bool tier1 = ProfileKeys::VIP1.Get(profile) == 1;
+  const bool tier2 = ProfileKeys::VIP2.Get(profile) == 1;
   if (!tier1 && !tier2) return;
-  if (VIPStartTime + Difference("SavedTimeVIP") < kMembershipPeriod) return;
-  Advance("SavedTimeVIP", kMembershipPeriod);
+  if (VIPStartTime + Difference(ProfileKeys::SavedTimeVIP) < kMembershipPeriod) return;
+  Advance(ProfileKeys::SavedTimeVIP, kMembershipPeriod);
   if (tier1) {
-    Raise(profile, "Energy", 3);
-    Raise(profile, "Currency", 1000);
-    Raise(profile, "Gems", 10);
+    Raise(profile, ProfileKeys::Energy, 3);
+    Raise(profile, ProfileKeys::Currency, 1000);
+    Raise(profile, ProfileKeys::Gems, 10);
   }
   if (tier2) {
-    Raise(profile, "Currency", 6500);
-    Raise(profile, "Gems", 65);
+    Raise(profile, ProfileKeys::Currency, 6500);
+    Raise(profile, ProfileKeys::Gems, 65);
   }
   if (GetTrace().Enabled()) {
     GetTrace().Emit("timer", {{"period", "membership"},
-                              {"energy", profile.GetInt("Energy")},
-                              {"currency", profile.GetInt("Currency")},
-                              {"gems", profile.GetInt("Gems")},
-                              {"stamp", profile.GetString("SavedTimeVIP")}});
+                              {"energy", ProfileKeys::Energy.Get(profile)},
+                              {"currency", ProfileKeys::Currency.Get(profile)},
+                              {"gems", ProfileKeys::Gems.Get(profile)},
+                              {"stamp", ProfileKeys::SavedTimeVIP.Get(profile)}});
   }
 }

@@ -4,6 +4,7 @@
 
 #include "ScriptClass.h"
 #include "TimeSpan.h"
+#include "profile/ProfileKeys.h"
 
 /// Refills energy every 8 hours up to the limit the membership tiers allow, and pays the
 /// members' daily reward. Both clocks are stamps in the profile, so they run on while the game
@@ -19,9 +20,9 @@ class Timer : public SceneScript {
  private:
   /// Now minus the stamp under `pp`; negative for a stamp in the future. A stamp that does not
   /// read is set to now first (with a log line), so the clock goes on from here.
-  TimeSpan Difference(const std::string& pp);
+  TimeSpan Difference(const StringKey& pp);
   /// Moves the stamp under `key` forward by exactly one period.
-  void Advance(const std::string& key, TimeSpan period);
+  void Advance(const StringKey& key, TimeSpan period);
   void EnergyStep();
   void MembershipStep();
 

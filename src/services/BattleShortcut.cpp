@@ -2,6 +2,7 @@
 
 #include "ProfileStore.h"
 #include "SceneObject.h"
+#include "profile/ProfileKeys.h"
 #include "services/LoadingScreenManager.h"
 
 namespace {
@@ -13,8 +14,8 @@ void BattleShortcut::Describe(ScriptClassBuilder<BattleShortcut>& c) {
 }
 
 void BattleShortcut::OnFrame() {
-  GetProfile().SetInt("GameMode", GameMode);
-  GetProfile().SetInt("CurentLevel", LevelNumber);
+  ProfileKeys::GameMode.Set(GetProfile(), GameMode);
+  ProfileKeys::CurentLevel.Set(GetProfile(), LevelNumber);
   // The loading screen the preloader has just asked for reads its target when it opens.
   LoadingScreenManager::sceneToLoad = kBattleScene;
   Destroy(Object());

@@ -1,12 +1,13 @@
 #include "services/EffectsControl.h"
 
 #include "ProfileStore.h"
+#include "profile/ProfileKeys.h"
 
 void EffectsControl::OnCreated() {
   AudioSource* effects = EffectsAudio.Get();
   if (!effects) return;
-  if (GetProfile().GetInt("Effects") != 0)
-    effects->Volume = GetProfile().GetFloat("EffectsVolume");
+  if (ProfileKeys::Effects.Get(GetProfile()) != 0)
+    effects->Volume = ProfileKeys::EffectsVolume.Get(GetProfile());
   else
     effects->Mute = true;
 }
@@ -14,8 +15,8 @@ void EffectsControl::OnCreated() {
 void EffectsControl::OnFrame() {
   AudioSource* effects = EffectsAudio.Get();
   if (!effects) return;
-  int on = GetProfile().GetInt("Effects");
-  float volume = GetProfile().GetFloat("EffectsVolume");
+  int on = ProfileKeys::Effects.Get(GetProfile());
+  float volume = ProfileKeys::EffectsVolume.Get(GetProfile());
   if (on == 0 && !effects->Mute) {
     effects->Mute = true;
   } else if (on == 1 && effects->Mute) {

@@ -57,7 +57,8 @@ void GPServices::OnCreated() {
 }
 
 void GPServices::OnStarted() {
-  if (!GetProfile().HasKey("TimePlayed")) GetProfile().SetInt("TimePlayed", 0);
+  if (!GetProfile().HasKey(ProfileKeys::TimePlayed.Name))
+    ProfileKeys::TimePlayed.Set(GetProfile(), 0);
   if (SceneObject* overlay = CheckSavedDataObject.Get()) overlay->SetActive(false);
   GamesService& games = Games();
   games.Initialize(GamesService::ConfigurationBuilder().EnableSavedGames().Build());
@@ -131,13 +132,13 @@ void GPServices::ReportAchievement(int achievementnumber) {
 void GPServices::ReportEarnedAchievements() {
   if (!Games().IsSignedIn()) return;
   for (int i = 1; i <= kAchievementCount; ++i)
-    if (GetProfile().GetInt(ProfileKeys::Indexed("Achievement", i)) == 1) ReportAchievement(i - 1);
+    if (ProfileKeys::Achievement.Get(GetProfile(), i) == 1) ReportAchievement(i - 1);
 }
 
 void GPServices::OnFrame() {
   GameTime -= GetTime().DeltaTime;
   if (GameTime <= 0.0f) {
-    GetProfile().SetInt("TimePlayed", GetProfile().GetInt("TimePlayed") + 1);
+    ProfileKeys::TimePlayed.Set(GetProfile(), ProfileKeys::TimePlayed.Get(GetProfile()) + 1);
     GameTime = 1.0f;
   }
   if (GetScenes().ActiveBuildIndex() == SceneToCheckSave) {
@@ -159,7 +160,7 @@ void GPServices::HideOverlay() {
 void GPServices::TraceCloud(const char* action, std::optional<int64_t> cloud) {
   Trace& trace = GetTrace();
   if (!trace.Enabled()) return;
-  Trace::Fields f{{"action", action}, {"local", GetProfile().GetInt("TimePlayed")}};
+  Trace::Fields f{{"action", action}, {"local", ProfileKeys::TimePlayed.Get(GetProfile())}};
   if (cloud) f["cloud"] = *cloud;
   trace.Emit("cloud", f);
 }
@@ -225,7 +226,7 @@ void GPServices::CheckIfShouldSave(GamesService::Status status, const std::vecto
     RejectCloudSave("its first field, the play time, is not a whole number");
     return;
   }
-  const int32_t local = GetProfile().GetInt("TimePlayed");
+  const int32_t local = ProfileKeys::TimePlayed.Get(GetProfile());
   if (*cloud > local) {
     if (Text* t = CheckSavedDataText.Get()) t->Value = "Loading data from Google Play.";
     TraceCloud("restore", *cloud);
@@ -260,7 +261,7 @@ void GPServices::SaveUpdate(GamesService::Status status, const GamesService::Sav
   if (trace.Enabled()) {
     trace.Emit("cloud", {{"action", "saved"},
                          {"ok", status == GamesService::Status::Success},
-                         {"local", GetProfile().GetInt("TimePlayed")}});
+                         {"local", ProfileKeys::TimePlayed.Get(GetProfile())}});
   }
   HideOverlay();
 }

@@ -52,17 +52,7 @@ void Move(std::vector<BotPilot::Thing>& things, float dt) {
 }
 
 // A profile as the preloader leaves it on a first start.
-void FreshProfile(ProfileStore& profile) {
-  for (const auto& d : ProfileKeys::FirstRunDefaults()) {
-    if (auto* i = std::get_if<int>(&d.Value))
-      profile.SetInt(d.Key, *i);
-    else if (auto* f = std::get_if<float>(&d.Value))
-      profile.SetFloat(d.Key, *f);
-    else
-      profile.SetString(d.Key, std::get<std::string>(d.Value));
-  }
-  profile.SetString("UnlockedLevels", ProfileKeys::EmptyUnlockedLevels());
-}
+void FreshProfile(ProfileStore& profile) { ProfileKeys::WriteFirstRunDefaults(profile); }
 
 // The bot in the garage of a test engine.
 struct Campaign {

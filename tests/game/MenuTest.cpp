@@ -31,15 +31,7 @@ class Garage {
  public:
   explicit Garage(const std::function<void(ProfileStore&)>& before = {}) {
     LoadingScreenManager::sceneToLoad = -1;
-    for (const auto& d : ProfileKeys::FirstRunDefaults()) {
-      if (auto* i = std::get_if<int>(&d.Value))
-        t.Profile->SetInt(d.Key, *i);
-      else if (auto* f = std::get_if<float>(&d.Value))
-        t.Profile->SetFloat(d.Key, *f);
-      else
-        t.Profile->SetString(d.Key, std::get<std::string>(d.Value));
-    }
-    t.Profile->SetString("UnlockedLevels", ProfileKeys::EmptyUnlockedLevels());
+    ProfileKeys::WriteFirstRunDefaults(*t.Profile);
     if (before) before(*t.Profile);
     t.Game->GetScenes().LoadScene(1);
     t.Frames(2);
