@@ -1,7 +1,9 @@
 #include "CommandLine.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -12,121 +14,185 @@ bool ParseNumber(const std::string& text, T& out) {
   return ec == std::errc() && ptr == end;
 }
 
-}  // namespace
+using Failure = std::optional<std::string>;
+// Reads one flag (and its value, when it takes one) into the options.
+using Reader = std::function<Failure(CommandLine&, const std::string& flag, const std::string&)>;
 
-std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& args,
-                                              CommandLine& out) {
-  CommandLine c;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    auto value = [&](std::string& v) -> std::optional<std::string> {
-      if (i + 1 >= args.size()) return a + " needs a value";
-      v = args[++i];
+// One flag: its name, whether a value follows it, its lines of the usage (empty when another
+// flag's lines tell of it) and its reader. A new flag is a new row.
+struct Flag {
+  const char* Name;
+  bool TakesValue;
+  const char* Help;
+  Reader Read;
+};
+
+Reader Switch(bool CommandLine::*field) {
+  return [field](CommandLine& c, const std::string&, const std::string&) -> Failure {
+    c.*field = true;
+    return std::nullopt;
+  };
+}
+
+Reader Path(std::filesystem::path CommandLine::*field) {
+  return [field](CommandLine& c, const std::string& flag, const std::string& v) -> Failure {
+    if (v.empty()) return flag + " needs a path";
+    c.*field = v;
+    return std::nullopt;
+  };
+}
+
+Reader Seconds(std::optional<double> CommandLine::*field) {
+  return [field](CommandLine& c, const std::string& flag, const std::string& v) -> Failure {
+    double s = 0;
+    if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0)
+      return flag + " needs a number of seconds, got \"" + v + "\"";
+    c.*field = s;
+    return std::nullopt;
+  };
+}
+
+// One of a few words; the message lists them ("a, b or c").
+Reader Choice(std::string CommandLine::*field, std::vector<std::string> words) {
+  return [field, words](CommandLine& c, const std::string& flag, const std::string& v) -> Failure {
+    for (const std::string& w : words) {
+      if (v != w) continue;
+      c.*field = v;
       return std::nullopt;
-    };
-    std::string v;
-    if (a == "--headless") {
-      c.Headless = true;
-    } else if (a == "--fullscreen") {
-      c.Fullscreen = true;
-    } else if (a == "--autoplay") {
-      c.Autoplay = true;
-    } else if (a == "--battles") {
-      if (auto e = value(v)) return e;
-      int n = 0;
-      if (!ParseNumber(v, n) || n < 1)
-        return "--battles needs a whole number of battles from 1, got \"" + v + "\"";
-      c.Battles = n;
-    } else if (a == "--until") {
-      if (auto e = value(v)) return e;
-      if (v.empty()) return a + " needs a goal";
-      c.Until = v;
-    } else if (a == "--stats") {
-      c.Stats = true;
-    } else if (a == "--help" || a == "-h") {
-      c.Help = true;
-    } else if (a == "--version") {
-      c.Version = true;
-    } else if (a == "--frames") {
-      if (auto e = value(v)) return e;
-      int64_t n = 0;
-      if (!ParseNumber(v, n) || n < 0)
-        return "--frames needs a whole number of frames, got \"" + v + "\"";
-      c.Frames = n;
-    } else if (a == "--seconds" || a == "--at") {
-      if (auto e = value(v)) return e;
-      double s = 0;
-      if (!ParseNumber(v, s) || !std::isfinite(s) || s < 0)
-        return a + " needs a number of seconds, got \"" + v + "\"";
-      (a == "--seconds" ? c.Seconds : c.ScreenshotAt) = s;
-    } else if (a == "--fps") {
-      if (auto e = value(v)) return e;
-      int n = 0;
-      if (!ParseNumber(v, n) || n < 1 || n > 1000)
-        return "--fps needs 1 to 1000, got \"" + v + "\"";
-      c.Fps = n;
-    } else if (a == "--seed") {
-      if (auto e = value(v)) return e;
-      uint32_t n = 0;
-      if (!ParseNumber(v, n))
-        return "--seed needs a whole number from 0 to 4294967295, got \"" + v + "\"";
-      c.Seed = n;
-    } else if (a == "--window") {
-      if (auto e = value(v)) return e;
-      size_t x = v.find('x');
-      int w = 0, h = 0;
-      if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
-          !ParseNumber(v.substr(x + 1), h) || w < 90 || h < 160 || w > 16384 || h > 16384)
-        return "--window needs WIDTHxHEIGHT, such as 540x960, got \"" + v + "\"";
-      c.WindowWidth = w;
-      c.WindowHeight = h;
-    } else if (a == "--battle") {
-      if (auto e = value(v)) return e;
-      size_t colon = v.find(':');
-      int mode = -1, level = -1;
-      if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), mode) ||
-          !ParseNumber(v.substr(colon + 1), level) ||
-          !((mode >= 0 && mode <= 2 && level >= 1 && level <= 10) || (mode == 3 && level == 1)))
-        return "--battle needs MODE:LEVEL, modes 0 to 2 with levels 1 to 10 or 3:1, got \"" + v +
-               "\"";
-      c.Battle = std::make_pair(mode, level);
-    } else if (a == "--games-service") {
-      if (auto e = value(v)) return e;
-      if (v != "accept" && v != "decline" && v != "offline")
-        return "--games-service needs accept, decline or offline, got \"" + v + "\"";
-      c.GamesSignIn = v;
-    } else if (a == "--ads") {
-      if (auto e = value(v)) return e;
-      if (v != "fill" && v != "nofill" && v != "slow" && v != "off")
-        return "--ads needs fill, nofill, slow or off, got \"" + v + "\"";
-      c.Ads = v;
-    } else if (a == "--games-dir") {
-      if (auto e = value(v)) return e;
-      if (v.empty()) return a + " needs a path";
-      c.GamesDir = v;
-    } else if (a == "--data-dir" || a == "--log-file" || a == "--trace" || a == "--assets" ||
-               a == "--screenshot" || a == "--replay" || a == "--record") {
-      if (auto e = value(v)) return e;
-      if (v.empty()) return a + " needs a path";
-      std::filesystem::path p(v);
-      if (a == "--data-dir")
-        c.DataDir = p;
-      else if (a == "--log-file")
-        c.LogFile = p;
-      else if (a == "--trace")
-        c.TraceFile = p;
-      else if (a == "--assets")
-        c.Assets = p;
-      else if (a == "--replay")
-        c.Replay = p;
-      else if (a == "--record")
-        c.Record = p;
-      else
-        c.Screenshot = p;
-    } else {
-      return "unknown flag \"" + a + "\"";
     }
-  }
+    std::string list;
+    for (size_t i = 0; i < words.size(); ++i)
+      list += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
+    return flag + " needs " + list + ", got \"" + v + "\"";
+  };
+}
+
+Failure ReadFrames(CommandLine& c, const std::string&, const std::string& v) {
+  int64_t n = 0;
+  if (!ParseNumber(v, n) || n < 0)
+    return "--frames needs a whole number of frames, got \"" + v + "\"";
+  c.Frames = n;
+  return std::nullopt;
+}
+
+Failure ReadFps(CommandLine& c, const std::string&, const std::string& v) {
+  int n = 0;
+  if (!ParseNumber(v, n) || n < 1 || n > 1000) return "--fps needs 1 to 1000, got \"" + v + "\"";
+  c.Fps = n;
+  return std::nullopt;
+}
+
+Failure ReadSeed(CommandLine& c, const std::string&, const std::string& v) {
+  uint32_t n = 0;
+  if (!ParseNumber(v, n))
+    return "--seed needs a whole number from 0 to 4294967295, got \"" + v + "\"";
+  c.Seed = n;
+  return std::nullopt;
+}
+
+Failure ReadBattle(CommandLine& c, const std::string&, const std::string& v) {
+  size_t colon = v.find(':');
+  int mode = -1, level = -1;
+  if (colon == std::string::npos || !ParseNumber(v.substr(0, colon), mode) ||
+      !ParseNumber(v.substr(colon + 1), level) ||
+      !((mode >= 0 && mode <= 2 && level >= 1 && level <= 10) || (mode == 3 && level == 1)))
+    return "--battle needs MODE:LEVEL, modes 0 to 2 with levels 1 to 10 or 3:1, got \"" + v + "\"";
+  c.Battle = std::make_pair(mode, level);
+  return std::nullopt;
+}
+
+Failure ReadBattles(CommandLine& c, const std::string&, const std::string& v) {
+  int n = 0;
+  if (!ParseNumber(v, n) || n < 1)
+    return "--battles needs a whole number of battles from 1, got \"" + v + "\"";
+  c.Battles = n;
+  return std::nullopt;
+}
+
+Failure ReadUntil(CommandLine& c, const std::string& flag, const std::string& v) {
+  if (v.empty()) return flag + " needs a goal";
+  c.Until = v;
+  return std::nullopt;
+}
+
+Failure ReadWindow(CommandLine& c, const std::string&, const std::string& v) {
+  size_t x = v.find('x');
+  int w = 0, h = 0;
+  if (x == std::string::npos || !ParseNumber(v.substr(0, x), w) ||
+      !ParseNumber(v.substr(x + 1), h) || w < 90 || h < 160 || w > 16384 || h > 16384)
+    return "--window needs WIDTHxHEIGHT, such as 540x960, got \"" + v + "\"";
+  c.WindowWidth = w;
+  c.WindowHeight = h;
+  return std::nullopt;
+}
+
+// In the order of the usage.
+const std::vector<Flag>& Flags() {
+  using C = CommandLine;
+  static const std::vector<Flag> flags = {
+      {"--headless", false,
+       "  --headless            no window and no audio device; fixed frame time\n",
+       Switch(&C::Headless)},
+      {"--fps", true, "  --fps N               frames a second of a headless run (default 60)\n",
+       ReadFps},
+      {"--frames", true, "  --frames N            stop after N frames\n", ReadFrames},
+      {"--seconds", true, "  --seconds S           stop after S seconds\n", Seconds(&C::Seconds)},
+      {"--seed", true, "  --seed N              seed of the random numbers (default 1)\n",
+       ReadSeed},
+      {"--data-dir", true,
+       "  --data-dir DIR        where the profile lives (default ~/.local/share/roadgunner)\n",
+       Path(&C::DataDir)},
+      {"--log-file", true, "  --log-file FILE       the log (default DATA-DIR/roadgunner.log)\n",
+       Path(&C::LogFile)},
+      {"--trace", true, "  --trace FILE          write what happens as JSON lines\n",
+       Path(&C::TraceFile)},
+      {"--assets", true, "  --assets DIR          the assets folder (found by itself otherwise)\n",
+       Path(&C::Assets)},
+      {"--games-service", true,
+       "  --games-service A     games sign-in answer: accept (default), decline or offline\n",
+       Choice(&C::GamesSignIn, {"accept", "decline", "offline"})},
+      {"--games-dir", true,
+       "  --games-dir DIR       the games service's data (default DATA-DIR/games-service)\n",
+       Path(&C::GamesDir)},
+      {"--replay", true,
+       "  --replay FILE         play the input in FILE (JSON lines, as --record writes)\n",
+       Path(&C::Replay)},
+      {"--record", true, "  --record FILE         write the run's input and frame times to FILE\n",
+       Path(&C::Record)},
+      {"--ads", true,
+       "  --ads A               advertisements: fill (default), nofill (every load fails),\n"
+       "                        slow (loads take 5 s) or off (never shown)\n",
+       Choice(&C::Ads, {"fill", "nofill", "slow", "off"})},
+      {"--battle", true,
+       "  --battle MODE:LEVEL   start in a battle: modes 0 to 2 with levels 1 to 10, or 3:1\n",
+       ReadBattle},
+      {"--autoplay", false,
+       "  --autoplay            the game plays itself; in a window, a press of yours takes over\n",
+       Switch(&C::Autoplay)},
+      {"--battles", true, "  --battles N           with --autoplay: stop after N battles\n",
+       ReadBattles},
+      {"--until", true, "  --until GOAL          with --autoplay: stop once GOAL is reached\n",
+       ReadUntil},
+      {"--window", true, "  --window WxH          window size (default 540x960)\n", ReadWindow},
+      {"--fullscreen", false, "  --fullscreen          start in desktop fullscreen\n",
+       Switch(&C::Fullscreen)},
+      {"--screenshot", true,
+       "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG\n",
+       Path(&C::Screenshot)},
+      {"--at", true, "", Seconds(&C::ScreenshotAt)},
+      {"--stats", false,
+       "  --stats               frame times: an overlay in a window (F3 toggles it), and a\n"
+       "                        summary of the whole run at its end\n",
+       Switch(&C::Stats)},
+      {"--help", false, "  --help, --version\n", Switch(&C::Help)},
+      {"-h", false, "", Switch(&C::Help)},
+      {"--version", false, "", Switch(&C::Version)},
+  };
+  return flags;
+}
+
+// What no single flag can check: the ones that only go together.
+Failure CheckCombination(const CommandLine& c) {
   if ((c.Battles || !c.Until.empty()) && !c.Autoplay)
     return "--battles and --until go with --autoplay";
   if (c.Screenshot.empty() != !c.ScreenshotAt.has_value())
@@ -136,35 +202,31 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
       (c.Replay.lexically_normal() == c.Record.lexically_normal() ||
        std::filesystem::equivalent(c.Replay, c.Record, ec)))
     return "--record would overwrite the --replay file";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& args,
+                                              CommandLine& out) {
+  CommandLine c;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    const auto& flags = Flags();
+    const auto flag =
+        std::find_if(flags.begin(), flags.end(), [&](const Flag& f) { return a == f.Name; });
+    if (flag == flags.end()) return "unknown flag \"" + a + "\"";
+    static const std::string kNone;
+    if (flag->TakesValue && i + 1 >= args.size()) return a + " needs a value";
+    if (auto error = flag->Read(c, a, flag->TakesValue ? args[++i] : kNone)) return error;
+  }
+  if (auto error = CheckCombination(c)) return error;
   out = c;
   return std::nullopt;
 }
 
 std::string CommandLine::Usage() {
-  return "usage: roadgunner [flags]\n"
-         "  --headless            no window and no audio device; fixed frame time\n"
-         "  --fps N               frames a second of a headless run (default 60)\n"
-         "  --frames N            stop after N frames\n"
-         "  --seconds S           stop after S seconds\n"
-         "  --seed N              seed of the random numbers (default 1)\n"
-         "  --data-dir DIR        where the profile lives (default ~/.local/share/roadgunner)\n"
-         "  --log-file FILE       the log (default DATA-DIR/roadgunner.log)\n"
-         "  --trace FILE          write what happens as JSON lines\n"
-         "  --assets DIR          the assets folder (found by itself otherwise)\n"
-         "  --games-service A     games sign-in answer: accept (default), decline or offline\n"
-         "  --games-dir DIR       the games service's data (default DATA-DIR/games-service)\n"
-         "  --replay FILE         play the input in FILE (JSON lines, as --record writes)\n"
-         "  --record FILE         write the run's input and frame times to FILE\n"
-         "  --ads A               advertisements: fill (default), nofill (every load fails),\n"
-         "                        slow (loads take 5 s) or off (never shown)\n"
-         "  --battle MODE:LEVEL   start in a battle: modes 0 to 2 with levels 1 to 10, or 3:1\n"
-         "  --autoplay            the game plays itself; in a window, a press of yours takes over\n"
-         "  --battles N           with --autoplay: stop after N battles\n"
-         "  --until GOAL          with --autoplay: stop once GOAL is reached\n"
-         "  --window WxH          window size (default 540x960)\n"
-         "  --fullscreen          start in desktop fullscreen\n"
-         "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG\n"
-         "  --stats               frame times: an overlay in a window (F3 toggles it), and a\n"
-         "                        summary of the whole run at its end\n"
-         "  --help, --version\n";
+  std::string usage = "usage: roadgunner [flags]\n";
+  for (const Flag& f : Flags()) usage += f.Help;
+  return usage;
 }

@@ -60,6 +60,10 @@ constexpr const char* kDamagedScreen = R"({"objects": [{"name": "Damaged", "comp
       "Text": {"text": "The game files are damaged.\n\nReinstall the game to repair them.\nYour progress is kept.\n\nPress anywhere to quit.",
                "color": "#ffffff", "fontSize": 34, "align": "center"}}}]}]})";
 
+double SteadySeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
 void ShowDamagedScreen(Engine& engine) {
   try {
     auto tree = engine.GetAssets().ParseScene(kDamagedScreen, "damaged.json");
@@ -70,12 +74,50 @@ void ShowDamagedScreen(Engine& engine) {
 }
 }  // namespace
 
+struct GameRunner::Session {
+  CommandLine Options;
+  std::unique_ptr<InputReplay> Replay;
+  fs::path DataDir;
+  fs::path ProfileFile;
+  fs::path GamesFolder;
+  fs::path LogFile;
+  std::unique_ptr<DataFolderLock> Lock;
+  ScriptRegistry Registry;
+  std::unique_ptr<AssetCatalog> Assets;
+  // The profile's messages wait until the log is open, and go to stderr alone once it is closed.
+  std::vector<std::string> Notices;
+  Log* ProfileLog = nullptr;
+  std::unique_ptr<ProfileStore> Profile;
+  Clock DeviceClock;
+  // A recorded or replayed run keeps a device clock of its own: it starts where the recording
+  // began and moves with the run's frames, so every stamp the game takes replays the same.
+  bool FrameClock = false;
+  std::unique_ptr<Engine> Game;
+  InputRecorder Recorder;
+  bool Recording = false;
+  std::unique_ptr<Window> View;
+  std::unique_ptr<AutoPlayer> Bot;
+
+  // The frame loop's.
+  int ExitCode = 0;
+  bool Timed = false;
+  std::clock_t CpuStart = 0;
+  std::chrono::steady_clock::time_point LastFrame;
+  bool DamagedShown = false;
+  PressWatch Player;
+
+  // The profile outlives the engine's log.
+  ~Session() { ProfileLog = nullptr; }
+};
+
 GameRunner::GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory,
                        Prepare prepare, Autoplay autoplay)
     : registerScripts_(std::move(registerScripts)),
       windowFactory_(std::move(windowFactory)),
       prepare_(std::move(prepare)),
       autoplay_(std::move(autoplay)) {}
+
+GameRunner::~GameRunner() = default;
 
 fs::path GameRunner::DefaultDataDir() {
   if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
@@ -88,18 +130,39 @@ fs::path GameRunner::DefaultDataDir() {
 int GameRunner::Run(const std::vector<std::string>& args, const std::string& executable) {
   // The checks below name what they could not use; this is the net under the ones they miss.
   try {
-    return RunChecked(args, executable);
+    if (const auto code = Start(args, executable)) return *code;
+    while (Step()) {
+    }
+    return Finish();
   } catch (const fs::filesystem_error& e) {
+    session_.reset();
     std::fprintf(stderr, "roadgunner: cannot use %s: %s\n", e.path1().c_str(),
                  e.code().message().c_str());
     return 1;
   }
 }
 
-int GameRunner::RunChecked(const std::vector<std::string>& args, const std::string& executable) {
+std::optional<int> GameRunner::Start(const std::vector<std::string>& args,
+                                     const std::string& executable) {
+  session_ = std::make_unique<Session>();
+  std::optional<int> code = ReadFlags(args);
+  if (!code) code = ReadReplay();
+  if (!code) code = OpenDataFolder();
+  if (!code) code = LoadGameFiles(executable);
+  if (!code) code = StartEngine();
+  if (!code) code = OpenWindow();
+  if (code) {
+    session_.reset();
+    return code;
+  }
+  StartFrames();
+  return std::nullopt;
+}
+
+std::optional<int> GameRunner::ReadFlags(const std::vector<std::string>& args) {
+  CommandLine& options = session_->Options;
   const std::string usage =
       CommandLine::Usage() + (autoplay_.GoalsHelp.empty() ? "" : autoplay_.GoalsHelp + "\n");
-  CommandLine options;
   std::optional<std::string> error = CommandLine::Parse(args, options);
   if (!error && options.Autoplay && !autoplay_.Start)
     error = "--autoplay: this game brings no player of its own";
@@ -119,96 +182,101 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     std::printf("roadgunner %s\n", ROADGUNNER_VERSION);
     return 0;
   }
+  return std::nullopt;
+}
 
+std::optional<int> GameRunner::ReadReplay() {
   // Read first: a bad line stops the run before it touches anything.
-  std::unique_ptr<InputReplay> replay;
-  if (!options.Replay.empty()) {
-    std::vector<InputFile::Line> lines;
-    if (auto error = InputFile::Read(options.Replay, lines)) {
-      std::fprintf(stderr, "roadgunner: %s\n", error->c_str());
-      return 2;
-    }
-    replay = std::make_unique<InputReplay>(std::move(lines), options.Replay.string());
+  const fs::path& file = session_->Options.Replay;
+  if (file.empty()) return std::nullopt;
+  std::vector<InputFile::Line> lines;
+  if (auto error = InputFile::Read(file, lines)) {
+    std::fprintf(stderr, "roadgunner: %s\n", error->c_str());
+    return 2;
   }
+  session_->Replay = std::make_unique<InputReplay>(std::move(lines), file.string());
+  return std::nullopt;
+}
 
-  fs::path dataDir = options.DataDir.empty() ? DefaultDataDir() : options.DataDir;
-  {
-    std::error_code ec;
-    fs::create_directories(dataDir, ec);
-    const fs::file_status status = fs::status(dataDir, ec);
-    if (!ec && !fs::is_directory(status)) ec = std::make_error_code(std::errc::not_a_directory);
-    if (ec) {
-      std::fprintf(stderr, "roadgunner: cannot use the data folder %s: %s\n", dataDir.c_str(),
-                   ec.message().c_str());
-      return 1;
-    }
+std::optional<int> GameRunner::OpenDataFolder() {
+  Session& s = *session_;
+  const CommandLine& options = s.Options;
+  s.DataDir = options.DataDir.empty() ? DefaultDataDir() : options.DataDir;
+  std::error_code ec;
+  fs::create_directories(s.DataDir, ec);
+  const fs::file_status status = fs::status(s.DataDir, ec);
+  if (!ec && !fs::is_directory(status)) ec = std::make_error_code(std::errc::not_a_directory);
+  if (ec) {
+    std::fprintf(stderr, "roadgunner: cannot use the data folder %s: %s\n", s.DataDir.c_str(),
+                 ec.message().c_str());
+    return 1;
   }
-
-  const fs::path profileFile = dataDir / "profile.db";
-  const fs::path gamesFolder =
-      options.GamesDir.empty() ? dataDir / "games-service" : options.GamesDir;
-  const fs::path logFile = options.LogFile.empty() ? dataDir / "roadgunner.log" : options.LogFile;
-  // An output pointed at a store would truncate the player's progress.
-  {
-    const std::pair<fs::path, const char*> stores[] = {
-        {profileFile, "the profile database"},
-        {gamesFolder / "games.db", "the games service's database"},
-        {DataFolderLock::LockFile(dataDir), "the data folder's lock"}};
-    const std::pair<const fs::path*, const char*> outputs[] = {
-        {&options.LogFile, "--log-file"},
-        {&options.TraceFile, "--trace"},
-        {&options.Record, "--record"},
-        {&options.Screenshot, "--screenshot"}};
-    for (const auto& [output, flag] : outputs) {
-      if (output->empty()) continue;
-      for (const auto& [store, what] : stores) {
-        for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
-          if (!SameFile(*output, fs::path(store.string() + suffix))) continue;
-          std::fprintf(stderr, "roadgunner: %s %s is %s%s; choose another file\n", flag,
-                       output->c_str(), what, *suffix ? " (one of its files)" : "");
-          return 2;
-        }
-      }
-    }
-  }
+  s.ProfileFile = s.DataDir / "profile.db";
+  s.GamesFolder = options.GamesDir.empty() ? s.DataDir / "games-service" : options.GamesDir;
+  s.LogFile = options.LogFile.empty() ? s.DataDir / "roadgunner.log" : options.LogFile;
+  if (auto code = CheckOutputs()) return code;
 
   DataFolderLock::Outcome locked = DataFolderLock::Outcome::Failed;
   std::string lockError;
-  const auto lock = DataFolderLock::Take(dataDir, locked, lockError);
+  s.Lock = DataFolderLock::Take(s.DataDir, locked, lockError);
   if (locked == DataFolderLock::Outcome::Busy) {
     Log busy;
-    busy.OpenFile(logFile);
-    busy.Error("roadgunner: the game is already running with the data folder " + dataDir.string());
+    busy.OpenFile(s.LogFile);
+    busy.Error("roadgunner: the game is already running with the data folder " +
+               s.DataDir.string());
     return 1;
   }
-  if (!lock) {
-    std::fprintf(stderr, "roadgunner: cannot write in the data folder %s: %s\n", dataDir.c_str(),
+  if (!s.Lock) {
+    std::fprintf(stderr, "roadgunner: cannot write in the data folder %s: %s\n", s.DataDir.c_str(),
                  lockError.c_str());
     return 1;
   }
+  return std::nullopt;
+}
 
-  ScriptRegistry registry;
-  RegisterPlatformScripts(registry);
-  registerScripts_(registry);
-  std::unique_ptr<AssetCatalog> assets;
+std::optional<int> GameRunner::CheckOutputs() const {
+  // An output pointed at a store would truncate the player's progress.
+  const Session& s = *session_;
+  const std::pair<fs::path, const char*> stores[] = {
+      {s.ProfileFile, "the profile database"},
+      {s.GamesFolder / "games.db", "the games service's database"},
+      {DataFolderLock::LockFile(s.DataDir), "the data folder's lock"}};
+  const std::pair<const fs::path*, const char*> outputs[] = {
+      {&s.Options.LogFile, "--log-file"},
+      {&s.Options.TraceFile, "--trace"},
+      {&s.Options.Record, "--record"},
+      {&s.Options.Screenshot, "--screenshot"}};
+  for (const auto& [output, flag] : outputs) {
+    if (output->empty()) continue;
+    for (const auto& [store, what] : stores) {
+      for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        if (!SameFile(*output, fs::path(store.string() + suffix))) continue;
+        std::fprintf(stderr, "roadgunner: %s %s is %s%s; choose another file\n", flag,
+                     output->c_str(), what, *suffix ? " (one of its files)" : "");
+        return 2;
+      }
+    }
+  }
+  return std::nullopt;
+}
+
+std::optional<int> GameRunner::LoadGameFiles(const std::string& executable) {
+  Session& s = *session_;
+  RegisterPlatformScripts(s.Registry);
+  registerScripts_(s.Registry);
   try {
-    assets =
-        std::make_unique<AssetCatalog>(AssetCatalog::Locate(options.Assets, executable), registry);
+    s.Assets = std::make_unique<AssetCatalog>(AssetCatalog::Locate(s.Options.Assets, executable),
+                                              s.Registry);
   } catch (const LoadError& e) {
     std::fprintf(stderr, "roadgunner: %s\n", e.what());
     return 1;
   }
-
-  // The profile's messages wait until the log is open, and go to stderr alone once it is closed.
-  std::vector<std::string> notices;
-  Log* profileLog = nullptr;
-  std::unique_ptr<ProfileStore> profile;
   try {
-    profile = ProfileStore::Open(profileFile, [&](const std::string& m) {
-      if (profileLog)
-        profileLog->Error(m);
-      else if (notices.size() < 100)
-        notices.push_back(m);
+    s.Profile = ProfileStore::Open(s.ProfileFile, [&s](const std::string& m) {
+      if (s.ProfileLog)
+        s.ProfileLog->Error(m);
+      else if (s.Notices.size() < 100)
+        s.Notices.push_back(m);
       else
         std::fprintf(stderr, "%s\n", m.c_str());
     });
@@ -216,181 +284,219 @@ int GameRunner::RunChecked(const std::vector<std::string>& args, const std::stri
     std::fprintf(stderr, "roadgunner: %s\n", e.what());
     return 1;
   }
-  Clock clock;
-  // A recorded or replayed run keeps a device clock of its own: it starts where the recording
-  // began and moves with the run's frames, so every stamp the game takes replays the same.
-  const bool frameClock = replay || !options.Record.empty();
-  if (frameClock) {
-    clock.SetUtcNow(replay && replay->StartClock() ? *replay->StartClock()
-                                                   : clock.Now().ToUtcTicks());
+  return std::nullopt;
+}
+
+std::optional<int> GameRunner::StartEngine() {
+  Session& s = *session_;
+  const CommandLine& options = s.Options;
+  s.FrameClock = s.Replay || !options.Record.empty();
+  if (s.FrameClock) {
+    s.DeviceClock.SetUtcNow(s.Replay && s.Replay->StartClock() ? *s.Replay->StartClock()
+                                                               : s.DeviceClock.Now().ToUtcTicks());
   }
   // A window's background loads finish when they finish; a recorded or replayed one waits for
   // them like a headless run, so that the frames they land in replay too.
-  const bool deterministic = options.Headless || replay || !options.Record.empty();
-  Engine engine(*assets, *profile, clock, Engine::Settings{options.Seed, deterministic});
-  Log& log = engine.GetLog();
-  if (!log.OpenFile(logFile)) return 1;
-  log.Header(ROADGUNNER_VERSION, dataDir);
-  for (const auto& n : notices) log.Error(n);
-  notices.clear();
-  profileLog = &log;
-  if (!options.TraceFile.empty() && !engine.GetTrace().Open(options.TraceFile)) {
+  const bool deterministic = options.Headless || s.Replay || !options.Record.empty();
+  s.Game = std::make_unique<Engine>(*s.Assets, *s.Profile, s.DeviceClock,
+                                    Engine::Settings{options.Seed, deterministic});
+  Log& log = s.Game->GetLog();
+  if (!log.OpenFile(s.LogFile)) return 1;
+  log.Header(ROADGUNNER_VERSION, s.DataDir);
+  for (const auto& n : s.Notices) log.Error(n);
+  s.Notices.clear();
+  s.ProfileLog = &log;
+  if (!options.TraceFile.empty() && !s.Game->GetTrace().Open(options.TraceFile)) {
     std::fprintf(stderr, "roadgunner: cannot write the trace file %s: %s\n",
                  options.TraceFile.c_str(), std::strerror(errno));
     return 1;
   }
-
-  InputRecorder recorder;
-  bool recording = !options.Record.empty();
-  if (recording &&
-      (!recorder.Open(options.Record) || !recorder.WriteClock(clock.Now().ToUtcTicks()))) {
+  s.Recording = !options.Record.empty();
+  if (s.Recording && (!s.Recorder.Open(options.Record) ||
+                      !s.Recorder.WriteClock(s.DeviceClock.Now().ToUtcTicks()))) {
     std::fprintf(stderr, "roadgunner: cannot write the input file %s\n", options.Record.c_str());
     return 1;
   }
+  StartServices();
+  return std::nullopt;
+}
 
+void GameRunner::StartServices() {
+  Session& s = *session_;
   GamesService::Settings games;
-  if (options.GamesSignIn == "decline") games.SignIn = GamesService::SignInAnswer::Decline;
-  if (options.GamesSignIn == "offline") games.SignIn = GamesService::SignInAnswer::Offline;
-  games.Folder = gamesFolder;
-  engine.SetGames(std::make_unique<GamesService>(engine, games));
+  if (s.Options.GamesSignIn == "decline") games.SignIn = GamesService::SignInAnswer::Decline;
+  if (s.Options.GamesSignIn == "offline") games.SignIn = GamesService::SignInAnswer::Offline;
+  games.Folder = s.GamesFolder;
+  s.Game->SetGames(std::make_unique<GamesService>(*s.Game, games));
   AdsClient::Settings ads;
-  if (options.Ads == "nofill") ads.Mode = AdsClient::Fill::NoFill;
-  if (options.Ads == "slow") ads.Mode = AdsClient::Fill::Slow;
-  if (options.Ads == "off") ads.Mode = AdsClient::Fill::Off;
-  engine.SetAds(std::make_unique<AdsClient>(engine, ads));
+  if (s.Options.Ads == "nofill") ads.Mode = AdsClient::Fill::NoFill;
+  if (s.Options.Ads == "slow") ads.Mode = AdsClient::Fill::Slow;
+  if (s.Options.Ads == "off") ads.Mode = AdsClient::Fill::Off;
+  s.Game->SetAds(std::make_unique<AdsClient>(*s.Game, ads));
+}
 
-  std::unique_ptr<Window> window;
-  if (options.Headless) log.Info("video: none, audio: none (headless)");
-  if (!options.Headless) {
+std::optional<int> GameRunner::OpenWindow() {
+  Session& s = *session_;
+  Engine& engine = *s.Game;
+  if (s.Options.Headless) {
+    engine.GetLog().Info("video: none, audio: none (headless)");
+  } else {
     std::string error = "this build has no window support";
-    if (windowFactory_) window = windowFactory_(options, engine, error);
-    if (!window) {
+    if (windowFactory_) s.View = windowFactory_(s.Options, engine, error);
+    if (!s.View) {
       std::fprintf(stderr, "roadgunner: no window: %s (use --headless)\n", error.c_str());
       return 1;
     }
-    engine.SetFrontEnd(window.get());
+    engine.SetFrontEnd(s.View.get());
   }
-  if (prepare_) prepare_(engine, options);
-  std::unique_ptr<AutoPlayer> bot;
-  if (options.Autoplay) bot = autoplay_.Start(engine, options);
+  if (prepare_) prepare_(engine, s.Options);
+  if (s.Options.Autoplay) s.Bot = autoplay_.Start(engine, s.Options);
+  return std::nullopt;
+}
 
+void GameRunner::StartFrames() {
+  Session& s = *session_;
   std::signal(SIGINT, RequestStop);
   std::signal(SIGTERM, RequestStop);
-  engine.GetScenes().LoadScene(0);
-
-  const Time& time = engine.GetTime();
-  auto reachedEnd = [&] {
-    if (options.Frames && time.FrameCount >= *options.Frames) return true;
-    if (options.Seconds && time.UnscaledTime + 1e-9 >= *options.Seconds) return true;
-    if (replay && replay->RecordingOver()) return true;
-    if (bot && bot->Finished()) return true;
-    return engine.GetApp().QuitRequested() || gStopRequested.load();
-  };
-  int exitCode = 0;
-  // One frame: the replay's input goes over the window's, and the recording takes what the
-  // frame will see. False when the replay cannot go on.
-  auto runFrame = [&](float dt) {
-    // The bot writes the input as the window would; a replay still goes over it.
-    if (bot) bot->BeforeFrame(engine);
-    if (replay) dt = replay->NextFrameSeconds(dt);
-    const double end = time.UnscaledTime + static_cast<double>(std::max(0.0f, dt));
-    if (replay) {
-      if (auto error = replay->Apply(engine, end)) {
-        log.Error(*error);
-        exitCode = 3;
-        return false;
-      }
-    }
-    if (recording && !recorder.Capture(engine.GetInput(), end, dt)) {
-      log.Error("cannot write the input file " + options.Record.string() + "; recording stops");
-      recording = false;
-    }
-    engine.Frame(dt);
-    if (frameClock) clock.Advance(TimeSpan::FromSeconds(std::max(0.0f, dt)));
-    return true;
-  };
-  FrameStats& stats = engine.GetFrameStats();
-  auto now = [] {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-  };
+  s.Game->GetScenes().LoadScene(0);
   // The bot's summary tells what its frames cost.
-  const bool timed = options.Stats || bot;
-  if (timed) stats.KeepWholeRun();
+  s.Timed = s.Options.Stats || s.Bot;
+  if (s.Timed) s.Game->GetFrameStats().KeepWholeRun();
   // The whole process's, every thread of it: a renderer's own threads count too.
-  const std::clock_t cpuStart = std::clock();
-  // A scene the game needs that cannot load ends the run: there is nothing to play after it.
-  const auto damaged = [&] { return !engine.GetScenes().LoadFailure().empty(); };
-  if (options.Headless) {
-    const float dt = 1.0f / static_cast<float>(options.Fps);
-    while (!reachedEnd() && !damaged()) {
-      if (timed) stats.FrameStarted(now());
-      if (!runFrame(dt)) break;
-    }
-  } else {
-    using Clock = std::chrono::steady_clock;
-    auto last = Clock::now();
-    bool damagedShown = false;
-    PressWatch player;
-    while (!reachedEnd()) {
-      if (!window->PollEvents(engine)) break;
-      if (damagedShown && (engine.GetInput().PointerPressed() || engine.GetInput().BackHeld()))
-        break;
-      if (bot && player.Pressed(engine.GetInput())) bot->PlayerPressed(engine);
-      if (window->Suspended()) {
-        // In the background: no frames, and the pause does not count as play time.
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        last = Clock::now();
-        continue;
-      }
-      auto now = Clock::now();
-      // A long stall (a debugger, a dragged window) is one slow frame, not a jump.
-      float dt = std::min(0.1f, std::chrono::duration<float>(now - last).count());
-      last = now;
-      stats.FrameStarted(std::chrono::duration<double>(now.time_since_epoch()).count());
-      if (!runFrame(dt)) break;
-      if (damaged() && !damagedShown) {
-        ShowDamagedScreen(engine);
-        damagedShown = true;
-      }
-      window->Pace(engine.GetApp().TargetFrameRate());
+  s.CpuStart = std::clock();
+  s.LastFrame = std::chrono::steady_clock::now();
+}
+
+bool GameRunner::ReachedEnd() const {
+  const Session& s = *session_;
+  const Time& time = s.Game->GetTime();
+  if (s.Options.Frames && time.FrameCount >= *s.Options.Frames) return true;
+  if (s.Options.Seconds && time.UnscaledTime + 1e-9 >= *s.Options.Seconds) return true;
+  if (s.Replay && s.Replay->RecordingOver()) return true;
+  if (s.Bot && s.Bot->Finished()) return true;
+  return s.Game->GetApp().QuitRequested() || gStopRequested.load();
+}
+
+// A scene the game needs that cannot load ends the run: there is nothing to play after it.
+bool GameRunner::Damaged() const { return !session_->Game->GetScenes().LoadFailure().empty(); }
+
+bool GameRunner::Step() {
+  if (ReachedEnd()) return false;
+  return session_->Options.Headless ? HeadlessFrame() : WindowFrame();
+}
+
+bool GameRunner::HeadlessFrame() {
+  Session& s = *session_;
+  if (Damaged()) return false;
+  if (s.Timed) s.Game->GetFrameStats().FrameStarted(SteadySeconds());
+  return RunFrame(1.0f / static_cast<float>(s.Options.Fps));
+}
+
+bool GameRunner::WindowFrame() {
+  using SteadyClock = std::chrono::steady_clock;
+  Session& s = *session_;
+  Engine& engine = *s.Game;
+  if (!s.View->PollEvents(engine)) return false;
+  if (s.DamagedShown && (engine.GetInput().PointerPressed() || engine.GetInput().BackHeld()))
+    return false;
+  if (s.Bot && s.Player.Pressed(engine.GetInput())) s.Bot->PlayerPressed(engine);
+  if (s.View->Suspended()) {
+    // In the background: no frames, and the pause does not count as play time.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    s.LastFrame = SteadyClock::now();
+    return true;
+  }
+  const auto now = SteadyClock::now();
+  // A long stall (a debugger, a dragged window) is one slow frame, not a jump.
+  const float dt = std::min(0.1f, std::chrono::duration<float>(now - s.LastFrame).count());
+  s.LastFrame = now;
+  engine.GetFrameStats().FrameStarted(
+      std::chrono::duration<double>(now.time_since_epoch()).count());
+  if (!RunFrame(dt)) return false;
+  if (Damaged() && !s.DamagedShown) {
+    ShowDamagedScreen(engine);
+    s.DamagedShown = true;
+  }
+  s.View->Pace(engine.GetApp().TargetFrameRate());
+  return true;
+}
+
+bool GameRunner::RunFrame(float dt) {
+  Session& s = *session_;
+  Engine& engine = *s.Game;
+  // The bot writes the input as the window would; a replay goes over it, and the recording
+  // takes what the frame will see.
+  if (s.Bot) s.Bot->BeforeFrame(engine);
+  if (s.Replay) dt = s.Replay->NextFrameSeconds(dt);
+  const double end = engine.GetTime().UnscaledTime + static_cast<double>(std::max(0.0f, dt));
+  if (s.Replay) {
+    if (auto error = s.Replay->Apply(engine, end)) {
+      engine.GetLog().Error(*error);
+      s.ExitCode = 3;
+      return false;
     }
   }
-  if (timed) stats.Finish(now());
-  if (bot) {
-    const int botCode = bot->Finish(engine, stats.WholeRun());
-    if (exitCode == 0) exitCode = botCode;
+  if (s.Recording && !s.Recorder.Capture(engine.GetInput(), end, dt)) {
+    engine.GetLog().Error("cannot write the input file " + s.Options.Record.string() +
+                          "; recording stops");
+    s.Recording = false;
   }
-  if (options.Stats) {
+  engine.Frame(dt);
+  if (s.FrameClock) s.DeviceClock.Advance(TimeSpan::FromSeconds(std::max(0.0f, dt)));
+  return true;
+}
+
+int GameRunner::Finish() {
+  Session& s = *session_;
+  LogSummary();
+  int code = s.ExitCode;
+  if (Damaged()) {
+    s.Game->GetLog().Error(kDamagedLine);
+    code = 1;
+  }
+  s.Game->Shutdown();
+  if (!SaveLastTime()) code = 1;
+  s.Game->SetFrontEnd(nullptr);
+  session_.reset();
+  return code;
+}
+
+void GameRunner::LogSummary() {
+  Session& s = *session_;
+  FrameStats& stats = s.Game->GetFrameStats();
+  Log& log = s.Game->GetLog();
+  if (s.Timed) stats.Finish(SteadySeconds());
+  if (s.Bot) {
+    const int botCode = s.Bot->Finish(*s.Game, stats.WholeRun());
+    if (s.ExitCode == 0) s.ExitCode = botCode;
+  }
+  if (s.Options.Stats) {
     const FrameStats::Figures f = stats.WholeRun();
-    const double cpu = static_cast<double>(std::clock() - cpuStart) / CLOCKS_PER_SEC;
+    const double cpu = static_cast<double>(std::clock() - s.CpuStart) / CLOCKS_PER_SEC;
     char span[128];
     std::snprintf(span, sizeof span, "stats: %lld frames in %.3f s, CPU %.2f ms a frame: ",
                   static_cast<long long>(f.Frames), f.Seconds,
                   f.Frames > 0 ? cpu * 1e3 / static_cast<double>(f.Frames) : 0.0);
     log.Info(span + FrameStats::Describe(f, false));
   }
+  const Time& time = s.Game->GetTime();
   char ran[96];
   std::snprintf(ran, sizeof ran, "run ended after %.1f s, %lld frames", time.UnscaledTime,
                 static_cast<long long>(time.FrameCount));
   log.Info(ran);
-  int code = exitCode;
-  if (damaged()) {
-    log.Error(kDamagedLine);
-    code = 1;
-  }
-  engine.Shutdown();
-  // The last chance to keep this run's progress: once more, and say plainly what is lost.
-  if (!profile->UnsavedKeys().empty()) profile->Flush();
-  if (const auto unsaved = profile->UnsavedKeys(); !unsaved.empty()) {
-    std::string keys;
-    for (size_t i = 0; i < unsaved.size() && i < 12; ++i) keys += (i ? ", " : "") + unsaved[i];
-    if (unsaved.size() > 12) keys += " and " + std::to_string(unsaved.size() - 12) + " more";
-    log.Error("Could not save the progress of this run to " + profile->File().string() + ": " +
-              profile->LastFlushError() + "; not saved: " + keys);
-    code = 1;
-  }
-  engine.SetFrontEnd(nullptr);
-  profileLog = nullptr;
-  return code;
+}
+
+bool GameRunner::SaveLastTime() {
+  ProfileStore& profile = *session_->Profile;
+  // Once more, and say plainly what is lost.
+  if (!profile.UnsavedKeys().empty()) profile.Flush();
+  const auto unsaved = profile.UnsavedKeys();
+  if (unsaved.empty()) return true;
+  std::string keys;
+  for (size_t i = 0; i < unsaved.size() && i < 12; ++i) keys += (i ? ", " : "") + unsaved[i];
+  if (unsaved.size() > 12) keys += " and " + std::to_string(unsaved.size() - 12) + " more";
+  session_->Game->GetLog().Error("Could not save the progress of this run to " +
+                                 profile.File().string() + ": " + profile.LastFlushError() +
+                                 "; not saved: " + keys);
+  return false;
 }

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,19 +35,58 @@ class GameRunner {
 
   GameRunner(RegisterScripts registerScripts, WindowFactory windowFactory, Prepare prepare = {},
              Autoplay autoplay = {});
+  ~GameRunner();
   /// Exit code: 0 after a normal end, 1 when the game cannot start, 2 for a bad flag or a bad
   /// --replay file, 3 when a replayed press finds no widget at its path, or what the bot of
   /// --autoplay ends with (AutoPlayer::Finish).
   int Run(const std::vector<std::string>& args, const std::string& executable);
 
+  // Run in its three steps, for a host whose own loop calls each frame (a browser's animation
+  // frames). A filesystem error the steps' checks miss escapes as a filesystem_error; Run
+  // makes it exit code 1.
+  /// Sets the run up, up to the first scene's load. The exit code when the run ends before its
+  /// first frame (a bad flag, --help, a busy data folder, ...); nothing then to Finish.
+  std::optional<int> Start(const std::vector<std::string>& args, const std::string& executable);
+  /// One frame of a started run; false once the run is over, and then Finish.
+  bool Step();
+  /// Ends a started run: its summary in the log, the engine's shutdown, the last save. Returns
+  /// the exit code.
+  int Finish();
+
   /// The per-user data folder: $XDG_DATA_HOME/roadgunner or ~/.local/share/roadgunner.
   static std::filesystem::path DefaultDataDir();
 
  private:
-  int RunChecked(const std::vector<std::string>& args, const std::string& executable);
+  // What a started run holds, in the order it is made.
+  struct Session;
+
+  // Start's steps, in order: each gives the exit code when the run cannot go on.
+  std::optional<int> ReadFlags(const std::vector<std::string>& args);
+  std::optional<int> ReadReplay();
+  std::optional<int> OpenDataFolder();
+  std::optional<int> CheckOutputs() const;
+  std::optional<int> LoadGameFiles(const std::string& executable);
+  std::optional<int> StartEngine();
+  void StartServices();
+  std::optional<int> OpenWindow();
+  void StartFrames();
+
+  bool ReachedEnd() const;
+  bool Damaged() const;
+  bool HeadlessFrame();
+  bool WindowFrame();
+  /// The engine's frame with the replay, the recording and the device clock around it; false
+  /// when the replay cannot go on.
+  bool RunFrame(float dt);
+
+  /// Finish's: what the run cost and how long it went.
+  void LogSummary();
+  /// The last chance to keep the run's progress; false when some is lost.
+  bool SaveLastTime();
 
   RegisterScripts registerScripts_;
   WindowFactory windowFactory_;
   Prepare prepare_;
   Autoplay autoplay_;
+  std::unique_ptr<Session> session_;
 };
