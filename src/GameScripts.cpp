@@ -19,7 +19,6 @@
 #include "enemies/ProjectileSticky.h"
 #include "menu/Menu.h"
 #include "menu/RateGame.h"
-#include "profile/Preloader.h"
 #include "profile/Timer.h"
 #include "services/Admob.h"
 #include "services/AudioHandler.h"
@@ -31,6 +30,7 @@
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 #include "services/MusicControl.h"
+#include "services/Preloader.h"
 
 void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<Preloader>("Preloader");

@@ -1,4 +1,4 @@
-#include "profile/Preloader.h"
+#include "services/Preloader.h"
 
 #include "App.h"
 #include "profile/ProfileKeys.h"
