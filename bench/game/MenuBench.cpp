@@ -23,7 +23,6 @@ namespace {
 class MenuRig {
  public:
   MenuRig() {
-    LoadingScreenManager::sceneToLoad = -1;
     RegisterPlatformScripts(Registry);
     RegisterGameScripts(Registry);
     Assets =

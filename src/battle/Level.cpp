@@ -341,11 +341,12 @@ void Level::SetInfoText(const std::string& temptext, bool addwavenumber) {
 }
 
 void Level::ReportBattleStartAchievements() {
-  if (GPServices* services = GPServices::Instance.Get()) services->ReportEarnedAchievements();
+  if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
+    services->ReportEarnedAchievements();
 }
 
 void Level::BattleStartAd() {
-  Admob* ads = Admob::Instance.Get();
+  Admob* ads = Admob::Run(GetEngine()).Instance.Get();
   if (ads && ads->InterstitialReady)
     ads->ShowInterstitialAd();
   else
@@ -353,12 +354,12 @@ void Level::BattleStartAd() {
 }
 
 void Level::BattleEndAd() {
-  Admob* ads = Admob::Instance.Get();
+  Admob* ads = Admob::Run(GetEngine()).Instance.Get();
   if (ads && ads->InterstitialReady) ads->ShowInterstitialAd();
 }
 
 void Level::ReportAchievement(int achievementnumber) {
-  if (GPServices* services = GPServices::Instance.Get())
+  if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
     services->ReportAchievement(achievementnumber);
 }
 
@@ -389,7 +390,8 @@ void Level::PlayerDestroyed() {
   GameOver = true;
   Outcome("game_over");
   if (ProfileKeys::GameMode.Get(GetProfile()) == kExtreme) {
-    if (GPServices* services = GPServices::Instance.Get()) services->ReportToLeaderboard(0, Score);
+    if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
+      services->ReportToLeaderboard(0, Score);
   }
 }
 

@@ -1,6 +1,7 @@
 #include "menu/Menu.h"
 
 #include "App.h"
+#include "Engine.h"
 #include "Input.h"
 #include "ProfileStore.h"
 #include "Trace.h"
@@ -249,11 +250,13 @@ void Menu::Effects() {
 }
 
 void Menu::AchievementsButton() {
-  if (GPServices* services = GPServices::Instance.Get()) services->ShowGPAchievmentUI();
+  if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
+    services->ShowGPAchievmentUI();
 }
 
 void Menu::LeaderboardButton() {
-  if (GPServices* services = GPServices::Instance.Get()) services->ShowGPLeaderboardUI();
+  if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
+    services->ShowGPLeaderboardUI();
 }
 
 void Menu::EmitPurchase(const std::string& item) {

@@ -1,11 +1,13 @@
 #include "services/Admob.h"
 
 #include "Engine.h"
+#include "RunObjects.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
 
-ComponentRef<Admob> Admob::Instance;
-bool Admob::AdmobLoaded = false;
+Admob::RunShared& Admob::Run(EngineContext& engine) {
+  return engine.GetRunObjects().Get<RunShared>();
+}
 
 void Admob::Describe(ScriptClassBuilder<Admob>& c) {
   c.Field("AppID", &Admob::AppID)
@@ -18,16 +20,11 @@ void Admob::Describe(ScriptClassBuilder<Admob>& c) {
       .Operation("DestroyAd", &Admob::DestroyAd);
 }
 
-Admob::~Admob() {
-  // While this object dies it already reads as none; another live copy is left alone.
-  if (!Instance) Instance = {};
-}
-
 AdsClient& Admob::Client() const { return GetEngine().GetAds(); }
 
 void Admob::OnCreated() {
   GetScenes().KeepAcrossScenes(Object());
-  Instance = ComponentRef<Admob>(Self(), this);
+  Run(GetEngine()).Instance = ComponentRef<Admob>(Self(), this);
 }
 
 void Admob::OnStarted() {
@@ -38,7 +35,7 @@ void Admob::OnStarted() {
 }
 
 void Admob::OnFrame() {
-  if (!AdmobLoaded) return;
+  if (!Run(GetEngine()).AdmobLoaded) return;
   const int i = GetScenes().ActiveScene().BuildIndex;
   if (i != SceenToRunBannerAds && !Hidden && i != 0) {
     HideBannerAd();
@@ -55,7 +52,7 @@ void Admob::RequestBanner() {
 
 void Admob::LoadAd() {
   Client().LoadBanner(bannerView, request);
-  AdmobLoaded = true;
+  Run(GetEngine()).AdmobLoaded = true;
   Hidden = false;
 }
 

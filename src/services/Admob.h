@@ -6,18 +6,24 @@
 #include "AdsClient.h"
 #include "ScriptClass.h"
 
+class EngineContext;
+
 /// The game's one wrapper around the advertising client: a banner at the top of the screen in
 /// one chosen scene (and in the first scene, where it is never hidden), and the interstitials
 /// the battle shows at its start and its end. One object for the whole run, kept across scene
-/// changes; reached through `Instance`.
+/// changes; reached through `Run(...).Instance`.
 class Admob : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<Admob>& c);
 
-  /// The one Admob of the run; none before it is created and after it is gone.
-  static ComponentRef<Admob> Instance;
-  /// The banner has been asked for; its per-frame visibility work runs from then on.
-  static bool AdmobLoaded;
+  /// What one run of the engine keeps of its advertising wrapper.
+  struct RunShared {
+    /// The one Admob of the run; none before it is created and after it is gone.
+    ComponentRef<Admob> Instance;
+    /// The banner has been asked for; its per-frame visibility work runs from then on.
+    bool AdmobLoaded = false;
+  };
+  static RunShared& Run(EngineContext& engine);
 
   std::string AppID;
   std::string AndroidBannerAdUnitID;
@@ -27,7 +33,6 @@ class Admob : public SceneScript {
   /// Build index of the scene that shows the banner.
   int32_t SceenToRunBannerAds = 1;
 
-  ~Admob() override;
   void OnCreated() override;
   void OnStarted() override;
   void OnFrame() override;

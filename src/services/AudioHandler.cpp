@@ -1,14 +1,19 @@
 #include "services/AudioHandler.h"
 
+#include "Engine.h"
+#include "RunObjects.h"
 #include "Time.h"
 
-bool AudioHandler::AudioCanPlay = true;
+AudioHandler::RunShared& AudioHandler::Run(EngineContext& engine) {
+  return engine.GetRunObjects().Get<RunShared>();
+}
 
 void AudioHandler::OnFrame() {
-  if (AudioTimerTemp > 0.0f && !AudioCanPlay) {
+  bool& canPlay = Run(GetEngine()).AudioCanPlay;
+  if (AudioTimerTemp > 0.0f && !canPlay) {
     AudioTimerTemp -= GetTime().DeltaTime;
-  } else if (!AudioCanPlay) {
-    AudioCanPlay = true;
+  } else if (!canPlay) {
+    canPlay = true;
     AudioTimerTemp = AudioTimer;
   }
 }

@@ -1,5 +1,6 @@
 #include "services/BattleShortcut.h"
 
+#include "Engine.h"
 #include "ProfileStore.h"
 #include "SceneObject.h"
 #include "profile/ProfileKeys.h"
@@ -17,6 +18,6 @@ void BattleShortcut::OnFrame() {
   ProfileKeys::GameMode.Set(GetProfile(), GameMode);
   ProfileKeys::CurentLevel.Set(GetProfile(), LevelNumber);
   // The loading screen the preloader has just asked for reads its target when it opens.
-  LoadingScreenManager::sceneToLoad = kBattleScene;
+  LoadingScreenManager::Run(GetEngine()).sceneToLoad = kBattleScene;
   Destroy(Object());
 }

@@ -4,6 +4,7 @@
 #include "Engine.h"
 #include "Log.h"
 #include "ProfileStore.h"
+#include "RunObjects.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
 #include "Time.h"
@@ -11,8 +12,6 @@
 #include "profile/ProfileKeys.h"
 #include "profile/SaveRecord.h"
 #include "services/LoadingScreenManager.h"
-
-ComponentRef<GPServices> GPServices::Instance;
 
 namespace {
 constexpr int kFullyEarned = 100;
@@ -29,6 +28,10 @@ const std::string* Slot(const std::vector<std::string>& ids, int slot, Log& log,
 }
 }  // namespace
 
+GPServices::RunShared& GPServices::Run(EngineContext& engine) {
+  return engine.GetRunObjects().Get<RunShared>();
+}
+
 void GPServices::Describe(ScriptClassBuilder<GPServices>& c) {
   c.Field("CheckSavedDataObject", &GPServices::CheckSavedDataObject)
       .Field("CheckSavedDataText", &GPServices::CheckSavedDataText)
@@ -42,15 +45,10 @@ void GPServices::Describe(ScriptClassBuilder<GPServices>& c) {
       .Operation("ReportEarnedAchievements", &GPServices::ReportEarnedAchievements);
 }
 
-GPServices::~GPServices() {
-  // While this object dies it already reads as none; another live copy is left alone.
-  if (!Instance) Instance = {};
-}
-
 GamesService& GPServices::Games() const { return GetEngine().GetGames(); }
 
 void GPServices::OnCreated() {
-  Instance = ComponentRef<GPServices>(Self(), this);
+  Run(GetEngine()).Instance = ComponentRef<GPServices>(Self(), this);
   GetScenes().KeepAcrossScenes(Object());
   SaveChecked = false;
   ConnectedToGoogle = false;

@@ -9,15 +9,21 @@
 #include "ScriptClass.h"
 #include "Text.h"
 
+class EngineContext;
+
 /// The game's one gateway to the games service: sets the client up, signs the player in, opens
 /// the service's leaderboard and achievement screens and reports scores and earned achievements.
-/// One object for the whole run, kept across scene changes; reached through `Instance`.
+/// One object for the whole run, kept across scene changes; reached through `Run(...).Instance`.
 class GPServices : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<GPServices>& c);
 
-  /// The one GPServices of the run; none before it is created and after it is gone.
-  static ComponentRef<GPServices> Instance;
+  /// What one run of the engine keeps of its gateway.
+  struct RunShared {
+    /// The one GPServices of the run; none before it is created and after it is gone.
+    ComponentRef<GPServices> Instance;
+  };
+  static RunShared& Run(EngineContext& engine);
 
   /// A sign-in through SignIn or the leaderboard button succeeded.
   bool ConnectedToGoogle = false;
@@ -35,7 +41,6 @@ class GPServices : public SceneScript {
   std::vector<std::string> Achievements;
   std::vector<std::string> Leaderboards;
 
-  ~GPServices() override;
   void OnCreated() override;
   void OnStarted() override;
   /// Counts play time, and starts a cloud check on each arrival at the menu while signed in.

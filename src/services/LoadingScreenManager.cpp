@@ -6,9 +6,8 @@
 
 #include "Engine.h"
 #include "Log.h"
+#include "RunObjects.h"
 #include "SceneObject.h"
-
-int LoadingScreenManager::sceneToLoad = -1;
 
 namespace {
 // Equal within float rounding, as a progress value read twice should be.
@@ -32,9 +31,13 @@ void LoadingScreenManager::Describe(ScriptClassBuilder<LoadingScreenManager>& c)
       .Field("audioListener", &LoadingScreenManager::audioListener);
 }
 
+LoadingScreenManager::RunShared& LoadingScreenManager::Run(EngineContext& engine) {
+  return engine.GetRunObjects().Get<RunShared>();
+}
+
 void LoadingScreenManager::LoadScene(SceneManager& scenes, int levelNum) {
   scenes.SetBackgroundLoadingPriority(SceneManager::LoadPriority::High);
-  sceneToLoad = levelNum;
+  Run(scenes.GetContext()).sceneToLoad = levelNum;
   scenes.LoadScene(loadingSceneIndex, SceneManager::LoadMode::Single);
 }
 
@@ -52,10 +55,11 @@ void LoadingScreenManager::OnStarted() {
   } else {
     GetLog().Error("LoadingScreenManager: Set your Screen Orientation!");
   }
-  if (sceneToLoad < 0) return;
+  const int target = Run(GetEngine()).sceneToLoad;
+  if (target < 0) return;
   if (Image* overlay = FadeOverlay.Get()) overlay->Object().SetActive(true);
   currentScene = GetScenes().ActiveScene();
-  StartRoutine(LoadAsync(sceneToLoad));
+  StartRoutine(LoadAsync(target));
 }
 
 void LoadingScreenManager::StartOperation(int levelNum) {

@@ -8,6 +8,8 @@
 #include "ScriptClass.h"
 #include "Text.h"
 
+class EngineContext;
+
 /// The loading screen (scene 3): shows progress while the target scene loads in the background,
 /// holds the finished load for a moment, fades out and lets the target take over.
 class LoadingScreenManager : public SceneScript {
@@ -18,8 +20,12 @@ class LoadingScreenManager : public SceneScript {
   /// frame runs to its end.
   static void LoadScene(SceneManager& scenes, int levelNum);
 
-  /// Build index of the scene the next loading screen loads; negative: none.
-  static int sceneToLoad;
+  /// What one run of the engine keeps for its loading screens.
+  struct RunShared {
+    /// Build index of the scene the next loading screen loads; negative: none.
+    int sceneToLoad = -1;
+  };
+  static RunShared& Run(EngineContext& engine);
 
   int ScreenOrientation = 0;
   ObjectRef Landscape;

@@ -22,17 +22,13 @@ const char* kEmpty = R"({"objects": []})";
 
 class AdmobTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Admob::AdmobLoaded = false;
-    LoadingScreenManager::sceneToLoad = -1;
-  }
   Admob& Boot(AdsClient::Fill mode = AdsClient::Fill::Fill) {
     AdsClient::Settings s;
     s.Mode = mode;
     t.Game->SetAds(std::make_unique<AdsClient>(*t.Game, s));
     t.Open(kAdmob, 0);
     t.Frames(1);
-    return *Admob::Instance.Get();
+    return *Admob::Run(*t.Game).Instance.Get();
   }
   bool BannerShown() {
     SceneObject* o = t.Find("AdBanner");
@@ -52,7 +48,7 @@ class AdmobTest : public ::testing::Test {
 TEST_F(AdmobTest, TheBannerShowsInTheFirstSceneAndTheBannerSceneOnly) {
   Admob& ads = Boot();
   EXPECT_EQ(ads.Object().SceneId(), SceneManager::PersistentSceneId);
-  EXPECT_TRUE(Admob::AdmobLoaded);
+  EXPECT_TRUE(Admob::Run(*t.Game).AdmobLoaded);
   t.Frames(61);
   EXPECT_TRUE(BannerShown()) << "the first scene never hides it";
   struct Step {
@@ -115,7 +111,7 @@ TEST_F(AdmobTest, ABattleStartedBeforeTheAdLoadedSaysSo) {
   EXPECT_FALSE(t.Game->GetAds().Covering());
 
   // Once it has loaded, the next battle opens behind it and waits.
-  for (int i = 0; i < 600 && !Admob::Instance->InterstitialReady; ++i) t.Frames(1);
+  for (int i = 0; i < 600 && !Admob::Run(*t.Game).Instance->InterstitialReady; ++i) t.Frames(1);
   t.Game->GetLog().ClearCaptured();
   LoadingScreenManager::LoadScene(t.Game->GetScenes(), 2);
   for (int i = 0; i < 600 && t.Game->GetScenes().ActiveBuildIndex() != 3; ++i) t.Frames(1);

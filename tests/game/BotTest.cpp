@@ -58,7 +58,6 @@ void FreshProfile(ProfileStore& profile) { ProfileKeys::WriteFirstRunDefaults(pr
 struct Campaign {
   explicit Campaign(Bot::Settings settings, const std::function<void(ProfileStore&)>& before = {})
       : bot(settings) {
-    LoadingScreenManager::sceneToLoad = -1;
     FreshProfile(*t.Profile);
     if (before) before(*t.Profile);
     t.Game->GetScenes().LoadScene(1);

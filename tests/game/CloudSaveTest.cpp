@@ -29,8 +29,6 @@ using Answer = GamesService::SignInAnswer;
 
 class CloudSaveTest : public ::testing::Test {
  protected:
-  void SetUp() override { LoadingScreenManager::sceneToLoad = -1; }
-
   // The game from its first scene, with the player's answer to the sign-in.
   void Boot(Answer answer = Answer::Accept, fs::path folder = {}) {
     GamesService::Settings s;
@@ -48,8 +46,8 @@ class CloudSaveTest : public ::testing::Test {
   void UntilChecked() {
     for (int i = 0; i < 180 && Overlay()->ActiveSelf(); ++i) t.Frames(1);
   }
-  SceneObject* Overlay() { return GPServices::Instance->CheckSavedDataObject.Get(); }
-  std::string OverlayText() { return GPServices::Instance->CheckSavedDataText->Value; }
+  SceneObject* Overlay() { return GPServices::Run(*t.Game).Instance->CheckSavedDataObject.Get(); }
+  std::string OverlayText() { return GPServices::Run(*t.Game).Instance->CheckSavedDataText->Value; }
   std::optional<GamesDatabase::Slot> Slot() {
     return t.Game->GetGames().Database().FindSlot("CWSave");
   }
@@ -127,7 +125,6 @@ TEST_F(CloudSaveTest, TheLongerPlayedSideWins) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     t.Game.reset();
-    LoadingScreenManager::sceneToLoad = -1;
     t.Profile = ProfileStore::InMemory();
     t.Game =
         std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
@@ -153,7 +150,7 @@ TEST_F(CloudSaveTest, TheLongerPlayedSideWins) {
     EXPECT_EQ(Slot()->ModifiedAt != before, c.Written);
     if (c.Restored) {
       EXPECT_EQ(t.Profile->GetInt("TimePlayed"), atCheck + c.CloudAhead);
-      EXPECT_EQ(LoadingScreenManager::sceneToLoad, 1);
+      EXPECT_EQ(LoadingScreenManager::Run(*t.Game).sceneToLoad, 1);
       UntilScene(3);
       UntilScene(1);
       UntilChecked();
@@ -177,9 +174,9 @@ TEST_F(CloudSaveTest, APlayerWhoIsNotSignedInNeverSeesTheOverlay) {
   EXPECT_TRUE(Cloud().empty());
   // Signing in later while the menu shows starts a check on the next frame.
   t.Game->GetGames().SetSignInAnswer(Answer::Accept);
-  GPServices::Instance->SignIn();
+  GPServices::Run(*t.Game).Instance->SignIn();
   t.Frames(6);
-  EXPECT_TRUE(GPServices::Instance->ConnectedToGoogle);
+  EXPECT_TRUE(GPServices::Run(*t.Game).Instance->ConnectedToGoogle);
   t.Frames(1);
   EXPECT_TRUE(Overlay()->ActiveSelf());
   UntilChecked();
@@ -278,7 +275,6 @@ TEST_F(CloudSaveTest, ADamagedSlotChangesNothingAndIsReplacedByTheLocalProfile) 
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
     t.Game.reset();
-    LoadingScreenManager::sceneToLoad = -1;
     t.Profile = ProfileStore::InMemory();
     t.Game =
         std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
@@ -288,13 +284,12 @@ TEST_F(CloudSaveTest, ADamagedSlotChangesNothingAndIsReplacedByTheLocalProfile) 
     Boot();
     PutSlot(c.Data, c.PlayedMs);
     for (int i = 0; i < 900 && t.Game->GetScenes().ActiveBuildIndex() != 1; ++i) t.Frames(1);
-    LoadingScreenManager::sceneToLoad = -1;
     const int currency = t.Profile->GetInt("Currency");
     UntilChecked();
     t.Frames(12);
     EXPECT_EQ(t.Profile->GetInt("Currency"), currency) << "never half-restored";
     EXPECT_NE(t.Profile->GetString("UnlockedLevels"), "x");
-    EXPECT_EQ(LoadingScreenManager::sceneToLoad, -1) << "no reload";
+    EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 1) << "no reload";
     EXPECT_FALSE(Overlay()->ActiveSelf());
     int lines = 0;
     for (const auto& l : t.Game->GetLog().Captured()) {

@@ -34,7 +34,7 @@ GPServices& Boot(TestEngine& t, Answer answer) {
   t.Game->SetGames(std::make_unique<GamesService>(*t.Game, s));
   t.Game->GetScenes().LoadScene(0);
   t.Frames(1);
-  return *GPServices::Instance.Get();
+  return *GPServices::Run(*t.Game).Instance.Get();
 }
 
 std::vector<nlohmann::json> Calls(TestEngine& t, const std::string& call) {
@@ -46,7 +46,6 @@ std::vector<nlohmann::json> Calls(TestEngine& t, const std::string& call) {
 
 class GPServicesTest : public ::testing::Test {
  protected:
-  void SetUp() override { LoadingScreenManager::sceneToLoad = -1; }
   GPServices& Boot(Answer answer = Answer::Accept) { return ::Boot(t, answer); }
   GamesService& Games() { return t.Game->GetGames(); }
   std::vector<nlohmann::json> Calls(const std::string& call) { return ::Calls(t, call); }
@@ -82,8 +81,22 @@ TEST_F(GPServicesTest, StartsOnceKeptAcrossScenesAndSignsInWithPopUpsAtTheBottom
 
   t.Frames(200);  // through the loading screen to the menu
   EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 1);
-  EXPECT_EQ(GPServices::Instance.Get(), &gp);
+  EXPECT_EQ(GPServices::Run(*t.Game).Instance.Get(), &gp);
   EXPECT_EQ(Calls("sign_in").size(), 1u) << "one sign-in at start";
+}
+
+TEST_F(GPServicesTest, EachGameHasItsOwnGateway) {
+  TestEngine other{RegisterGameScripts, true};
+  EXPECT_FALSE(GPServices::Run(*other.Game).Instance) << "none before it is created";
+  GPServices& here = Boot();
+  GPServices& there = ::Boot(other, Answer::Decline);
+  EXPECT_NE(&here, &there);
+  t.Frames(kLatencyFrames);
+  other.Frames(kLatencyFrames);
+  EXPECT_TRUE(here.ConnectedToGoogle);
+  EXPECT_FALSE(there.ConnectedToGoogle);
+  EXPECT_EQ(GPServices::Run(*t.Game).Instance.Get(), &here);
+  EXPECT_EQ(GPServices::Run(*other.Game).Instance.Get(), &there);
 }
 
 TEST_F(GPServicesTest, APlayedTimeAlreadyKeptIsLeftAsItIs) {
@@ -94,7 +107,6 @@ TEST_F(GPServicesTest, APlayedTimeAlreadyKeptIsLeftAsItIs) {
 
 TEST(GPServicesSignInTest, AFailedSignInLeavesTheGameDisconnectedAndDropsScores) {
   for (Answer a : {Answer::Decline, Answer::Offline}) {
-    LoadingScreenManager::sceneToLoad = -1;
     TestEngine t{RegisterGameScripts, true};
     GPServices& gp = Boot(t, a);
     t.Frames(kLatencyFrames);

@@ -14,7 +14,6 @@ namespace {
 
 class LoadingScreenTest : public ::testing::Test {
  protected:
-  void SetUp() override { LoadingScreenManager::sceneToLoad = -1; }
   Image* Bar() { return t.Find("Canvas/Portrait/ProgressBar")->GetComponent<Image>(); }
   Text* Label() { return t.Find("Canvas/Portrait/LoadingText")->GetComponent<Text>(); }
   int Active() { return t.Game->GetScenes().ActiveBuildIndex(); }
@@ -51,6 +50,21 @@ TEST_F(LoadingScreenTest, ShowsProgressThenHoldsTwoRealSecondsAndFadesBeforeTheT
   EXPECT_EQ(frames, 120 + 15 + 1);
 }
 
+TEST_F(LoadingScreenTest, EachGameHasItsOwnTarget) {
+  TestEngine other{RegisterGameScripts, true};
+  EXPECT_EQ(LoadingScreenManager::Run(*t.Game).sceneToLoad, -1) << "a new game has none";
+  LoadingScreenManager::LoadScene(t.Game->GetScenes(), 2);
+  LoadingScreenManager::LoadScene(other.Game->GetScenes(), 1);
+  EXPECT_EQ(LoadingScreenManager::Run(*t.Game).sceneToLoad, 2);
+  EXPECT_EQ(LoadingScreenManager::Run(*other.Game).sceneToLoad, 1);
+  for (int i = 0; i < 400 && (Active() == 3 || Active() < 0); ++i) {
+    t.Frames(1);
+    other.Frames(1);
+  }
+  EXPECT_EQ(Active(), 2);
+  EXPECT_EQ(other.Game->GetScenes().ActiveBuildIndex(), 1);
+}
+
 TEST_F(LoadingScreenTest, APausedGameHoldsTheScreenAfterTheClosingFade) {
   LoadingScreenManager::LoadScene(t.Game->GetScenes(), 1);
   t.Game->SetTimeScale(0.0f);
@@ -84,7 +98,7 @@ TEST_F(LoadingScreenTest, AdditiveModeSwitchesTheListenerOffAndUnloadsItself) {
   auto at = text.find("\"loadSceneMode\": 0");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 18, "\"loadSceneMode\": 1");
-  LoadingScreenManager::sceneToLoad = 1;
+  LoadingScreenManager::Run(*t.Game).sceneToLoad = 1;
   t.Game->GetScenes().OpenTree(t.Assets->ParseScene(text, "loading.json"), 3,
                                SceneManager::LoadMode::Single);
   auto* listener = t.Find("LoadingScreen")->GetComponent<AudioListener>();

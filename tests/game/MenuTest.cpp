@@ -30,7 +30,6 @@ const char* const kTabs[] = {"CarTab", "ShopTab", "OptionsTab", "ArmoryTab", "Bo
 class Garage {
  public:
   explicit Garage(const std::function<void(ProfileStore&)>& before = {}) {
-    LoadingScreenManager::sceneToLoad = -1;
     ProfileKeys::WriteFirstRunDefaults(*t.Profile);
     if (before) before(*t.Profile);
     t.Game->GetScenes().LoadScene(1);
@@ -498,7 +497,7 @@ TEST(MenuLevelSelect, AFreshProfileOpensEasyLevelOneOnly) {
   EXPECT_FALSE(g.Shown(kLevels + "Levels/Level1"));
   EXPECT_TRUE(g.Shown(kLevels + "Levels/Extreme/LockCover"));
   g.Press(kLevels + "Levels/Extreme/Button");  // the cover takes the press
-  EXPECT_EQ(LoadingScreenManager::sceneToLoad, -1);
+  EXPECT_EQ(LoadingScreenManager::Run(*g.t.Game).sceneToLoad, -1);
   for (int m = 0; m < 3; ++m) g.Press(kLevels + "PreviousMode");
   EXPECT_EQ(g.Get("GameMode"), 0);
   EXPECT_FALSE(g.Shown(kLevels + "PreviousMode"));
@@ -551,7 +550,7 @@ TEST(MenuLevelSelect, StartingPaysTheBoostsItCanAfford) {
     EXPECT_EQ(g.Get("Currency"), c.wantCurrency);
     EXPECT_EQ(g.Get("Gems"), c.wantGems);
     EXPECT_EQ(g.Get("CurentLevel"), 1);
-    EXPECT_EQ(LoadingScreenManager::sceneToLoad, 2);
+    EXPECT_EQ(LoadingScreenManager::Run(*g.t.Game).sceneToLoad, 2);
     auto starts = g.t.Game->GetTrace().Events("level_start");
     ASSERT_EQ(starts.size(), 1u);
     EXPECT_EQ(starts[0]["currency"], c.wantCurrency);
@@ -573,7 +572,7 @@ TEST(MenuLevelSelect, TheExtremeButtonStartsLevelOneAndLeavesTheSpecialFlag) {
   EXPECT_EQ(g.Get("CurentLevel"), 1);
   EXPECT_EQ(g.Get("GameMode"), 3);
   EXPECT_EQ(g.Get("SpecialLevel"), 1);
-  EXPECT_EQ(LoadingScreenManager::sceneToLoad, 2);
+  EXPECT_EQ(LoadingScreenManager::Run(*g.t.Game).sceneToLoad, 2);
 }
 
 TEST(MenuLevelSelect, ADamagedRecordShowsItsDamagedPiecesAsNotWonAndStaysAsItIs) {
@@ -728,7 +727,6 @@ TEST(MenuRatePrompt, AbsentKeysAreCreated) {
 // ---------------------------------------------------------------- the whole loop
 
 TEST(MenuLoop, FirstStartToEasyOneAndBackWithLevelTwoOpenAndTheEarningsToSpend) {
-  LoadingScreenManager::sceneToLoad = -1;
   TestEngine t{RegisterGameScripts, true};
   auto runUntil = [&](int scene) {
     for (int i = 0; i < 2000 && t.Game->GetScenes().ActiveBuildIndex() != scene; ++i) t.Frames(1);

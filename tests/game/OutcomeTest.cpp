@@ -16,7 +16,6 @@ namespace {
 class Outcome {
  public:
   Outcome(int mode, int level, const std::function<void(ProfileStore&)>& before = {}) {
-    LoadingScreenManager::sceneToLoad = -1;
     PlayerCar::PlayerCarTransform.Reset();
     PlayerCar::ClosestEnemy.Reset();
     t.Game->GetScenes().LoadScene(0);

@@ -12,7 +12,6 @@ const std::string kZeros = "0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|
 
 class PreloaderTest : public ::testing::Test {
  protected:
-  void SetUp() override { LoadingScreenManager::sceneToLoad = -1; }
   void Boot() {
     t.Game->GetScenes().LoadScene(0);
     t.Frames(1);
@@ -61,7 +60,7 @@ TEST_F(PreloaderTest, AnEmptyStoreGetsEveryDefaultAndTheMenuIsNext) {
   EXPECT_TRUE(p.HasKey("TimePlayed") && p.GetInt("TimePlayed") == 0);
   EXPECT_TRUE(t.Game->GetApp().KeepScreenOn());
   EXPECT_EQ(t.Game->GetApp().TargetFrameRate(), 60);
-  EXPECT_EQ(LoadingScreenManager::sceneToLoad, 1);
+  EXPECT_EQ(LoadingScreenManager::Run(*t.Game).sceneToLoad, 1);
   t.Frames(1);
   EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 3);
 }

@@ -30,9 +30,6 @@ const char* kPlayers = R"({ "objects": [
 
 class SceneryAudioTest : public ::testing::Test {
  protected:
-  void SetUp() override { AudioHandler::AudioCanPlay = true; }
-  void TearDown() override { AudioHandler::AudioCanPlay = true; }
-
   SceneObject* Explode() {
     return t.Game->Instantiate(t.Assets->LoadTemplate("player_explosion"), {0.0f, 0.0f, -1.0f},
                                0.0f);
@@ -80,6 +77,19 @@ TEST_F(SceneryAudioTest, TwoExplosionsInOneFrameMakeOneSound) {
   t.Frames(1);
   EXPECT_TRUE(a->GetComponent<AudioSource>()->IsPlaying());
   EXPECT_FALSE(b->GetComponent<AudioSource>()->IsPlaying());
+}
+
+TEST_F(SceneryAudioTest, TwoGamesInOneProcessHaveAGateEach) {
+  TestEngine other{RegisterGameScripts, true};
+  t.Open(kGate);
+  other.Open(kGate);
+  ObjectRef here = Explode()->Ref();
+  ObjectRef there =
+      other.Game->Instantiate(other.Assets->LoadTemplate("player_explosion"), {}, 0.0f)->Ref();
+  t.Frames(1);
+  other.Frames(1);
+  EXPECT_TRUE(here->GetComponent<AudioSource>()->IsPlaying());
+  EXPECT_TRUE(there->GetComponent<AudioSource>()->IsPlaying()) << "not silenced by the other game";
 }
 
 TEST_F(SceneryAudioTest, TheGateReopensAfterATenthOfAGameSecondAndNotWhilePaused) {

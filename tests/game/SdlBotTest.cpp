@@ -20,7 +20,6 @@ TEST(SdlBotTest, APressOfThePlayersTakesOverUntilTheNextBattle) {
   std::string error;
   auto window = SdlWindow::Create(CommandLine{}, *t.Game, error);
   if (!window) GTEST_SKIP() << "no offscreen window: " << error;
-  LoadingScreenManager::sceneToLoad = -1;
   for (const auto& d : ProfileKeys::FirstRunDefaults())
     if (auto* i = std::get_if<int>(&d.Value)) t.Profile->SetInt(d.Key, *i);
   t.Profile->SetString("UnlockedLevels", ProfileKeys::EmptyUnlockedLevels());

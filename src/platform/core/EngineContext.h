@@ -14,6 +14,7 @@ class Input;
 class Log;
 class ObjectRef;
 class ProfileStore;
+class RunObjects;
 class Random;
 class SceneManager;
 class SceneObject;
@@ -41,6 +42,8 @@ class EngineContext {
   virtual App& GetApp() = 0;
   virtual GamesService& GetGames() = 0;
   virtual AdsClient& GetAds() = 0;
+  /// What the game keeps for the whole run (see RunObjects).
+  virtual RunObjects& GetRunObjects() = 0;
 
   /// A template's objects in the active scene at a position and rotation; OnCreated has run.
   virtual SceneObject* Instantiate(const Template& tmpl, Vector3 position, float rotation) = 0;

@@ -13,6 +13,7 @@ class Input;
 class Log;
 class ProfileStore;
 class Random;
+class RunObjects;
 class SceneManager;
 class ScriptClass;
 class Template;
@@ -49,6 +50,7 @@ class SceneScript : public Component {
   App& GetApp() const;
   SceneManager& GetScenes() const;
   World& GetWorld() const;
+  RunObjects& GetRunObjects() const;
 
   ObjectRef Self() const;
   void StartRoutine(Routine routine);

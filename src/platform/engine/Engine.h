@@ -13,6 +13,7 @@
 #include "Log.h"
 #include "Random.h"
 #include "RoutineRunner.h"
+#include "RunObjects.h"
 #include "SceneManager.h"
 #include "Template.h"
 #include "Time.h"
@@ -84,6 +85,7 @@ class Engine final : public EngineContext {
   /// The advertising client; until SetAds, one that never fills.
   AdsClient& GetAds() override { return *ads_; }
   void SetAds(std::unique_ptr<AdsClient> ads);
+  RunObjects& GetRunObjects() override { return run_; }
 
   void SetFrontEnd(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
 
@@ -119,7 +121,8 @@ class Engine final : public EngineContext {
   Log log_;
   Trace trace_;
   App app_;
-  // Before the world, so that it outlives every script (whose destructors may reach it).
+  // Before the world, so that they outlive every script (whose destructors may reach them).
+  RunObjects run_;
   std::unique_ptr<GamesService> games_;
   std::unique_ptr<AdsClient> ads_;
   World world_;

@@ -30,6 +30,9 @@ class SceneManager {
   SceneManager& operator=(const SceneManager&) = delete;
   ~SceneManager();
 
+  /// The engine this manager loads for.
+  EngineContext& GetContext() const { return engine_; }
+
   int SceneCountInBuild() const;
   void LoadScene(int buildIndex, LoadMode mode = LoadMode::Single);
   std::shared_ptr<AsyncOperation> LoadSceneAsync(int buildIndex, LoadMode mode = LoadMode::Single);

@@ -427,6 +427,33 @@ TEST_F(EngineTest, KeptObjectsSurviveASceneChange) {
   EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 2);
 }
 
+namespace {
+struct Tally {
+  int Count = 0;
+  ~Tally() { journal.push_back("Tally gone"); }
+};
+struct Flag {
+  bool Set = false;
+  ~Flag() { journal.push_back("Flag gone"); }
+};
+}  // namespace
+
+TEST_F(EngineTest, EachEngineKeepsItsOwnRunObjectsUntilItGoes) {
+  TestEngine other{Register};
+  RunObjects& run = t.Game->GetRunObjects();
+  EXPECT_FALSE(run.Has<Tally>());
+  run.Get<Tally>().Count = 3;
+  EXPECT_EQ(run.Get<Tally>().Count, 3) << "one per type, the same each time";
+  EXPECT_TRUE(run.Has<Tally>());
+  EXPECT_FALSE(run.Has<Flag>());
+  EXPECT_EQ(other.Game->GetRunObjects().Get<Tally>().Count, 0) << "not shared between engines";
+  run.Get<Flag>().Set = true;
+  EXPECT_TRUE(t.Game->GetRunObjects().Get<Flag>().Set);
+  journal.clear();
+  t.Game.reset();
+  EXPECT_EQ(Take(), (std::vector<std::string>{"Flag gone", "Tally gone"})) << "the last made first";
+}
+
 TEST(RandomTest, RangesFollowTheGameRules) {
   Random r(42);
   EXPECT_EQ(r.Range(5, 5), 5);

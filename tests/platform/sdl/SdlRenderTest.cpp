@@ -6,8 +6,8 @@
 #include <filesystem>
 #include <fstream>
 
-#include "GameScripts.h"
 #include "Camera.h"
+#include "GameScripts.h"
 #include "Image.h"
 #include "RectLayout.h"
 #include "SdlWindow.h"
@@ -35,7 +35,6 @@ void Write(const std::filesystem::path& file, const std::string& text) {
 TEST(SdlRenderTest, TheProgressBarShowsItsColourOnlyWhereItIsFilled) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  LoadingScreenManager::sceneToLoad = -1;  // no target: the screen idles, its overlay hidden
   TestEngine t{RegisterGameScripts, true};
   std::string error;
   auto window = SdlWindow::Create(CommandLine{}, *t.Game, error);
@@ -74,7 +73,6 @@ TEST(SdlRenderTest, TheProgressBarShowsItsColourOnlyWhereItIsFilled) {
 TEST(SdlRenderTest, F3ShowsAndHidesTheStatsOverlay) {
   setenv("SDL_VIDEODRIVER", "offscreen", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  LoadingScreenManager::sceneToLoad = -1;
   TestEngine t{RegisterGameScripts, true};
   std::string error;
   auto window = SdlWindow::Create(CommandLine{}, *t.Game, error);
