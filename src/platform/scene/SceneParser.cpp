@@ -1,6 +1,7 @@
 #include "SceneParser.h"
 
 #include <set>
+#include <span>
 #include <string_view>
 
 #include "AssetCatalog.h"
@@ -101,7 +102,7 @@ namespace {
 
 // Every key of a component or object must be one the loader knows: a typo is an error, not a
 // silently ignored value.
-void CheckKeys(const Json& j, std::initializer_list<const char*> allowed, const PrepareContext& ctx,
+void CheckKeys(const Json& j, std::span<const char* const> allowed, const PrepareContext& ctx,
                const std::string& what) {
   if (!j.is_object()) ctx.Fail(what + ": expected an object");
   for (auto it = j.begin(); it != j.end(); ++it) {
@@ -109,6 +110,11 @@ void CheckKeys(const Json& j, std::initializer_list<const char*> allowed, const 
     for (const char* a : allowed) known = known || it.key() == a;
     if (!known) ctx.Fail(what + ": unknown key \"" + it.key() + "\"");
   }
+}
+
+void CheckKeys(const Json& j, std::initializer_list<const char*> allowed, const PrepareContext& ctx,
+               const std::string& what) {
+  CheckKeys(j, std::span<const char* const>(allowed.begin(), allowed.size()), ctx, what);
 }
 
 template <class V>
@@ -123,6 +129,162 @@ V Read(const Json& j, const char* key, V fallback, const PrepareContext& ctx) {
 Vector2 Read2(const Json& j, const char* key, Vector2 fallback, const PrepareContext& ctx) {
   auto it = j.find(key);
   return it == j.end() ? fallback : ParseVector(*it, ctx).XY();
+}
+
+std::unique_ptr<Component> ReadSpriteRenderer(const Json& c, const PrepareContext& ctx) {
+  auto r = std::make_unique<SpriteRenderer>();
+  r->Picture = Read<Sprite>(c, "sprite", Sprite{}, ctx);
+  r->Tint = Read<Color>(c, "color", Color::White(), ctx);
+  r->Size = Read2(c, "size", r->Size, ctx);
+  r->SortingOrder = Read<int>(c, "order", 0, ctx);
+  r->Material = Read<std::shared_ptr<Material>>(c, "material", nullptr, ctx);
+  return r;
+}
+
+std::unique_ptr<Component> ReadBody2D(const Json& c, const PrepareContext& ctx) {
+  auto b = std::make_unique<Body2D>();
+  b->Velocity = Read2(c, "velocity", {}, ctx);
+  b->AngularVelocity = Read<float>(c, "angularVelocity", 0.0f, ctx);
+  return b;
+}
+
+std::unique_ptr<Component> ReadCollider2D(const Json& c, const PrepareContext& ctx) {
+  auto col = std::make_unique<Collider2D>();
+  std::string shape = Read<std::string>(c, "shape", "box", ctx);
+  if (shape != "box" && shape != "circle") ctx.Fail("shape must be \"box\" or \"circle\"");
+  col->Shape = shape == "box" ? Collider2D::ShapeKind::Box : Collider2D::ShapeKind::Circle;
+  col->Size = Read2(c, "size", col->Size, ctx);
+  col->Radius = Read<float>(c, "radius", col->Radius, ctx);
+  col->Offset = Read2(c, "offset", {}, ctx);
+  return col;
+}
+
+std::unique_ptr<Component> ReadAudioSource(const Json& c, const PrepareContext& ctx) {
+  auto a = std::make_unique<AudioSource>();
+  a->Clip = Read<Sound>(c, "clip", Sound{}, ctx);
+  a->Loop = Read<bool>(c, "loop", false, ctx);
+  a->PlayOnAwake = Read<bool>(c, "playOnAwake", false, ctx);
+  a->Volume = Read<float>(c, "volume", 1.0f, ctx);
+  a->Mute = Read<bool>(c, "mute", false, ctx);
+  return a;
+}
+
+std::unique_ptr<Component> ReadAudioListener(const Json&, const PrepareContext&) {
+  return std::make_unique<AudioListener>();
+}
+
+std::unique_ptr<Component> ReadCanvas(const Json& c, const PrepareContext& ctx) {
+  auto cv = std::make_unique<Canvas>();
+  cv->SortOrder = Read<int>(c, "sortOrder", 0, ctx);
+  return cv;
+}
+
+std::unique_ptr<Component> ReadRectLayout(const Json& c, const PrepareContext& ctx) {
+  auto r = std::make_unique<RectLayout>();
+  r->AnchorMin = Read2(c, "anchorMin", r->AnchorMin, ctx);
+  r->AnchorMax = Read2(c, "anchorMax", r->AnchorMax, ctx);
+  r->Pivot = Read2(c, "pivot", r->Pivot, ctx);
+  r->AnchoredPosition = Read2(c, "position", {}, ctx);
+  r->SizeDelta = Read2(c, "size", r->SizeDelta, ctx);
+  return r;
+}
+
+std::unique_ptr<Component> ReadImage(const Json& c, const PrepareContext& ctx) {
+  auto im = std::make_unique<Image>();
+  im->Picture = Read<Sprite>(c, "sprite", Sprite{}, ctx);
+  im->Color = Read<Color>(c, "color", Color::White(), ctx);
+  std::string fill = Read<std::string>(c, "fill", "none", ctx);
+  if (fill == "none")
+    im->Fill = Image::FillKind::None;
+  else if (fill == "horizontal")
+    im->Fill = Image::FillKind::Horizontal;
+  else if (fill == "vertical")
+    im->Fill = Image::FillKind::Vertical;
+  else if (fill == "radial")
+    im->Fill = Image::FillKind::Radial;
+  else
+    ctx.Fail("fill must be none, horizontal, vertical or radial");
+  im->SetFillAmount(Read<float>(c, "fillAmount", 1.0f, ctx));
+  im->RaycastTarget = Read<bool>(c, "raycastTarget", true, ctx);
+  im->PreserveAspect = Read<bool>(c, "preserveAspect", false, ctx);
+  return im;
+}
+
+std::unique_ptr<Component> ReadText(const Json& c, const PrepareContext& ctx) {
+  auto t = std::make_unique<Text>();
+  t->Value = Read<std::string>(c, "text", "", ctx);
+  t->Color = Read<Color>(c, "color", Color::White(), ctx);
+  t->FontSize = Read<float>(c, "fontSize", t->FontSize, ctx);
+  std::string align = Read<std::string>(c, "align", "center", ctx);
+  if (align == "left")
+    t->Align = Text::Alignment::Left;
+  else if (align == "center")
+    t->Align = Text::Alignment::Center;
+  else if (align == "right")
+    t->Align = Text::Alignment::Right;
+  else
+    ctx.Fail("align must be left, center or right");
+  t->Bold = Read<bool>(c, "bold", false, ctx);
+  t->RaycastTarget = Read<bool>(c, "raycastTarget", false, ctx);
+  return t;
+}
+
+// The listeners ("onClick", "onValueChanged") are read in the second pass, once every object
+// exists.
+std::unique_ptr<Component> ReadButton(const Json& c, const PrepareContext& ctx) {
+  auto b = std::make_unique<Button>();
+  b->Interactable = Read<bool>(c, "interactable", true, ctx);
+  b->DisabledTint = Read<Color>(c, "disabledTint", b->DisabledTint, ctx);
+  b->Key = Read<std::string>(c, "key", std::string(), ctx);
+  if (b->Key != "" && b->Key != "back" && b->Key != "pause")
+    ctx.Fail("unknown key \"" + b->Key + "\" (expected \"back\" or \"pause\")");
+  return b;
+}
+
+std::unique_ptr<Component> ReadSlider(const Json& c, const PrepareContext& ctx) {
+  auto s = std::make_unique<Slider>();
+  s->MinValue = Read<float>(c, "min", 0.0f, ctx);
+  s->MaxValue = Read<float>(c, "max", 1.0f, ctx);
+  s->SetValueWithoutNotify(Read<float>(c, "value", 0.0f, ctx));
+  s->Interactable = Read<bool>(c, "interactable", true, ctx);
+  return s;
+}
+
+// A kind of component a file may hold: its name there, the keys it may have ("enabled" is
+// every kind's, read after the reader) and its reader. A new kind is a new row.
+struct ComponentKind {
+  std::string_view Name;
+  std::vector<const char*> Keys;
+  std::unique_ptr<Component> (*Read)(const Json&, const PrepareContext&);
+};
+
+const ComponentKind* FindComponentKind(std::string_view name) {
+  static const ComponentKind kinds[] = {
+      {"SpriteRenderer",
+       {"enabled", "sprite", "color", "size", "order", "material"},
+       ReadSpriteRenderer},
+      {"Body2D", {"enabled", "velocity", "angularVelocity"}, ReadBody2D},
+      {"Collider2D", {"enabled", "shape", "size", "radius", "offset"}, ReadCollider2D},
+      {"AudioSource",
+       {"enabled", "clip", "loop", "playOnAwake", "volume", "mute"},
+       ReadAudioSource},
+      {"AudioListener", {"enabled"}, ReadAudioListener},
+      {"Canvas", {"enabled", "sortOrder"}, ReadCanvas},
+      {"RectLayout",
+       {"enabled", "anchorMin", "anchorMax", "pivot", "position", "size"},
+       ReadRectLayout},
+      {"Image",
+       {"enabled", "sprite", "color", "fill", "fillAmount", "raycastTarget", "preserveAspect"},
+       ReadImage},
+      {"Text",
+       {"enabled", "text", "color", "fontSize", "align", "bold", "raycastTarget"},
+       ReadText},
+      {"Button", {"enabled", "interactable", "disabledTint", "onClick", "key"}, ReadButton},
+      {"Slider", {"enabled", "min", "max", "value", "interactable", "onValueChanged"}, ReadSlider},
+  };
+  for (const ComponentKind& kind : kinds)
+    if (kind.Name == name) return &kind;
+  return nullptr;
 }
 
 // A listener entry: {"object": path, "script": class, "operation": name, "argument": value}.
@@ -429,122 +591,11 @@ void SceneParser::ParseComponents(const Json& j, ObjectDef& def) {
   for (auto it = j.begin(); it != j.end(); ++it) {
     const std::string& type = it.key();
     const Json& c = it.value();
+    const ComponentKind* kind = FindComponentKind(type);
+    if (!kind) ctx.Fail("unknown component \"" + type + "\"");
     Context cctx(*this, def.Path, type);
-    std::unique_ptr<Component> made;
-    if (type == "SpriteRenderer") {
-      CheckKeys(c, {"enabled", "sprite", "color", "size", "order", "material"}, cctx, type);
-      auto r = std::make_unique<SpriteRenderer>();
-      r->Picture = Read<Sprite>(c, "sprite", Sprite{}, cctx);
-      r->Tint = Read<Color>(c, "color", Color::White(), cctx);
-      r->Size = Read2(c, "size", r->Size, cctx);
-      r->SortingOrder = Read<int>(c, "order", 0, cctx);
-      r->Material = Read<std::shared_ptr<Material>>(c, "material", nullptr, cctx);
-      made = std::move(r);
-    } else if (type == "Body2D") {
-      CheckKeys(c, {"enabled", "velocity", "angularVelocity"}, cctx, type);
-      auto b = std::make_unique<Body2D>();
-      b->Velocity = Read2(c, "velocity", {}, cctx);
-      b->AngularVelocity = Read<float>(c, "angularVelocity", 0.0f, cctx);
-      made = std::move(b);
-    } else if (type == "Collider2D") {
-      CheckKeys(c, {"enabled", "shape", "size", "radius", "offset"}, cctx, type);
-      auto col = std::make_unique<Collider2D>();
-      std::string shape = Read<std::string>(c, "shape", "box", cctx);
-      if (shape != "box" && shape != "circle") cctx.Fail("shape must be \"box\" or \"circle\"");
-      col->Shape = shape == "box" ? Collider2D::ShapeKind::Box : Collider2D::ShapeKind::Circle;
-      col->Size = Read2(c, "size", col->Size, cctx);
-      col->Radius = Read<float>(c, "radius", col->Radius, cctx);
-      col->Offset = Read2(c, "offset", {}, cctx);
-      made = std::move(col);
-    } else if (type == "AudioSource") {
-      CheckKeys(c, {"enabled", "clip", "loop", "playOnAwake", "volume", "mute"}, cctx, type);
-      auto a = std::make_unique<AudioSource>();
-      a->Clip = Read<Sound>(c, "clip", Sound{}, cctx);
-      a->Loop = Read<bool>(c, "loop", false, cctx);
-      a->PlayOnAwake = Read<bool>(c, "playOnAwake", false, cctx);
-      a->Volume = Read<float>(c, "volume", 1.0f, cctx);
-      a->Mute = Read<bool>(c, "mute", false, cctx);
-      made = std::move(a);
-    } else if (type == "AudioListener") {
-      CheckKeys(c, {"enabled"}, cctx, type);
-      made = std::make_unique<AudioListener>();
-    } else if (type == "Canvas") {
-      CheckKeys(c, {"enabled", "sortOrder"}, cctx, type);
-      auto cv = std::make_unique<Canvas>();
-      cv->SortOrder = Read<int>(c, "sortOrder", 0, cctx);
-      made = std::move(cv);
-    } else if (type == "RectLayout") {
-      CheckKeys(c, {"enabled", "anchorMin", "anchorMax", "pivot", "position", "size"}, cctx, type);
-      auto r = std::make_unique<RectLayout>();
-      r->AnchorMin = Read2(c, "anchorMin", r->AnchorMin, cctx);
-      r->AnchorMax = Read2(c, "anchorMax", r->AnchorMax, cctx);
-      r->Pivot = Read2(c, "pivot", r->Pivot, cctx);
-      r->AnchoredPosition = Read2(c, "position", {}, cctx);
-      r->SizeDelta = Read2(c, "size", r->SizeDelta, cctx);
-      made = std::move(r);
-    } else if (type == "Image") {
-      CheckKeys(
-          c,
-          {"enabled", "sprite", "color", "fill", "fillAmount", "raycastTarget", "preserveAspect"},
-          cctx, type);
-      auto im = std::make_unique<Image>();
-      im->Picture = Read<Sprite>(c, "sprite", Sprite{}, cctx);
-      im->Color = Read<Color>(c, "color", Color::White(), cctx);
-      std::string fill = Read<std::string>(c, "fill", "none", cctx);
-      if (fill == "none")
-        im->Fill = Image::FillKind::None;
-      else if (fill == "horizontal")
-        im->Fill = Image::FillKind::Horizontal;
-      else if (fill == "vertical")
-        im->Fill = Image::FillKind::Vertical;
-      else if (fill == "radial")
-        im->Fill = Image::FillKind::Radial;
-      else
-        cctx.Fail("fill must be none, horizontal, vertical or radial");
-      im->SetFillAmount(Read<float>(c, "fillAmount", 1.0f, cctx));
-      im->RaycastTarget = Read<bool>(c, "raycastTarget", true, cctx);
-      im->PreserveAspect = Read<bool>(c, "preserveAspect", false, cctx);
-      made = std::move(im);
-    } else if (type == "Text") {
-      CheckKeys(c, {"enabled", "text", "color", "fontSize", "align", "bold", "raycastTarget"}, cctx,
-                type);
-      auto t = std::make_unique<Text>();
-      t->Value = Read<std::string>(c, "text", "", cctx);
-      t->Color = Read<Color>(c, "color", Color::White(), cctx);
-      t->FontSize = Read<float>(c, "fontSize", t->FontSize, cctx);
-      std::string align = Read<std::string>(c, "align", "center", cctx);
-      if (align == "left")
-        t->Align = Text::Alignment::Left;
-      else if (align == "center")
-        t->Align = Text::Alignment::Center;
-      else if (align == "right")
-        t->Align = Text::Alignment::Right;
-      else
-        cctx.Fail("align must be left, center or right");
-      t->Bold = Read<bool>(c, "bold", false, cctx);
-      t->RaycastTarget = Read<bool>(c, "raycastTarget", false, cctx);
-      made = std::move(t);
-    } else if (type == "Button") {
-      CheckKeys(c, {"enabled", "interactable", "disabledTint", "onClick", "key"}, cctx, type);
-      auto b = std::make_unique<Button>();
-      b->Interactable = Read<bool>(c, "interactable", true, cctx);
-      b->DisabledTint = Read<Color>(c, "disabledTint", b->DisabledTint, cctx);
-      b->Key = Read<std::string>(c, "key", std::string(), cctx);
-      if (b->Key != "" && b->Key != "back" && b->Key != "pause")
-        cctx.Fail("unknown key \"" + b->Key + "\" (expected \"back\" or \"pause\")");
-      made = std::move(b);
-    } else if (type == "Slider") {
-      CheckKeys(c, {"enabled", "min", "max", "value", "interactable", "onValueChanged"}, cctx,
-                type);
-      auto s = std::make_unique<Slider>();
-      s->MinValue = Read<float>(c, "min", 0.0f, cctx);
-      s->MaxValue = Read<float>(c, "max", 1.0f, cctx);
-      s->SetValueWithoutNotify(Read<float>(c, "value", 0.0f, cctx));
-      s->Interactable = Read<bool>(c, "interactable", true, cctx);
-      made = std::move(s);
-    } else {
-      ctx.Fail("unknown component \"" + type + "\"");
-    }
+    CheckKeys(c, kind->Keys, cctx, type);
+    std::unique_ptr<Component> made = kind->Read(c, cctx);
     made->Enabled = Read<bool>(c, "enabled", true, cctx);
     def.Prototypes.push_back(std::move(made));
   }

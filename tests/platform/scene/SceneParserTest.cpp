@@ -1,10 +1,20 @@
 // Scene and template files: what loads, and the messages for what does not.
 #include <gtest/gtest.h>
 
+#include "AudioListener.h"
+#include "AudioSource.h"
+#include "Body2D.h"
+#include "Button.h"
+#include "Canvas.h"
+#include "Collider2D.h"
 #include "Image.h"
 #include "LoadError.h"
+#include "RectLayout.h"
 #include "ScriptClass.h"
+#include "Slider.h"
+#include "SpriteRenderer.h"
 #include "TestEngine.h"
+#include "Text.h"
 
 namespace {
 
@@ -35,7 +45,133 @@ std::string Scene(const std::string& fields, const std::string& extra = "") {
          fields + R"(}}]})" + extra + "]}";
 }
 
+template <class C>
+const C* Prototype(const ObjectTree& tree, const std::string& path) {
+  for (const ObjectDef& def : tree.Nodes) {
+    if (def.Path != path) continue;
+    for (const auto& p : def.Prototypes)
+      if (auto* c = dynamic_cast<const C*>(p.get())) return c;
+  }
+  return nullptr;
+}
+
 }  // namespace
+
+TEST(SceneParserTest, EveryComponentKindReadsItsKeys) {
+  TestEngine t(Register);
+  auto tree = t.Assets->ParseScene(R"({"objects": [
+      {"name": "S", "components": {"SpriteRenderer": {"color": "#ff0000", "size": [2, 3],
+          "order": 4, "enabled": false}}},
+      {"name": "B", "components": {"Body2D": {"velocity": [1, 2], "angularVelocity": 3}}},
+      {"name": "C", "components": {"Collider2D": {"shape": "circle", "radius": 0.5,
+          "offset": [1, 1], "size": [4, 5]}}},
+      {"name": "A", "components": {"AudioSource": {"loop": true, "playOnAwake": true,
+          "volume": 0.25, "mute": true}, "AudioListener": {}}},
+      {"name": "U", "components": {"Canvas": {"sortOrder": 7}, "RectLayout": {
+          "anchorMin": [0.1, 0.2], "anchorMax": [0.3, 0.4], "pivot": [0, 1],
+          "position": [5, 6], "size": [7, 8]}}},
+      {"name": "I", "components": {"Image": {"fill": "radial", "fillAmount": 0.5,
+          "raycastTarget": false, "preserveAspect": true}}},
+      {"name": "T", "components": {"Text": {"text": "hi", "fontSize": 20, "align": "right",
+          "bold": true, "raycastTarget": true}}},
+      {"name": "K", "components": {"Button": {"interactable": false, "key": "pause"},
+          "Slider": {"min": 1, "max": 3, "value": 2, "interactable": false}}}]})",
+                                   "test.json");
+  const auto* sprite = Prototype<SpriteRenderer>(*tree, "S");
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_FALSE(sprite->Enabled);
+  EXPECT_EQ(sprite->Tint.g, 0.0f);
+  EXPECT_EQ(sprite->Size, (Vector2{2, 3}));
+  EXPECT_EQ(sprite->SortingOrder, 4);
+  const auto* body = Prototype<Body2D>(*tree, "B");
+  ASSERT_NE(body, nullptr);
+  EXPECT_TRUE(body->Enabled);
+  EXPECT_EQ(body->Velocity, (Vector2{1, 2}));
+  EXPECT_EQ(body->AngularVelocity, 3.0f);
+  const auto* collider = Prototype<Collider2D>(*tree, "C");
+  ASSERT_NE(collider, nullptr);
+  EXPECT_EQ(collider->Shape, Collider2D::ShapeKind::Circle);
+  EXPECT_EQ(collider->Radius, 0.5f);
+  EXPECT_EQ(collider->Offset, (Vector2{1, 1}));
+  EXPECT_EQ(collider->Size, (Vector2{4, 5}));
+  const auto* source = Prototype<AudioSource>(*tree, "A");
+  ASSERT_NE(source, nullptr);
+  EXPECT_TRUE(source->Loop && source->PlayOnAwake && source->Mute);
+  EXPECT_EQ(source->Volume, 0.25f);
+  EXPECT_NE(Prototype<AudioListener>(*tree, "A"), nullptr);
+  const auto* canvas = Prototype<Canvas>(*tree, "U");
+  ASSERT_NE(canvas, nullptr);
+  EXPECT_EQ(canvas->SortOrder, 7);
+  const auto* rect = Prototype<RectLayout>(*tree, "U");
+  ASSERT_NE(rect, nullptr);
+  EXPECT_EQ(rect->AnchorMin, (Vector2{0.1f, 0.2f}));
+  EXPECT_EQ(rect->AnchorMax, (Vector2{0.3f, 0.4f}));
+  EXPECT_EQ(rect->Pivot, (Vector2{0, 1}));
+  EXPECT_EQ(rect->AnchoredPosition, (Vector2{5, 6}));
+  EXPECT_EQ(rect->SizeDelta, (Vector2{7, 8}));
+  const auto* image = Prototype<Image>(*tree, "I");
+  ASSERT_NE(image, nullptr);
+  EXPECT_EQ(image->Fill, Image::FillKind::Radial);
+  EXPECT_EQ(image->FillAmount, 0.5f);
+  EXPECT_FALSE(image->RaycastTarget);
+  EXPECT_TRUE(image->PreserveAspect);
+  const auto* text = Prototype<Text>(*tree, "T");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->Value, "hi");
+  EXPECT_EQ(text->FontSize, 20.0f);
+  EXPECT_EQ(text->Align, Text::Alignment::Right);
+  EXPECT_TRUE(text->Bold && text->RaycastTarget);
+  const auto* button = Prototype<Button>(*tree, "K");
+  ASSERT_NE(button, nullptr);
+  EXPECT_FALSE(button->Interactable);
+  EXPECT_EQ(button->Key, "pause");
+  const auto* slider = Prototype<Slider>(*tree, "K");
+  ASSERT_NE(slider, nullptr);
+  EXPECT_EQ(slider->MinValue, 1.0f);
+  EXPECT_EQ(slider->MaxValue, 3.0f);
+  EXPECT_EQ(slider->Value(), 2.0f);
+  EXPECT_FALSE(slider->Interactable);
+}
+
+TEST(SceneParserTest, EachComponentKindRefusesWhatItDoesNotKnow) {
+  TestEngine t(Register);
+  struct Case {
+    const char* Components;
+    const char* Expected;
+  };
+  // A key that is another kind's is still unknown to this one.
+  const Case cases[] = {
+      {R"("SpriteRenderer": {"radius": 1})",
+       "test.json: A: SpriteRenderer: SpriteRenderer: unknown key \"radius\""},
+      {R"("Body2D": {"size": [1, 1]})", "test.json: A: Body2D: Body2D: unknown key \"size\""},
+      {R"("Collider2D": {"shape": "star"})",
+       "test.json: A: Collider2D: shape must be \"box\" or \"circle\""},
+      {R"("AudioSource": {"clips": "x"})",
+       "test.json: A: AudioSource: AudioSource: unknown key \"clips\""},
+      {R"("AudioListener": {"volume": 1})",
+       "test.json: A: AudioListener: AudioListener: unknown key \"volume\""},
+      {R"("Canvas": 3)", "test.json: A: Canvas: Canvas: expected an object"},
+      {R"("RectLayout": {"anchor": [0, 0]})",
+       "test.json: A: RectLayout: RectLayout: unknown key \"anchor\""},
+      {R"("Text": {"align": "justify"})",
+       "test.json: A: Text: align must be left, center or right"},
+      {R"("Button": {"key": "menu"})",
+       "test.json: A: Button: unknown key \"menu\" (expected \"back\" or \"pause\")"},
+      {R"("Slider": {"onClick": []})", "test.json: A: Slider: Slider: unknown key \"onClick\""},
+      {R"("Image": {"enabled": 1})", "test.json: A: Image: expected true or false"},
+  };
+  for (const Case& c : cases) {
+    const std::string text =
+        std::string(R"({"objects": [{"name": "A", "components": {)") + c.Components + "}}]}";
+    try {
+      t.Assets->ParseScene(text, "test.json");
+      ADD_FAILURE() << "loaded: " << c.Components;
+    } catch (const LoadError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(c.Expected, 0), 0u)
+          << "message: " << e.what() << "\nexpected to start with: " << c.Expected;
+    }
+  }
+}
 
 TEST(SceneParserTest, ReferencesResolveAcrossTheFileAndAnySpelling) {
   TestEngine t(Register);
