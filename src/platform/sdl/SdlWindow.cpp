@@ -321,157 +321,12 @@ bool SdlWindow::PollEvents(Engine& engine) {
   }
   back_.StartPoll();
   pause_.StartPoll();
+  SDL_GetWindowSize(window_.get(), &pollWidth_, &pollHeight_);
   bool open = true;
-  int ww = 0, wh = 0;
-  SDL_GetWindowSize(window_.get(), &ww, &wh);
   SDL_Event e;
   while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_QUIT:
-      case SDL_APP_TERMINATING:
-        open = false;
-        break;
-      case SDL_APP_WILLENTERBACKGROUND:
-      case SDL_APP_DIDENTERBACKGROUND:
-        background_ = true;
-        break;
-      case SDL_APP_DIDENTERFOREGROUND:
-        background_ = false;
-        break;
-      case SDL_WINDOWEVENT:
-        switch (e.window.event) {
-          case SDL_WINDOWEVENT_MINIMIZED:
-            minimized_ = true;
-            break;
-          case SDL_WINDOWEVENT_RESTORED:
-          case SDL_WINDOWEVENT_MAXIMIZED:
-            minimized_ = false;
-            break;
-          case SDL_WINDOWEVENT_HIDDEN:
-            hidden_ = true;
-            break;
-          case SDL_WINDOWEVENT_SHOWN:
-            hidden_ = false;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_LOST:
-            unfocused_ = true;
-            // A press that goes on in another window is not ours.
-            held_ = false;
-            fingerDown_ = false;
-            back_.Clear();
-            pause_.Clear();
-            for (bool& k : steerKeys_) k = false;
-            break;
-          case SDL_WINDOWEVENT_LEAVE:
-            hovering_ = false;
-            break;
-          case SDL_WINDOWEVENT_FOCUS_GAINED:
-            unfocused_ = false;
-            break;
-          case SDL_WINDOWEVENT_SIZE_CHANGED:
-            SDL_GetWindowSize(window_.get(), &ww, &wh);
-            UpdateView();
-            Reprobe();
-            break;
-          case SDL_WINDOWEVENT_DISPLAY_CHANGED:
-            // Another display may refresh at another rate.
-            Reprobe();
-            break;
-          default:
-            break;
-        }
-        break;
-      case SDL_KEYDOWN:
-        if (e.key.repeat) break;
-        if (int k = SteerKey(e.key.keysym.scancode); k >= 0) steerKeys_[k] = true;
-        if (IsBackKey(e.key.keysym.sym)) {
-          back_.Press();
-        } else if (IsPauseKey(e.key.keysym.sym)) {
-          pause_.Press();
-        } else if (e.key.keysym.sym == SDLK_F3) {
-          statsShown_ = !statsShown_;
-          statsRefreshed_ = 0.0;
-        } else if ((e.key.keysym.sym == SDLK_F11 ||
-                    (e.key.keysym.sym == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT)))) {
-          ToggleFullscreen();
-        }
-        break;
-      case SDL_KEYUP:
-        if (int k = SteerKey(e.key.keysym.scancode); k >= 0) steerKeys_[k] = false;
-        if (IsBackKey(e.key.keysym.sym)) back_.Release();
-        if (IsPauseKey(e.key.keysym.sym)) pause_.Release();
-        break;
-      case SDL_CONTROLLERDEVICEADDED:
-        AddController(e.cdevice.which);
-        break;
-      case SDL_CONTROLLERDEVICEREMOVED:
-        std::erase_if(controllers_, [&](const ControllerHandle& c) {
-          return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
-        });
-        // Buttons held on it are let go: start over from what the others hold.
-        back_.Clear();
-        pause_.Clear();
-        break;
-      case SDL_CONTROLLERBUTTONDOWN:
-        if (IsBackButton(e.cbutton.button)) back_.Press();
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pause_.Press();
-        break;
-      case SDL_CONTROLLERBUTTONUP:
-        if (IsBackButton(e.cbutton.button)) back_.Release();
-        if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pause_.Release();
-        break;
-      case SDL_MOUSEBUTTONDOWN:
-        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-            !fingerDown_)
-          Press({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-        break;
-      case SDL_MOUSEBUTTONUP:
-        if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT &&
-            !fingerDown_)
-          Release({static_cast<float>(e.button.x), static_cast<float>(e.button.y)});
-        break;
-      case SDL_MOUSEMOTION:
-        if (e.motion.which != SDL_TOUCH_MOUSEID && !fingerDown_) {
-          pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
-          hovering_ = true;
-        }
-        break;
-      case SDL_FINGERDOWN:
-        // The first finger is the pointer; others are ignored until it lifts.
-        if (!fingerDown_) {
-          // A finger does not hover: nothing stays lit where it lifts.
-          hovering_ = false;
-          fingerDown_ = true;
-          finger_ = e.tfinger.fingerId;
-          Press({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
-        }
-        break;
-      case SDL_FINGERMOTION:
-        if (fingerDown_ && e.tfinger.fingerId == finger_)
-          pointer_ = {e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)};
-        break;
-      case SDL_FINGERUP:
-        if (fingerDown_ && e.tfinger.fingerId == finger_) {
-          fingerDown_ = false;
-          Release({e.tfinger.x * static_cast<float>(ww), e.tfinger.y * static_cast<float>(wh)});
-        }
-        break;
-      case SDL_AUDIODEVICEREMOVED:
-        if (!e.adevice.iscapture) {
-          log_.Info("audio: the sound device was removed; opening the default one");
-          audio_->Reopen();
-        }
-        break;
-      case SDL_AUDIODEVICEADDED:
-        if (!e.adevice.iscapture) audio_->DeviceAdded();
-        break;
-      case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        painter_->ResetTextures();
-        break;
-      default:
-        break;
-    }
+    if (e.type == SDL_QUIT || e.type == SDL_APP_TERMINATING) open = false;
+    OnEvent(e);
   }
   // The flags settle what events may have missed (a restore some window managers do not send).
   const Uint32 flags = SDL_GetWindowFlags(window_.get());
@@ -481,7 +336,193 @@ bool SdlWindow::PollEvents(Engine& engine) {
   audio_->SetSuspended(suspended);
   // Time in the background says nothing about vsync.
   if (suspended) lastPace_ = {};
-  Input& input = engine.GetInput();
+  Report(engine.GetInput());
+  return open;
+}
+
+void SdlWindow::OnEvent(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_APP_WILLENTERBACKGROUND:
+    case SDL_APP_DIDENTERBACKGROUND:
+      background_ = true;
+      break;
+    case SDL_APP_DIDENTERFOREGROUND:
+      background_ = false;
+      break;
+    case SDL_WINDOWEVENT:
+      OnWindow(e.window);
+      break;
+    case SDL_KEYDOWN:
+    case SDL_KEYUP:
+      OnKey(e.key);
+      break;
+    case SDL_CONTROLLERDEVICEADDED:
+    case SDL_CONTROLLERDEVICEREMOVED:
+    case SDL_CONTROLLERBUTTONDOWN:
+    case SDL_CONTROLLERBUTTONUP:
+      OnController(e);
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP:
+    case SDL_MOUSEMOTION:
+      OnMouse(e);
+      break;
+    case SDL_FINGERDOWN:
+    case SDL_FINGERMOTION:
+    case SDL_FINGERUP:
+      OnFinger(e.type, e.tfinger);
+      break;
+    case SDL_AUDIODEVICEREMOVED:
+      if (!e.adevice.iscapture) {
+        log_.Info("audio: the sound device was removed; opening the default one");
+        audio_->Reopen();
+      }
+      break;
+    case SDL_AUDIODEVICEADDED:
+      if (!e.adevice.iscapture) audio_->DeviceAdded();
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      painter_->ResetTextures();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::OnWindow(const SDL_WindowEvent& e) {
+  switch (e.event) {
+    case SDL_WINDOWEVENT_MINIMIZED:
+      minimized_ = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      minimized_ = false;
+      break;
+    case SDL_WINDOWEVENT_HIDDEN:
+      hidden_ = true;
+      break;
+    case SDL_WINDOWEVENT_SHOWN:
+      hidden_ = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      unfocused_ = true;
+      // A press that goes on in another window is not ours.
+      held_ = false;
+      fingerDown_ = false;
+      back_.Clear();
+      pause_.Clear();
+      for (bool& k : steerKeys_) k = false;
+      break;
+    case SDL_WINDOWEVENT_LEAVE:
+      hovering_ = false;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      unfocused_ = false;
+      break;
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      SDL_GetWindowSize(window_.get(), &pollWidth_, &pollHeight_);
+      UpdateView();
+      Reprobe();
+      break;
+    case SDL_WINDOWEVENT_DISPLAY_CHANGED:
+      // Another display may refresh at another rate.
+      Reprobe();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::OnKey(const SDL_KeyboardEvent& e) {
+  const SDL_Keycode key = e.keysym.sym;
+  if (e.type == SDL_KEYUP) {
+    if (int k = SteerKey(e.keysym.scancode); k >= 0) steerKeys_[k] = false;
+    if (IsBackKey(key)) back_.Release();
+    if (IsPauseKey(key)) pause_.Release();
+    return;
+  }
+  if (e.repeat) return;
+  if (int k = SteerKey(e.keysym.scancode); k >= 0) steerKeys_[k] = true;
+  if (IsBackKey(key)) {
+    back_.Press();
+  } else if (IsPauseKey(key)) {
+    pause_.Press();
+  } else if (key == SDLK_F3) {
+    statsShown_ = !statsShown_;
+    statsRefreshed_ = 0.0;
+  } else if (key == SDLK_F11 || (key == SDLK_RETURN && (e.keysym.mod & KMOD_ALT))) {
+    ToggleFullscreen();
+  }
+}
+
+void SdlWindow::OnController(const SDL_Event& e) {
+  switch (e.type) {
+    case SDL_CONTROLLERDEVICEADDED:
+      AddController(e.cdevice.which);
+      break;
+    case SDL_CONTROLLERDEVICEREMOVED:
+      std::erase_if(controllers_, [&](const ControllerHandle& c) {
+        return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(c.get())) == e.cdevice.which;
+      });
+      // Buttons held on it are let go: start over from what the others hold.
+      back_.Clear();
+      pause_.Clear();
+      break;
+    case SDL_CONTROLLERBUTTONDOWN:
+      if (IsBackButton(e.cbutton.button)) back_.Press();
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pause_.Press();
+      break;
+    case SDL_CONTROLLERBUTTONUP:
+      if (IsBackButton(e.cbutton.button)) back_.Release();
+      if (e.cbutton.button == SDL_CONTROLLER_BUTTON_START) pause_.Release();
+      break;
+    default:
+      break;
+  }
+}
+
+void SdlWindow::OnMouse(const SDL_Event& e) {
+  // The mouse events SDL makes from touches are skipped (fingers are read as finger events), and
+  // the mouse waits while a finger is down.
+  if (fingerDown_) return;
+  if (e.type == SDL_MOUSEMOTION) {
+    if (e.motion.which == SDL_TOUCH_MOUSEID) return;
+    pointer_ = {static_cast<float>(e.motion.x), static_cast<float>(e.motion.y)};
+    hovering_ = true;
+    return;
+  }
+  if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) return;
+  const Vector2 at{static_cast<float>(e.button.x), static_cast<float>(e.button.y)};
+  if (e.type == SDL_MOUSEBUTTONDOWN)
+    Press(at);
+  else
+    Release(at);
+}
+
+void SdlWindow::OnFinger(Uint32 type, const SDL_TouchFingerEvent& e) {
+  // Fingers come as fractions of the window.
+  const Vector2 at{e.x * static_cast<float>(pollWidth_), e.y * static_cast<float>(pollHeight_)};
+  if (type == SDL_FINGERDOWN) {
+    // The first finger is the pointer; others are ignored until it lifts.
+    if (fingerDown_) return;
+    // A finger does not hover: nothing stays lit where it lifts.
+    hovering_ = false;
+    fingerDown_ = true;
+    finger_ = e.fingerId;
+    Press(at);
+    return;
+  }
+  if (!fingerDown_ || e.fingerId != finger_) return;
+  if (type == SDL_FINGERMOTION) {
+    pointer_ = at;
+  } else {
+    fingerDown_ = false;
+    Release(at);
+  }
+}
+
+void SdlWindow::Report(Input& input) {
   input.SetPointer(held_, view_.WindowToLogical(pointer_));
   input.SetBack(back_.Held);
   input.SetPauseKey(pause_.Held);
@@ -490,7 +531,6 @@ bool SdlWindow::PollEvents(Engine& engine) {
   if (held_) heldReported_ = true;
   if (back_.Held) back_.Reported = true;
   if (pause_.Held) pause_.Reported = true;
-  return open;
 }
 
 bool SdlWindow::Suspended() const { return minimized_ || hidden_ || unfocused_ || background_; }

@@ -13,6 +13,7 @@
 #include "Window.h"
 
 class Engine;
+class Input;
 class Log;
 class SdlAudio;
 class SdlRenderer;
@@ -59,6 +60,15 @@ class SdlWindow : public Window {
   /// Measures again whether vsync holds (a new display, size or frame rate).
   void Reprobe();
   void ToggleFullscreen();
+  // PollEvents' readers, one for each kind of event.
+  void OnEvent(const SDL_Event& e);
+  void OnWindow(const SDL_WindowEvent& e);
+  void OnKey(const SDL_KeyboardEvent& e);
+  void OnController(const SDL_Event& e);
+  void OnMouse(const SDL_Event& e);
+  void OnFinger(Uint32 type, const SDL_TouchFingerEvent& e);
+  /// What the poll leaves the engine's input with; a quick press is reported once before it ends.
+  void Report(Input& input);
   void Press(Vector2 window);
   void Release(Vector2 window);
   /// Arrow keys, WASD, a d-pad or a left stick: where the car is steered, length 0 to 1.
@@ -92,6 +102,9 @@ class SdlWindow : public Window {
   bool fingerDown_ = false;
   bool hovering_ = false;
   int64_t finger_ = 0;
+  // The window's size in points during a poll, which places fingers.
+  int pollWidth_ = 0;
+  int pollHeight_ = 0;
   // A key that several keys or buttons can hold (Escape and a controller's B both are back). A
   // press and release inside one poll is held for one frame, like a tap.
   struct HeldKey {

@@ -1,9 +1,10 @@
-// The SDL front end's keys: steering from arrows and WASD, the back and pause keys, taps that
-// begin and end inside one poll.
+// The SDL front end's keys and pointer: steering from arrows and WASD, the back and pause keys,
+// the mouse and the first finger, taps that begin and end inside one poll.
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <vector>
 
 #include "Input.h"
@@ -28,6 +29,29 @@ class SdlInputTest : public ::testing::Test {
     e.key.state = down ? SDL_PRESSED : SDL_RELEASED;
     e.key.keysym.scancode = code;
     e.key.keysym.sym = SDL_GetKeyFromScancode(code);
+    SDL_PushEvent(&e);
+  }
+  void Mouse(Uint32 type, int x, int y, Uint32 which = 0, Uint8 button = SDL_BUTTON_LEFT) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+      e.motion.which = which;
+      e.motion.x = x;
+      e.motion.y = y;
+    } else {
+      e.button.which = which;
+      e.button.button = button;
+      e.button.x = x;
+      e.button.y = y;
+    }
+    SDL_PushEvent(&e);
+  }
+  void Finger(Uint32 type, SDL_FingerID id, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = id;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
     SDL_PushEvent(&e);
   }
   // A poll, then what the frame that follows it sees; the frame runs at the next poll.
@@ -130,4 +154,78 @@ TEST_F(SdlInputTest, AControllersLeftStickSteersPastItsDeadZoneAndStartAndBArePa
   }
   SDL_JoystickDetachVirtual(device);
   Poll();
+}
+
+TEST_F(SdlInputTest, TheMouseAndTheFirstFingerAreThePointerAndTheirTapsLastAFrame) {
+  // The window opens at its default size: fingers are fractions of it.
+  const CommandLine defaults;
+  const float fw = static_cast<float>(defaults.WindowWidth);
+  const float fh = static_cast<float>(defaults.WindowHeight);
+  struct Step {
+    const char* What;
+    std::function<void()> Events;
+    bool Held;
+    Vector2 At;  // in window points; checked while held
+  };
+  const std::vector<Step> steps = {
+      {"mouse down", [&] { Mouse(SDL_MOUSEBUTTONDOWN, 100, 200); }, true, {100, 200}},
+      {"drag", [&] { Mouse(SDL_MOUSEMOTION, 120, 210); }, true, {120, 210}},
+      {"mouse up", [&] { Mouse(SDL_MOUSEBUTTONUP, 120, 210); }, false, {}},
+      {"tap in one poll",
+       [&] {
+         Mouse(SDL_MOUSEBUTTONDOWN, 50, 60);
+         Mouse(SDL_MOUSEBUTTONUP, 50, 60);
+       },
+       true,
+       {50, 60}},
+      {"the tap's next frame", [] {}, false, {}},
+      {"right button", [&] { Mouse(SDL_MOUSEBUTTONDOWN, 10, 10, 0, SDL_BUTTON_RIGHT); }, false, {}},
+      {"right button up",
+       [&] { Mouse(SDL_MOUSEBUTTONUP, 10, 10, 0, SDL_BUTTON_RIGHT); },
+       false,
+       {}},
+      {"a mouse press made from a touch",
+       [&] { Mouse(SDL_MOUSEBUTTONDOWN, 30, 30, SDL_TOUCH_MOUSEID); },
+       false,
+       {}},
+      {"first finger",
+       [&] { Finger(SDL_FINGERDOWN, 7, 0.5f, 0.25f); },
+       true,
+       {0.5f * fw, 0.25f * fh}},
+      {"a second finger and the mouse wait",
+       [&] {
+         Finger(SDL_FINGERDOWN, 8, 0.1f, 0.1f);
+         Finger(SDL_FINGERMOTION, 8, 0.2f, 0.2f);
+         Mouse(SDL_MOUSEMOTION, 5, 5);
+         Mouse(SDL_MOUSEBUTTONDOWN, 5, 5);
+       },
+       true,
+       {0.5f * fw, 0.25f * fh}},
+      {"the first finger moves",
+       [&] { Finger(SDL_FINGERMOTION, 7, 0.5f, 0.5f); },
+       true,
+       {0.5f * fw, 0.5f * fh}},
+      {"the second finger lifts",
+       [&] { Finger(SDL_FINGERUP, 8, 0.2f, 0.2f); },
+       true,
+       {0.5f * fw, 0.5f * fh}},
+      {"the first finger lifts", [&] { Finger(SDL_FINGERUP, 7, 0.6f, 0.5f); }, false, {}},
+      {"a finger tap in one poll",
+       [&] {
+         Finger(SDL_FINGERDOWN, 9, 0.25f, 0.75f);
+         Finger(SDL_FINGERUP, 9, 0.25f, 0.75f);
+       },
+       true,
+       {0.25f * fw, 0.75f * fh}},
+      {"the finger tap's next frame", [] {}, false, {}},
+  };
+  for (const Step& step : steps) {
+    step.Events();
+    Input& input = Poll();
+    EXPECT_EQ(input.PointerHeld(), step.Held) << step.What;
+    if (!step.Held) continue;
+    const Vector2 at = window->View().WindowToLogical(step.At);
+    EXPECT_NEAR(input.PointerPosition().x, at.x, 1e-3f) << step.What;
+    EXPECT_NEAR(input.PointerPosition().y, at.y, 1e-3f) << step.What;
+  }
 }
