@@ -3,7 +3,7 @@
 # own folder and the folders below it, and no game header; a game file includes the platform, its
 # own folder and the game folders it may use; only platform/sdl includes SDL.
 set -euo pipefail
-cd "$(dirname "$0")/.."
+cd "${1:-$(dirname "$0")/..}"
 platform=src/platform
 
 # What each platform folder may include besides itself.
