@@ -8,6 +8,8 @@ not the JSON. Units are the UI canvas's: 1080 x 1920, y up, positions from the p
 """
 import json
 import os
+import re
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 OUT = os.path.join(ROOT, "assets", "scenes", "menu.json")
@@ -25,11 +27,44 @@ RED = "#cf2f43"
 MODE_COLORS = ["#6fdc8c", "#ffd766", "#ff7a6b", "#c49bff"]  # Easy, Medium, Hard, Extreme
 
 STATS = ["Speed", "Power", "Health", "Armor"]
-PROJECTILE_NAMES = ["Normal", "Penetrator", "Splitter", "Sticky Icky", "Grower", "Seeker"]
-PROJECTILE_PRICES = [0, 25, 50, 100, 250, 500]
 GUN_PRICES = [0, 0, 100, 100, 250, 250]
 CAR_NAMES = ["Runner", "Bruiser", "Phantom"]
 CAR_PRICES = [0, 500, 750]
+
+
+
+def fail(why):
+    sys.exit("make_menu.py: " + why)
+
+
+def read_cpp_rows(path, table, row):
+    """The rows of a C++ table, which is the home of what it holds: a `table` regex matches the
+    table and captures its declared size and its body; each line of the body must match `row`.
+    Anything else stops the script, so the scene never goes out with values the game lacks."""
+    with open(os.path.join(ROOT, path)) as f:
+        text = f.read()
+    m = re.search(table, text, re.S)
+    if not m:
+        fail("%s: the table is not where this script expects it" % path)
+    rows = []
+    for line in m.group(2).strip("\n").split("\n"):
+        r = re.fullmatch(row, line.strip())
+        if not r:
+            fail("%s: cannot read the row %r" % (path, line.strip()))
+        rows.append(r.groups())
+    if len(rows) != int(m.group(1)):
+        fail("%s: %d rows, the table declares %s" % (path, len(rows), m.group(1)))
+    return rows
+
+
+# The player's shot kinds by weapon number: the armory's names, pictures and prices.
+SHOT_KINDS = [
+    {"name": name, "picture": picture, "price": int(price)}
+    for (_cls, name, _template, picture, price, _slot, _owned) in read_cpp_rows(
+        "src/profile/ShotKinds.h",
+        r"static constexpr std::array<Kind, (\d+)> All\{\{\n(.*?)\n\s*\}\};",
+        r'\{"(\w+)", "([^"]+)", "(\w+)", "(\w+)", (\d+), (\d+|kNoSlot), (true|false)\},')
+]
 
 MENU = "Menu"
 # The advertising banner across the top of the garage (a phone's smart banner on this canvas):
@@ -255,13 +290,14 @@ def projectile_button(k, x, y, operation, in_popup=False):
         pic_children.append(obj("LockedImage", rect(0, 0, 80, 80), [
             picture("Image", "icon_gem", 115, -40, 40, 40, active=not in_popup),
             obj("Text", rect(175, -40, 90, 44), active=not in_popup,
-                Text=text(str(PROJECTILE_PRICES[k]), 34, INK, True)),
+                Text=text(str(SHOT_KINDS[k]["price"]), 34, INK, True)),
         ], Image=image("#ffffff", "padlock", preserveAspect=True)))
     # On the page an owned kind is not pressable but must not look disabled.
     b = button("Projectile%d" % k, x, y, 330, 170, operation or "", face="level_frame",
                color=SELECTED, disabled_tint=None if in_popup else "#ffffff", children=[
-                   picture("Image", "shot_player%d" % k, -105, 0, 60, 120, children=pic_children),
-                   label("Name", PROJECTILE_NAMES[k], 45, 30, 230, 50, 30, INK, True),
+                   picture("Image", SHOT_KINDS[k]["picture"], -105, 0, 60, 120,
+                           children=pic_children),
+                   label("Name", SHOT_KINDS[k]["name"], 45, 30, 230, 50, 30, INK, True),
                ])
     if operation is None:
         # Kind 0 is always owned: on the page its button is a picture, not a control.
@@ -288,7 +324,7 @@ def armory_page():
         ], Image=image("#ffffff00", None, raycast=True),
             Button=click("ArmoryCarGunButton%d" % g)))
     projectiles = []
-    for k in range(6):
+    for k in range(len(SHOT_KINDS)):
         op = "UnlockProjectile%d" % k if k else None
         projectiles.append(projectile_button(k, -350 + (k % 3) * 350, -215 - (k // 3) * 190, op))
     return obj("ArmoryPage", rect(stretch=True, w=0, h=0), [
@@ -428,7 +464,7 @@ def window(name, w, h, children, active=False):
 
 def popups():
     choice = []
-    for k in range(6):
+    for k in range(len(SHOT_KINDS)):
         col, row = k % 2, k // 2
         choice.append(projectile_button(k, -190 + col * 380, 170 - row * 195,
                                         "PopUpBrojectileButton%d" % k, in_popup=True))
@@ -556,9 +592,11 @@ def scene():
         "ArmoryCarImage": P + "ArmoryPage/CarImage",
         "CarSprites": ["car%d_top" % c for c in range(3)],
         "ArmoryCarGunButtons": [P + "ArmoryPage/GunSlots/Gun%d" % g for g in range(6)],
-        "ArmoryBottomProjectileButtons": [P + "ArmoryPage/Projectile%d" % k for k in range(6)],
-        "ProjectileSprites": ["shot_player%d" % k for k in range(6)],
-        "PopUpProjectileButtons": [W + "Window1/Buttons/Projectile%d" % k for k in range(6)],
+        "ArmoryBottomProjectileButtons": [P + "ArmoryPage/Projectile%d" % k
+                                          for k in range(len(SHOT_KINDS))],
+        "ProjectileSprites": [k["picture"] for k in SHOT_KINDS],
+        "PopUpProjectileButtons": [W + "Window1/Buttons/Projectile%d" % k
+                                   for k in range(len(SHOT_KINDS))],
         "PopUpUnlockQuestionText": W + "Window4/Question",
         "PopUpUnlockPriceText": W + "Window4/Text",
         "PopUpUnlockPriceImage": W + "Window4/Icon",

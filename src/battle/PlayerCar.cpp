@@ -14,6 +14,7 @@
 #include "battle/CombatFormulas.h"
 #include "battle/Level.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ShotKinds.h"
 
 ObjectRef PlayerCar::PlayerCarTransform;
 ObjectRef PlayerCar::ClosestEnemy;
@@ -110,9 +111,10 @@ void PlayerCar::OnStarted() {
 
   for (size_t g = 0; g < 6; ++g) {
     ProjectileNumber[g] = ProfileKeys::ProjectileForGun.Get(profile, static_cast<int>(g));
-    int n = ProjectileNumber[g];
-    // An unknown kind leaves the gun without a template: it stays silent rather than crash.
-    ProjectileForGun[g] = n >= 0 && n < static_cast<int>(Projectile.size())
+    const int n = ProjectileNumber[g];
+    // The list holds each kind's template at its number. An unknown kind leaves the gun without
+    // a template: it stays silent rather than crash.
+    ProjectileForGun[g] = ShotKinds::Find(n) && n < static_cast<int>(Projectile.size())
                               ? Projectile[static_cast<size_t>(n)]
                               : Template();
   }

@@ -7,6 +7,7 @@
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
 #include "battle/Level.h"
+#include "enemies/ShotField.h"
 #include "profile/ProfileKeys.h"
 
 void ProjectileEnemy::Describe(ScriptClassBuilder<ProjectileEnemy>& c) {
@@ -30,8 +31,7 @@ void ProjectileEnemy::OnFrame() {
   Transform& t = Object().GetTransform();
   if (Body2D* body = RB2D.Get()) body->Velocity = t.Up() * Speed;
 
-  const Vector3 p = t.Position();
-  if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());
+  if (ShotField::Outside(t.Position())) Destroy(Object());
 
   switch (WeaponNumber) {
     case 1:

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Body2D.h"
-#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
+#include "enemies/PlayerShot.h"
+#include "profile/ShotKinds.h"
 
-/// A player shot of kind 4: grows while it flies, without limit; its collider grows with it.
+/// A player shot that grows while it flies, without limit; its collider grows with it.
 class ProjectileGrowing : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<ProjectileGrowing>& c);
@@ -15,13 +15,10 @@ class ProjectileGrowing : public SceneScript {
   void OnContact(SceneObject& other) override;
 
  private:
-  int WeaponNumber = 4;
-  float Speed = 5.0f;
-  OwnComponent<Body2D> RB2D;
-
-  void Explode();
+  PlayerShot Frame{ShotKinds::NumberOf("ProjectileGrowing")};
 
  public:
-  // Cold: read only when a shot hits or splits; the fields each frame reads come first.
+  // Cold: read only when a shot hits; the fields each frame reads come first, in the block's
+  // first cache line.
   Template Explosion;
 };

@@ -2,21 +2,21 @@
 
 #include "SceneObject.h"
 #include "battle/PlayerCar.h"
-#include "enemies/EnemyBike.h"
-#include "enemies/EnemyCar.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(ProjectileHoming, Explosion) <= ProjectileHoming::HotBytes);
+#pragma GCC diagnostic pop
 
 void ProjectileHoming::Describe(ScriptClassBuilder<ProjectileHoming>& c) {
   c.Field("Explosion", &ProjectileHoming::Explosion);
 }
 
-void ProjectileHoming::OnStarted() {
-  RB2D.Bind(*this);
-}
+void ProjectileHoming::OnStarted() { Frame.Bind(*this); }
 
 void ProjectileHoming::OnFrame() {
   Transform& transform = Object().GetTransform();
-  Body2D* body = RB2D.Get();
-  if (body) body->Velocity = transform.Up() * Speed;
+  Body2D* body = Frame.Fly(transform);
 
   // Without a target the turn rate is left as it was: a shot whose target vanished keeps
   // circling at its last rate.
@@ -25,28 +25,12 @@ void ProjectileHoming::OnFrame() {
     Vector2 f = transform.Up();
     float c = d.x * f.y - d.y * f.x;
     body->AngularVelocity = -c * RotateSpeed;
-    body->Velocity = transform.Up() * Speed;
+    Frame.Fly(transform);
   }
 
-  Vector3 p = transform.Position();
-  if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());
+  PlayerShot::LeaveField(Object());
 }
 
 void ProjectileHoming::OnContact(SceneObject& other) {
-  if (other.CompareTag("Boss")) {
-    Explode();
-    if (auto* boss = other.GetComponent<EnemyCar>()) boss->Damage(WeaponNumber);
-  }
-  if (other.CompareTag("Enemy")) {
-    Explode();
-    if (auto* bike = other.GetComponent<EnemyBike>()) bike->Damage(WeaponNumber);
-  }
-}
-
-void ProjectileHoming::Explode() {
-  const Transform& transform = Object().GetTransform();
-  Vector3 p = transform.Position();
-  if (SceneObject* effect = Instantiate(Explosion, {p.x, p.y, -1.0f}, transform.Rotation()))
-    Destroy(*effect, 1.0f);
-  Destroy(Object());
+  Frame.Hit(Object(), other, Explosion, PlayerShot::AtHit::Vanish);
 }

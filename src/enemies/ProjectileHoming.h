@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "Body2D.h"
-#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
+#include "enemies/PlayerShot.h"
+#include "profile/ShotKinds.h"
 
-/// A player shot of kind 5: steers toward the player car's closest enemy.
+/// A player shot that steers toward the player car's closest enemy.
 class ProjectileHoming : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<ProjectileHoming>& c);
@@ -19,15 +19,11 @@ class ProjectileHoming : public SceneScript {
   static constexpr size_t HotBytes = 64;
 
  private:
-  int WeaponNumber = 5;
-  float Speed = 5.0f;
+  PlayerShot Frame{ShotKinds::NumberOf("ProjectileHoming")};
   // Degrees a second of turn at full deflection.
   float RotateSpeed = 200.0f;
-  OwnComponent<Body2D> RB2D;
-
-  void Explode();
 
  public:
-  // Cold: read only when a shot hits or splits; the fields each frame reads come first.
+  // Cold: read only when a shot hits; the fields each frame reads come first.
   Template Explosion;
 };

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "Body2D.h"
-#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
+#include "enemies/PlayerShot.h"
+#include "profile/ShotKinds.h"
 
-/// A player shot of kind 0: flies straight, explodes and vanishes at the first target.
+/// A player shot that flies straight, explodes and vanishes at the first target.
 class ProjectileNormal : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<ProjectileNormal>& c);
@@ -15,13 +15,10 @@ class ProjectileNormal : public SceneScript {
   void OnContact(SceneObject& other) override;
 
  private:
-  int WeaponNumber = 0;
-  float Speed = 5.0f;
-  OwnComponent<Body2D> RB2D;
-
-  void Explode();
+  PlayerShot Frame{ShotKinds::NumberOf("ProjectileNormal")};
 
  public:
-  // Cold: read only when a shot hits or splits; the fields each frame reads come first.
+  // Cold: read only when a shot hits; the fields each frame reads come first, in the block's
+  // first cache line.
   Template Explosion;
 };

@@ -1,39 +1,25 @@
 #include "enemies/ProjectilePenetrating.h"
 
+#include <cstddef>
+
 #include "SceneObject.h"
-#include "enemies/EnemyBike.h"
-#include "enemies/EnemyCar.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(ProjectilePenetrating, Explosion) <= 64);
+#pragma GCC diagnostic pop
 
 void ProjectilePenetrating::Describe(ScriptClassBuilder<ProjectilePenetrating>& c) {
   c.Field("Explosion", &ProjectilePenetrating::Explosion);
 }
 
-void ProjectilePenetrating::OnStarted() {
-  RB2D.Bind(*this);
-}
+void ProjectilePenetrating::OnStarted() { Frame.Bind(*this); }
 
 void ProjectilePenetrating::OnFrame() {
-  Transform& transform = Object().GetTransform();
-  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
-
-  Vector3 p = transform.Position();
-  if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());
+  Frame.Fly(Object().GetTransform());
+  PlayerShot::LeaveField(Object());
 }
 
 void ProjectilePenetrating::OnContact(SceneObject& other) {
-  if (other.CompareTag("Boss")) {
-    Explode();
-    if (auto* boss = other.GetComponent<EnemyCar>()) boss->Damage(WeaponNumber);
-  }
-  if (other.CompareTag("Enemy")) {
-    Explode();
-    if (auto* bike = other.GetComponent<EnemyBike>()) bike->Damage(WeaponNumber);
-  }
-}
-
-void ProjectilePenetrating::Explode() {
-  const Transform& transform = Object().GetTransform();
-  Vector3 p = transform.Position();
-  if (SceneObject* effect = Instantiate(Explosion, {p.x, p.y, -1.0f}, transform.Rotation()))
-    Destroy(*effect, 1.0f);
+  Frame.Hit(Object(), other, Explosion, PlayerShot::AtHit::FlyOn);
 }

@@ -1,11 +1,12 @@
 #pragma once
 
-#include "Body2D.h"
-#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
+#include "enemies/PlayerShot.h"
+#include "profile/ShotKinds.h"
 
-/// A player shot of kind 1: flies straight through every target, exploding at each.
+/// A player shot that flies straight through every target, exploding at each; it
+/// ends only at the bounds.
 class ProjectilePenetrating : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<ProjectilePenetrating>& c);
@@ -15,14 +16,10 @@ class ProjectilePenetrating : public SceneScript {
   void OnContact(SceneObject& other) override;
 
  private:
-  int WeaponNumber = 1;
-  float Speed = 5.0f;
-  OwnComponent<Body2D> RB2D;
-
-  // The effect only: the shot flies on and ends at the bounds.
-  void Explode();
+  PlayerShot Frame{ShotKinds::NumberOf("ProjectilePenetrating")};
 
  public:
-  // Cold: read only when a shot hits or splits; the fields each frame reads come first.
+  // Cold: read only when a shot hits; the fields each frame reads come first, in the block's
+  // first cache line.
   Template Explosion;
 };

@@ -2,21 +2,21 @@
 
 #include "SceneObject.h"
 #include "Time.h"
-#include "enemies/EnemyBike.h"
-#include "enemies/EnemyCar.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(ProjectileSplitting, Explosion) <= ProjectileSplitting::HotBytes);
+#pragma GCC diagnostic pop
 
 void ProjectileSplitting::Describe(ScriptClassBuilder<ProjectileSplitting>& c) {
   c.Field("Explosion", &ProjectileSplitting::Explosion)
       .Field("SplittingWeaponTemplate", &ProjectileSplitting::SplittingWeaponTemplate);
 }
 
-void ProjectileSplitting::OnStarted() {
-  RB2D.Bind(*this);
-}
+void ProjectileSplitting::OnStarted() { Frame.Bind(*this); }
 
 void ProjectileSplitting::OnFrame() {
-  Transform& transform = Object().GetTransform();
-  if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
+  Frame.Fly(Object().GetTransform());
 
   if (!WeaponSplit) {
     LifeTimePreSplit -= GetTime().DeltaTime;
@@ -28,8 +28,7 @@ void ProjectileSplitting::OnFrame() {
     }
   }
 
-  Vector3 p = transform.Position();
-  if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());
+  PlayerShot::LeaveField(Object());
 }
 
 void ProjectileSplitting::MakeHalf(float turn) {
@@ -44,20 +43,5 @@ void ProjectileSplitting::MakeHalf(float turn) {
 }
 
 void ProjectileSplitting::OnContact(SceneObject& other) {
-  if (other.CompareTag("Boss")) {
-    Explode();
-    if (auto* boss = other.GetComponent<EnemyCar>()) boss->Damage(WeaponNumber);
-  }
-  if (other.CompareTag("Enemy")) {
-    Explode();
-    if (auto* bike = other.GetComponent<EnemyBike>()) bike->Damage(WeaponNumber);
-  }
-}
-
-void ProjectileSplitting::Explode() {
-  const Transform& transform = Object().GetTransform();
-  Vector3 p = transform.Position();
-  if (SceneObject* effect = Instantiate(Explosion, {p.x, p.y, -1.0f}, transform.Rotation()))
-    Destroy(*effect, 1.0f);
-  Destroy(Object());
+  Frame.Hit(Object(), other, Explosion, PlayerShot::AtHit::Vanish);
 }

@@ -2,12 +2,12 @@
 
 #include <cstddef>
 
-#include "Body2D.h"
-#include "OwnComponent.h"
 #include "ScriptClass.h"
 #include "Template.h"
+#include "enemies/PlayerShot.h"
+#include "profile/ShotKinds.h"
 
-/// A player shot of kind 2: after 0.5 s of flight it splits into two halves 10 degrees apart;
+/// A player shot that splits after 0.5 s of flight into two halves 10 degrees apart;
 /// the halves never split.
 class ProjectileSplitting : public SceneScript {
  public:
@@ -20,13 +20,10 @@ class ProjectileSplitting : public SceneScript {
   static constexpr size_t HotBytes = 64;
 
  private:
-  int WeaponNumber = 2;
-  float Speed = 5.0f;
+  PlayerShot Frame{ShotKinds::NumberOf("ProjectileSplitting")};
   float LifeTimePreSplit = 0.5f;
   bool WeaponSplit = false;
-  OwnComponent<Body2D> RB2D;
 
-  void Explode();
   // Makes one half, turned by `turn` degrees from this shot's course.
   void MakeHalf(float turn);
 

@@ -1,5 +1,7 @@
 #include "enemies/ProjectileSticky.h"
 
+#include <cstddef>
+
 #include "SceneObject.h"
 #include "enemies/EnemyBike.h"
 #include "enemies/EnemyCar.h"
@@ -10,24 +12,24 @@ constexpr int kBikeHolds = 4;
 constexpr int kBossHolds = 9;
 }  // namespace
 
-void ProjectileSticky::Describe(ScriptClassBuilder<ProjectileSticky>&) {}
-
-void ProjectileSticky::OnStarted() {
-  RB2D.Bind(*this);
+void ProjectileSticky::Describe(ScriptClassBuilder<ProjectileSticky>&) {
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+  // Here, where the private fields are in reach.
+  static_assert(offsetof(ProjectileSticky, StuckTarget) <= HotBytes);
+#pragma GCC diagnostic pop
 }
 
-void ProjectileSticky::OnFrame() {
-  Transform& transform = Object().GetTransform();
-  // Once stuck the shot rides with its target.
-  if (!Stuck)
-    if (Body2D* body = RB2D.Get()) body->Velocity = transform.Up() * Speed;
+void ProjectileSticky::OnStarted() { Frame.Bind(*this); }
 
-  Vector3 p = transform.Position();
-  if (p.x > 3.0f || p.x < -3.0f || p.y < -5.2f || p.y > 5.2f) Destroy(Object());
+void ProjectileSticky::OnFrame() {
+  // Once stuck the shot rides with its target.
+  if (!Stuck) Frame.Fly(Object().GetTransform());
+  PlayerShot::LeaveField(Object());
 }
 
 void ProjectileSticky::StickTo(SceneObject& target) {
-  if (Body2D* body = RB2D.Get()) body->Velocity = Vector2{};
+  if (Body2D* body = Frame.RB2D.Get()) body->Velocity = Vector2{};
   StuckTarget = target.Ref();
   Object().SetParent(&target);
 }

@@ -1,40 +1,46 @@
 // The armory page: gun slots on the car, projectile kinds, and the two pop-ups that buy and fit
 // them.
+#include <string>
+
 #include "Log.h"
 #include "ProfileStore.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ShotKinds.h"
 
 using namespace menu_widgets;
 
 namespace {
 
 constexpr int kGunSlots = 6;
-constexpr int kProjectileKinds = 6;
+constexpr int kProjectileKinds = ShotKinds::Count;
+
+// The unlock items pop-up 4 offers: 0 to 3 are gun slots 2 to 5, then the shot kinds from 1 on
+// in number order (kind 0 is never sold).
+constexpr int kFirstKindItem = 4;
+constexpr int kUnlockItemCount = kFirstKindItem + kProjectileKinds - 1;
+
+int GunPrice(int gun) { return gun <= 3 ? 100 : 250; }
 
 struct UnlockItem {
   IndexedIntKey Key;
   int Index;
   int Price;
-  const char* Question;
+  std::string Question;
+  // The purchase's name in the trace.
+  std::string Item;
 };
-// Items 0 to 3 are gun slots 2 to 5, items 4 to 8 projectile kinds 1 to 5.
-const UnlockItem kUnlockItems[] = {
-    {ProfileKeys::Gun, 2, 100, "Unlock Gun?"},
-    {ProfileKeys::Gun, 3, 100, "Unlock Gun?"},
-    {ProfileKeys::Gun, 4, 250, "Unlock Gun?"},
-    {ProfileKeys::Gun, 5, 250, "Unlock Gun?"},
-    {ProfileKeys::Projectile, 1, 25, "Unlock Penetrator?"},
-    {ProfileKeys::Projectile, 2, 50, "Unlock Splitter?"},
-    {ProfileKeys::Projectile, 3, 100, "Unlock Sticky Icky?"},
-    {ProfileKeys::Projectile, 4, 250, "Unlock Grower?"},
-    {ProfileKeys::Projectile, 5, 500, "Unlock Seeker?"},
-};
-constexpr int kUnlockItemCount = 9;
 
-int GunPrice(int gun) { return gun <= 3 ? 100 : 250; }
-int ProjectilePrice(int kind) { return kUnlockItems[kind + 3].Price; }
+UnlockItem ItemOf(int item) {
+  if (item < kFirstKindItem) {
+    const int gun = item + 2;
+    return {ProfileKeys::Gun, gun, GunPrice(gun), "Unlock Gun?", "gun" + std::to_string(gun)};
+  }
+  const int kind = item - kFirstKindItem + 1;
+  return {ProfileKeys::Projectile, kind, ShotKinds::Find(kind)->Price, ShotKinds::Question(kind),
+          "projectile" + std::to_string(kind)};
+}
 
 }  // namespace
 
@@ -111,12 +117,12 @@ void Menu::ArmoryCarGunButton5() { ArmoryCarGunButton(5); }
 void Menu::UnlockProjectile(int kind) {
   ProfileStore& profile = GetProfile();
   if (ProfileKeys::Projectile.Get(profile, kind) == 1 ||
-      ProfileKeys::Gems.Get(profile) < ProjectilePrice(kind)) {
+      ProfileKeys::Gems.Get(profile) < ShotKinds::Find(kind)->Price) {
     SetMenus(1);
     return;
   }
   if (ProfileKeys::Projectile.Get(profile, kind - 1) == 1) {
-    ArmoryUnlockItem = kind + 3;
+    ArmoryUnlockItem = kFirstKindItem + kind - 1;
     OpenPopUp(4);
   }
 }
@@ -132,12 +138,12 @@ void Menu::FillUnlockPopUp() {
     GetLog().Error("CW: Menu: Failed to set PopUp4!");
     return;
   }
-  PopUpUnlockItems(ArmoryUnlockItem <= 3 ? 0 : 1, kUnlockItems[ArmoryUnlockItem].Price, 1);
+  PopUpUnlockItems(ArmoryUnlockItem < kFirstKindItem ? 0 : 1, ItemOf(ArmoryUnlockItem).Price, 1);
 }
 
 void Menu::PopUpUnlockItems(int question, int price, int priceimage) {
   SetText(PopUpUnlockQuestionText,
-          question == 1 ? kUnlockItems[ArmoryUnlockItem].Question : "Unlock Gun?");
+          question == 1 ? ItemOf(ArmoryUnlockItem).Question : "Unlock Gun?");
   SetText(PopUpUnlockPriceText, std::to_string(price));
   if (Image* i = PopUpUnlockPriceImage.Get())
     if (const Sprite* s = At(ShopPopUpBuyStatsSprites, priceimage)) i->Picture = *s;
@@ -146,7 +152,7 @@ void Menu::PopUpUnlockItems(int question, int price, int priceimage) {
 void Menu::PopUpUnlockItemsButtonYes() {
   if (ArmoryUnlockItem < 0 || ArmoryUnlockItem >= kUnlockItemCount) return;
   ProfileStore& profile = GetProfile();
-  const UnlockItem& item = kUnlockItems[ArmoryUnlockItem];
+  const UnlockItem item = ItemOf(ArmoryUnlockItem);
   if (item.Key.Get(profile, item.Index) == 1) {
     // Already owned (a restore came in between): nothing to pay for.
     HidePopUp();
@@ -162,8 +168,7 @@ void Menu::PopUpUnlockItemsButtonYes() {
   ProfileKeys::Gems.Set(profile, ProfileKeys::Gems.Get(profile) - item.Price);
   item.Key.Set(profile, item.Index, 1);
   HidePopUp();
-  EmitPurchase(ArmoryUnlockItem <= 3 ? "gun" + std::to_string(ArmoryUnlockItem + 2)
-                                     : "projectile" + std::to_string(ArmoryUnlockItem - 3));
+  EmitPurchase(item.Item);
 }
 
 void Menu::PopUpUnlockItemsButtonNo() { HidePopUp(); }

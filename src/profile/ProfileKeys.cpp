@@ -43,7 +43,8 @@ const std::vector<ProfileKeys::Default>& ProfileKeys::FirstRunDefaults() {
     for (const IntKey& k : {StatsToSpend, Speed, Power, Health, Armor}) add(k);
     indexed(Gun, 1);
     indexed(ProjectileForGun, -1);
-    indexed(Projectile, 0);
+    for (int k = 0; k < ShotKinds::Count; ++k)
+      t.push_back({Projectile.Name(k), ShotKinds::Find(k)->Owned ? 1 : 0});
     for (const IntKey& k :
          {Currency, Gems, Energy, BoostSpeed, BoostPower, BoostHealth, BoostArmor, GameMode,
           UnlockedGameModes, Cars, Car1, Car2, VIP1, VIP2, SpecialLevel})

@@ -5,6 +5,8 @@
 #include <variant>
 #include <vector>
 
+#include "profile/ShotKinds.h"
+
 class ProfileStore;
 
 /// A profile key of a fixed name. `Default` is what the first start writes (or, for a key with
@@ -72,8 +74,9 @@ struct ProfileKeys {
   static constexpr IndexedIntKey Gun{"Gun", 0, 6};
   /// "ProjectileForGun0" to 5: the projectile kind the slot fires.
   static constexpr IndexedIntKey ProjectileForGun{"ProjectileForGun", 0, 6};
-  /// "Projectile0" to 5: kind owned; kind 0 starts owned.
-  static constexpr IndexedIntKey Projectile{"Projectile", 0, 6};
+  /// "Projectile" + the weapon number of each shot kind: kind owned; the kind table says which
+  /// a first run owns.
+  static constexpr IndexedIntKey Projectile{"Projectile", 0, ShotKinds::Count};
   static constexpr IntKey Currency{"Currency", 0};
   static constexpr IntKey Gems{"Gems", 0};
   static constexpr IntKey Energy{"Energy", 3};

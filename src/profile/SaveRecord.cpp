@@ -4,8 +4,25 @@
 #include <string_view>
 
 #include "profile/ProfileKeys.h"
+#include "profile/ShotKinds.h"
 
 namespace {
+
+// Every place of the group of unlock flags holds one kind's, and no kind claims a place beyond
+// it: a new kind must not change the record's format.
+constexpr bool KindsFillTheGroup() {
+  for (int slot = 0; slot < SaveRecord::kGroupSize; ++slot) {
+    int holders = 0;
+    for (const ShotKinds::Kind& k : ShotKinds::All) holders += k.RecordSlot == slot ? 1 : 0;
+    if (holders != 1) return false;
+  }
+  for (const ShotKinds::Kind& k : ShotKinds::All)
+    if (k.RecordSlot != ShotKinds::kNoSlot &&
+        (k.RecordSlot < 0 || k.RecordSlot >= SaveRecord::kGroupSize))
+      return false;
+  return true;
+}
+static_assert(KindsFillTheGroup());
 
 enum class Kind { Integer, Decimal, Text, Group };
 
@@ -24,6 +41,13 @@ const std::vector<Field>& Fields() {
     auto group = [](const IndexedIntKey& key) {
       Field f{Kind::Group, {}};
       for (int i = 0; i < SaveRecord::kGroupSize; ++i) f.Keys.push_back(key.Name(i));
+      return f;
+    };
+    // The unlock flags in the places the kind table gives them.
+    auto kinds = [] {
+      Field f{Kind::Group, {}};
+      for (int slot = 0; slot < SaveRecord::kGroupSize; ++slot)
+        f.Keys.push_back(ProfileKeys::Projectile.Name(ShotKinds::KindInSlot(slot)));
       return f;
     };
     const Kind I = Kind::Integer;
@@ -47,7 +71,7 @@ const std::vector<Field>& Fields() {
         one(I, ProfileKeys::Armor),
         group(ProfileKeys::Gun),
         group(ProfileKeys::ProjectileForGun),
-        group(ProfileKeys::Projectile),
+        kinds(),
         one(I, ProfileKeys::Currency),
         one(I, ProfileKeys::Gems),
         one(I, ProfileKeys::Energy),

@@ -14,6 +14,7 @@
 class SaveRecord {
  public:
   static constexpr int kFieldCount = 36;
+  /// Fixed by the format, not by how many guns or shot kinds the game has.
   static constexpr int kGroupSize = 6;
   /// 33 single fields and three groups of six.
   static constexpr int kValueCount = 51;
