@@ -65,6 +65,11 @@ def build_benchmarks():
     os.environ.update(SDL_VIDEODRIVER="offscreen", SDL_AUDIODRIVER="dummy")
 
 
+def load_average():
+    with open("/proc/loadavg") as f:
+        return " ".join(f.read().split()[:3])
+
+
 def pinned(core):
     return ["taskset", "-c", str(core)] if core is not None else []
 
@@ -448,8 +453,11 @@ def main():
         if args.command == "frame-times" and not shutil.which("Xvfb"):
             raise Failure("needs Xvfb (apt-get install xvfb)")
         build_benchmarks()
+        start = load_average()
         with tempfile.TemporaryDirectory() as folder:
             args.run(args, folder)
+        # The figures follow the host's load; a report of them says what it was.
+        print(f"load average {start} at the start, {load_average()} at the end")
     except Failure as e:
         sys.exit(f"bench: {e}")
     except subprocess.CalledProcessError as e:
