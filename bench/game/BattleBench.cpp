@@ -29,8 +29,7 @@
 #include "SceneObject.h"
 #include "SceneScript.h"
 #include "ScriptRegistry.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
+#include "battle/BattleState.h"
 #include "enemies/ProjectileEnemy.h"
 
 namespace {
@@ -144,7 +143,6 @@ class FrameTimes {
 class BattleRig {
  public:
   BattleRig(uint32_t seed, const std::function<void(ProfileStore&)>& profile) {
-    ResetGameStatics();
     RegisterPlatformScripts(Registry);
     RegisterGameScripts(Registry);
     Assets =
@@ -157,7 +155,6 @@ class BattleRig {
   }
   BattleRig(const BattleRig&) = delete;
   BattleRig& operator=(const BattleRig&) = delete;
-  ~BattleRig() { ResetGameStatics(); }
 
   // After the scene is open: the probe joins the active scene.
   void AddProbe() {
@@ -201,11 +198,13 @@ class BattleRig {
   Clock DeviceClock;
   std::unique_ptr<Engine> Game;
 
- private:
-  // These statics point into a world; one left from an earlier engine must never be followed.
-  static void ResetGameStatics() {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
+  // The battle of the open scene; none before the battle scene opens.
+  BattleState* Battle() const {
+    return BattleState::InScene(*Game, Game->GetScenes().ActiveScene().Id).Get();
+  }
+  // The player's health back to full, so that nothing the frames do can end the battle.
+  void TopUp() const {
+    if (BattleState* b = Battle()) b->HealthCurrent = b->HealthMax;
   }
 };
 
@@ -219,7 +218,8 @@ void ArmourPlayer(ProfileStore& p) { p.SetInt("Armor", 25'000'000); }
 
 // A battle that ended (or paused) would time something else.
 bool StillFighting(BattleRig& rig, benchmark::State& state) {
-  if (!Level::Dead && rig.Game->GetTime().TimeScale == 1.0f) return true;
+  const BattleState* battle = rig.Battle();
+  if (battle && !battle->Dead && rig.Game->GetTime().TimeScale == 1.0f) return true;
   state.SkipWithError("the battle ended or paused while timed");
   return false;
 }
@@ -312,7 +312,7 @@ class Crowd {
     }
     filled_ = true;
     // The director counts the bikes in play; with these it summons none and never ends the wave.
-    Level::BikesInPlay = static_cast<float>(bikes);
+    if (BattleState* battle = rig_.Battle()) battle->BikesInPlay = static_cast<float>(bikes);
     return made;
   }
 
@@ -348,8 +348,9 @@ void BM_BattleFrame(benchmark::State& state) {
     return;
   }
   rig.AddProbe();
-  for (int i = 0; i < 600 && Level::Interlude; ++i) rig.Frames(1);
-  if (Level::Interlude) {
+  BattleState& battle = *rig.Battle();
+  for (int i = 0; i < 600 && battle.Interlude; ++i) rig.Frames(1);
+  if (battle.Interlude) {
     state.SkipWithError("the wave never started");
     return;
   }
@@ -359,7 +360,7 @@ void BM_BattleFrame(benchmark::State& state) {
   // and the car's volleys, the bikes' fire, the effects and pick-ups have come to a balance.
   for (int i = 0; i < 360; ++i) {
     crowd.Keep();
-    Level::HealthCurrent = Level::HealthMax;
+    rig.TopUp();
     rig.Frames(1);
   }
 
@@ -367,7 +368,7 @@ void BM_BattleFrame(benchmark::State& state) {
   double made = 0.0, objects = 0.0;
   for (auto _ : state) {
     made += crowd.Keep();
-    Level::HealthCurrent = Level::HealthMax;
+    rig.TopUp();
     objects += static_cast<double>(rig.Game->GetWorld().ObjectCount());
     rig.TimedFrame(state, times);
     if (!StillFighting(rig, state)) break;
@@ -424,14 +425,16 @@ class BossFight {
     rig_.Game->GetScenes().OpenTree(rig_.Assets->ParseScene(BattleSceneWithBoss(), "battle.json"),
                                     kBattleScene, SceneManager::LoadMode::Single);
     Frame();
-    if (!rig_.Game->GetWorld().Find("Level")) return "the battle scene did not open";
+    if (!rig_.Game->GetWorld().Find("Level") || !rig_.Battle())
+      return "the battle scene did not open";
+    BattleState& battle = *rig_.Battle();
     rig_.AddProbe();
-    if (!RunUntil([] { return !Level::Interlude; }, 600)) return "the wave never started";
+    if (!RunUntil([&] { return !battle.Interlude; }, 600)) return "the wave never started";
     // Up to 30 s for the wave to fill the road; the spawn points open one bike at a time.
-    RunUntil([] { return Level::BikesInPlay >= static_cast<float>(kMostBikes); }, 1800);
-    Level::Interlude = true;
-    Level::InterludeMovePlayer = true;
-    if (!RunUntil([&] { return Boss() && !Level::Interlude; }, 1200))
+    RunUntil([&] { return battle.BikesInPlay >= static_cast<float>(kMostBikes); }, 1800);
+    battle.Interlude = true;
+    battle.InterludeMovePlayer = true;
+    if (!RunUntil([&] { return Boss() && !battle.Interlude; }, 1200))
       return "the boss never took its place";
     Frames(60);
     if (!Boss()) return "the boss died before the timing";
@@ -439,7 +442,7 @@ class BossFight {
   }
 
   void Frame() {
-    Level::HealthCurrent = Level::HealthMax;
+    rig_.TopUp();
     rig_.Frames(1);
   }
   void Frames(int n) {
@@ -473,7 +476,6 @@ void BM_BattleBossExtremeWave40(benchmark::State& state) {
   double objects = 0.0, bikes = 0.0;
   for (auto _ : state) {
     if (left == 0) {
-      // The last fight's statics go before the next engine exists.
       fight.reset();
       fight = std::make_unique<BossFight>(++seed);
       const std::string error = fight->Start();
@@ -483,9 +485,9 @@ void BM_BattleBossExtremeWave40(benchmark::State& state) {
       }
       left = kBossTimedFrames;
     }
-    Level::HealthCurrent = Level::HealthMax;
+    fight->Rig().TopUp();
     objects += static_cast<double>(fight->Rig().Game->GetWorld().ObjectCount());
-    bikes += static_cast<double>(Level::BikesInPlay);
+    bikes += static_cast<double>(fight->Rig().Battle()->BikesInPlay);
     fight->Rig().TimedFrame(state, times);
     --left;
     if (!StillFighting(fight->Rig(), state)) break;

@@ -20,21 +20,6 @@
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 
-int Level::Score = 0;
-float Level::BikesInPlay = 0.0f;
-float Level::HealthMax = 0.0f;
-float Level::HealthCurrent = 0.0f;
-bool Level::Dead = false;
-bool Level::BossDead = false;
-bool Level::Interlude = true;
-bool Level::InterludeNextWave = false;
-bool Level::InterludeBossIncoming = false;
-bool Level::InterludeMovePlayer = false;
-bool Level::InterludePlayerMoved = false;
-int Level::WaveNumber = 0;
-int Level::GameMode = 0;
-bool Level::StartGame = true;
-
 namespace {
 constexpr int kExtreme = 3;
 
@@ -82,6 +67,8 @@ void Level::Describe(ScriptClassBuilder<Level>& c) {
       .Operation("PopUp6ButtonNo", &Level::PopUp6ButtonNo);
 }
 
+void Level::OnCreated() { BattleState::Register(Object(), State); }
+
 void Level::OnStarted() {
   SetShown(BlackOverlay, true);
   if (Image* button = PlayPauseImage.Get()) {
@@ -95,23 +82,23 @@ void Level::OnStarted() {
   SetShown(PopUpAudio, false);
 
   ProfileStore& profile = GetProfile();
-  GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, kExtreme);
-  WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, 10);
-  StartGame = true;
-  BossDead = false;
-  Dead = false;
-  BikesInPlay = 0.0f;
-  Score = 0;
-  Interlude = true;
-  InterludeNextWave = false;
-  InterludeBossIncoming = false;
-  InterludeMovePlayer = false;
-  InterludePlayerMoved = false;
+  State.GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, kExtreme);
+  State.WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, 10);
+  State.StartGame = true;
+  State.BossDead = false;
+  State.Dead = false;
+  State.BikesInPlay = 0.0f;
+  State.Score = 0;
+  State.Interlude = true;
+  State.InterludeNextWave = false;
+  State.InterludeBossIncoming = false;
+  State.InterludeMovePlayer = false;
+  State.InterludePlayerMoved = false;
 
   bikeLimitFault_.Finish(GetLog());
-  HealthMax = CombatFormulas::MaxHealth(ProfileKeys::Health.Get(profile),
-                                        ProfileKeys::BoostHealth.Get(profile));
-  HealthCurrent = HealthMax;
+  State.HealthMax = CombatFormulas::MaxHealth(ProfileKeys::Health.Get(profile),
+                                              ProfileKeys::BoostHealth.Get(profile));
+  State.HealthCurrent = State.HealthMax;
 
   ReportBattleStartAchievements();
   SetRoadMaterial(SelectRoadMaterial());
@@ -121,10 +108,11 @@ void Level::OnStarted() {
 
 std::string Level::BattleName() const {
   static constexpr const char* kModes[] = {"Easy", "Medium", "Hard", "Extreme"};
-  const std::string mode =
-      GameMode >= 0 && GameMode <= kExtreme ? kModes[GameMode] : std::to_string(GameMode);
-  return "mode " + mode + (GameMode == kExtreme ? ", wave " : ", level ") +
-         std::to_string(WaveNumber);
+  const std::string mode = State.GameMode >= 0 && State.GameMode <= kExtreme
+                               ? kModes[State.GameMode]
+                               : std::to_string(State.GameMode);
+  return "mode " + mode + (State.GameMode == kExtreme ? ", wave " : ", level ") +
+         std::to_string(State.WaveNumber);
 }
 
 void Level::OnFrame() {
@@ -144,19 +132,19 @@ void Level::OnFrame() {
   ProfileStore& profile = GetProfile();
   if (Text* t = GemsText.Get()) t->Value = std::to_string(ProfileKeys::Gems.Get(profile));
   if (Text* t = CurrencyText.Get()) t->Value = std::to_string(ProfileKeys::Currency.Get(profile));
-  if (Text* t = ScoreText.Get()) t->Value = std::to_string(Score);
+  if (Text* t = ScoreText.Get()) t->Value = std::to_string(State.Score);
 
-  if (HealthCurrent > HealthMax) {
+  if (State.HealthCurrent > State.HealthMax) {
     // Cut back now; the bar catches up next frame.
-    HealthCurrent = HealthMax;
-  } else if (HealthCurrent > 0.0f) {
-    if (Image* bar = HealthImage.Get()) bar->SetFillAmount(HealthCurrent / HealthMax);
-  } else if (!Dead) {
+    State.HealthCurrent = State.HealthMax;
+  } else if (State.HealthCurrent > 0.0f) {
+    if (Image* bar = HealthImage.Get()) bar->SetFillAmount(State.HealthCurrent / State.HealthMax);
+  } else if (!State.Dead) {
     PlayerDestroyed();
   }
 
   if (BikeWave) SummonBikes();
-  if (Interlude) InterludeMethod();
+  if (State.Interlude) InterludeMethod();
   bikeLimitFault_.EndFrame(GetLog());
 }
 
@@ -175,8 +163,8 @@ int Level::ProfileValueInRange(const IntKey& key, int lo, int hi) {
 std::shared_ptr<Material> Level::SelectRoadMaterial() {
   SpriteRenderer* road = RoadRenderer.Get();
   std::shared_ptr<Material> now = road ? road->Material : nullptr;
-  if (GameMode != kExtreme) {
-    const int index = WaveNumber - 1;
+  if (State.GameMode != kExtreme) {
+    const int index = State.WaveNumber - 1;
     // Outside the ten levels there is no road of its own: keep the one laid.
     if (index < 0 || index >= static_cast<int>(RoadMaterials.size())) return now;
     return RoadMaterials[index];
@@ -196,7 +184,7 @@ std::shared_ptr<Material> Level::SelectRoadMaterial() {
 
 int Level::BikesAllowedInPlay() {
   const int mode = ProfileKeys::GameMode.Get(GetProfile());
-  const int w = WaveNumber;
+  const int w = State.WaveNumber;
   if (mode == kExtreme) {
     if (w < 3) return 2;
     if (w <= 4) return 3;
@@ -221,7 +209,7 @@ void Level::SummonBikes() {
 
   const int allowed = BikesAllowedInPlay();
 
-  if (BikesToSummon > 0.0f && BikesInPlay < static_cast<float>(allowed) &&
+  if (BikesToSummon > 0.0f && State.BikesInPlay < static_cast<float>(allowed) &&
       SummonBikeTimerTemp <= 0.0f) {
     const int r = GetRandom().Range(0, 11);
     // A spawn point missing from the scene counts as blocked.
@@ -230,16 +218,16 @@ void Level::SummonBikes() {
     if (BikeSpawnpointTimers[r] <= 0.0f && spawn) {
       Instantiate(EnemyBike, spawn->GetTransform().Position(), 0.0f);
       BikesToSummon -= 1.0f;
-      BikesInPlay += 1.0f;
+      State.BikesInPlay += 1.0f;
       BikeSpawnpointTimers[r] = SpawnpointBikeTimer;
       SummonBikeTimerTemp = SummonBikeTimer;
       if (GetTrace().Enabled()) GetTrace().Emit("bike", {{"action", "summoned"}, {"spawn", r}});
     }
   }
 
-  if (BikesToSummon <= 0.0f && BikesInPlay <= 0.0f) {
-    if (GameMode == kExtreme && WaveNumber % 2 != 0) {
-      WaveNumber = Saturating::Add(WaveNumber, 1);
+  if (BikesToSummon <= 0.0f && State.BikesInPlay <= 0.0f) {
+    if (State.GameMode == kExtreme && State.WaveNumber % 2 != 0) {
+      State.WaveNumber = Saturating::Add(State.WaveNumber, 1);
       NextWave();
     } else {
       SummonBoss();
@@ -249,13 +237,13 @@ void Level::SummonBikes() {
 
 void Level::NextWave() {
   SetRoadMaterial(SelectRoadMaterial());
-  BikesInPlay = 0.0f;
+  State.BikesInPlay = 0.0f;
   // Wide, and held to an int's range: the count is shown and traced as one.
-  BikesToSummon = static_cast<float>(
-      Saturating::Clamp(GameMode == kExtreme ? int64_t{WaveNumber} * 10
-                                             : (int64_t{GameMode} + WaveNumber) * 10 + 50));
-  Interlude = true;
-  InterludeNextWave = true;
+  BikesToSummon = static_cast<float>(Saturating::Clamp(
+      State.GameMode == kExtreme ? int64_t{State.WaveNumber} * 10
+                                 : (int64_t{State.GameMode} + State.WaveNumber) * 10 + 50));
+  State.Interlude = true;
+  State.InterludeNextWave = true;
   BikeWave = false;
   NextWaveTimerTemp = NextWaveTimer;
   GameOverCountDownTemp = GameOverCountDown;
@@ -263,17 +251,17 @@ void Level::NextWave() {
   BikeSpawnpointTimers.fill(SpawnpointBikeTimer);
 
   if (GetTrace().Enabled())
-    GetTrace().Emit("wave", {{"number", WaveNumber},
+    GetTrace().Emit("wave", {{"number", State.WaveNumber},
                              {"bikes", Saturating::Clamp(static_cast<int64_t>(BikesToSummon))}});
   Phase("wave_intro");
 }
 
 void Level::SummonBoss() {
-  Interlude = true;
-  InterludeNextWave = false;
-  InterludeBossIncoming = true;
-  InterludePlayerMoved = false;
-  BossDead = false;
+  State.Interlude = true;
+  State.InterludeNextWave = false;
+  State.InterludeBossIncoming = true;
+  State.InterludePlayerMoved = false;
+  State.BossDead = false;
   BikeWave = false;
   BossIncomingCountDownTemp = BossIncomingCountDown;
   GameOverCountDownTemp = GameOverCountDown;
@@ -283,49 +271,49 @@ void Level::SummonBoss() {
 void Level::InterludeMethod() {
   const float dt = GetTime().DeltaTime;
 
-  if (StartGame) {
-    StartGame = false;
+  if (State.StartGame) {
+    State.StartGame = false;
     GetEngine().SetTimeScale(1.0f);
     NextWave();
   }
 
-  if (InterludeNextWave) {
+  if (State.InterludeNextWave) {
     NextWaveTimerTemp -= dt;
     if (NextWaveTimerTemp > 0.0f) {
       SetInfoText("Level", true);
     } else {
       SetShown(InfoText, false);
       BikeWave = true;
-      InterludeNextWave = false;
-      Interlude = false;
+      State.InterludeNextWave = false;
+      State.Interlude = false;
       Phase("wave");
     }
   }
 
-  if (InterludeBossIncoming) {
+  if (State.InterludeBossIncoming) {
     BossIncomingCountDownTemp -= dt;
     if (BossIncomingCountDownTemp > 0.0f) {
       SetInfoText("Boss!", true);
     } else {
-      InterludeBossIncoming = false;
-      InterludeMovePlayer = true;
+      State.InterludeBossIncoming = false;
+      State.InterludeMovePlayer = true;
       SetShown(InfoText, false);
       // The player's car now drives to its place for the fight and reports its arrival.
       Phase("player_move");
     }
   }
 
-  if (InterludePlayerMoved) {
+  if (State.InterludePlayerMoved) {
     SetShown(BossHealthImage, true);
     Instantiate(BossCar, Vector3{-2.15f, -7.0f, 0.0f}, 0.0f);
     BossIncomingCountDownTemp = BossIncomingCountDown;
-    InterludePlayerMoved = false;
+    State.InterludePlayerMoved = false;
     // The interlude lasts until the boss reaches its place and clears it.
     bossEntering_ = true;
     Phase("boss_entry");
   }
 
-  if (BossDead) BossDestroyedStep();
+  if (State.BossDead) BossDestroyedStep();
   if (Victory) VictoryStep();
   if (GameOver) GameOverStep();
 }
@@ -334,7 +322,8 @@ void Level::SetInfoText(const std::string& temptext, bool addwavenumber) {
   SceneObject* info = InfoText.Get();
   if (!info) return;
   info->SetActive(true);
-  const std::string text = addwavenumber ? temptext + "\n" + std::to_string(WaveNumber) : temptext;
+  const std::string text =
+      addwavenumber ? temptext + "\n" + std::to_string(State.WaveNumber) : temptext;
   if (SceneObject* front = info->FindChild("NextWaveForeground"))
     if (Text* t = front->GetComponent<Text>()) t->Value = text;
   if (Text* t = info->GetComponent<Text>()) t->Value = text;
@@ -364,10 +353,11 @@ void Level::ReportAchievement(int achievementnumber) {
 }
 
 void Level::Outcome(const char* result) {
-  if (GetTrace().Enabled()) GetTrace().Emit("outcome", {{"result", result}, {"score", Score}});
+  if (GetTrace().Enabled())
+    GetTrace().Emit("outcome", {{"result", result}, {"score", State.Score}});
   GetLog().Info(std::string("battle: ") +
                 (std::string(result) == "victory" ? "victory" : "game over") + ", " + BattleName() +
-                ", score " + std::to_string(Score) + ", " +
+                ", score " + std::to_string(State.Score) + ", " +
                 Seconds(GetTime().GameTime - startedAt_));
 }
 
@@ -379,25 +369,25 @@ void Level::PlayerDestroyed() {
       Destroy(*boom, 1.0f);
     car->SetActive(false);
   }
-  StartGame = false;
-  InterludeNextWave = false;
-  InterludeBossIncoming = false;
-  InterludePlayerMoved = false;
-  BossDead = false;
+  State.StartGame = false;
+  State.InterludeNextWave = false;
+  State.InterludeBossIncoming = false;
+  State.InterludePlayerMoved = false;
+  State.BossDead = false;
   Victory = false;
-  Dead = true;
-  Interlude = true;
+  State.Dead = true;
+  State.Interlude = true;
   GameOver = true;
   Outcome("game_over");
   if (ProfileKeys::GameMode.Get(GetProfile()) == kExtreme) {
     if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
-      services->ReportToLeaderboard(0, Score);
+      services->ReportToLeaderboard(0, State.Score);
   }
 }
 
 void Level::MarkLevelWon() {
   CheckAndSetUnlockedLevels("Load");
-  const int index = ProfileKeys::GameMode.Get(GetProfile()) * 10 + WaveNumber - 1;
+  const int index = ProfileKeys::GameMode.Get(GetProfile()) * 10 + State.WaveNumber - 1;
   // Only the 31 flags exist; a level outside them has nothing to mark.
   if (index >= 0 && index < static_cast<int>(UnlockedLevels.size())) {
     UnlockedLevels[static_cast<size_t>(index)] = 1;
@@ -408,7 +398,7 @@ void Level::MarkLevelWon() {
 
 void Level::BossDestroyedStep() {
   SetShown(BossHealthImage, false);
-  BossDead = false;
+  State.BossDead = false;
   ProfileStore& profile = GetProfile();
   if (ProfileKeys::Achievement.Get(profile, 1) == 0) {
     ProfileKeys::Achievement.Set(profile, 1, 1);
@@ -423,7 +413,7 @@ void Level::BossDestroyedStep() {
     if (m != kExtreme && ProfileKeys::UnlockedGameModes.Get(profile) <= m)
       ProfileKeys::UnlockedGameModes.Set(profile, m + 1);
     if (m == kExtreme) {
-      WaveNumber = Saturating::Add(WaveNumber, 1);
+      State.WaveNumber = Saturating::Add(State.WaveNumber, 1);
       NextWave();
     } else {
       MarkLevelWon();
@@ -432,7 +422,7 @@ void Level::BossDestroyedStep() {
       Outcome("victory");
     }
   } else if (m == kExtreme) {
-    WaveNumber = Saturating::Add(WaveNumber, 1);
+    State.WaveNumber = Saturating::Add(State.WaveNumber, 1);
     NextWave();
   } else {
     MarkLevelWon();
@@ -540,8 +530,8 @@ void Level::Effects() {
 }
 
 void Level::PopUp6ButtonYes() {
-  GetLog().Info("battle: left by the player, " + BattleName() + ", score " + std::to_string(Score) +
-                ", " + Seconds(GetTime().GameTime - startedAt_));
+  GetLog().Info("battle: left by the player, " + BattleName() + ", score " +
+                std::to_string(State.Score) + ", " + Seconds(GetTime().GameTime - startedAt_));
   GetApp().Quit();
 }
 
@@ -555,7 +545,7 @@ void Level::SetRoadMaterial(std::shared_ptr<Material> material) {
 }
 
 void Level::WatchBossFight() {
-  if (!bossEntering_ || Interlude) return;
+  if (!bossEntering_ || State.Interlude) return;
   bossEntering_ = false;
   Phase("boss_fight");
 }

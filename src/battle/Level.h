@@ -13,28 +13,19 @@
 #include "SpriteRenderer.h"
 #include "Template.h"
 #include "Text.h"
+#include "battle/BattleState.h"
 #include "profile/ProfileKeys.h"
 
-/// The battle's director. Its static fields are the battle-wide state that the other battle
-/// scripts read and write; they are reset when a battle starts.
+/// The battle's director. It owns the battle's shared state, which the other battle scripts
+/// find through their scene, and sets it up when the battle starts.
 class Level : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<Level>& c);
 
-  static int Score;
-  static float BikesInPlay;
-  static float HealthMax;
-  static float HealthCurrent;
-  static bool Dead;
-  static bool BossDead;
-  static bool Interlude;
-  static bool InterludeNextWave;
-  static bool InterludeBossIncoming;
-  static bool InterludeMovePlayer;
-  static bool InterludePlayerMoved;
-  static int WaveNumber;
-  static int GameMode;
-  static bool StartGame;
+  /// This battle's shared state (see BattleState).
+  BattleState State;
+
+  void OnCreated() override;
 
   void OnStarted() override;
   void OnFrame() override;

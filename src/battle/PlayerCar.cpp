@@ -12,12 +12,8 @@
 #include "Trace.h"
 #include "World.h"
 #include "battle/CombatFormulas.h"
-#include "battle/Level.h"
 #include "profile/ProfileKeys.h"
 #include "profile/ShotKinds.h"
-
-ObjectRef PlayerCar::PlayerCarTransform;
-ObjectRef PlayerCar::ClosestEnemy;
 
 namespace {
 
@@ -88,6 +84,7 @@ void PlayerCar::Describe(ScriptClassBuilder<PlayerCar>& c) {
 }
 
 void PlayerCar::OnStarted() {
+  battle_ = BattleState::Of(Object());
   ProfileStore& profile = GetProfile();
 
   int car = ProfileKeys::Cars.Get(profile);
@@ -127,8 +124,10 @@ Vector2 PlayerCar::StepToward(Vector2 target) const {
 void PlayerCar::OnFixedStep() {
   Transform& transform = Object().GetTransform();
   Input& input = GetInput();
+  BattleState* battle = battle_.Get();
+  const bool driven = battle && battle->InterludeMovePlayer;
   // Keys and a stick steer as a finger held a little ahead of the car would.
-  if (!Level::InterludeMovePlayer && (input.PointerHeld() || input.Steering())) {
+  if (!driven && (input.PointerHeld() || input.Steering())) {
     Vector2 moved = StepToward(input.PointerHeld() ? input.PointerWorld()
                                                    : input.SteerTarget(transform.Position().XY()));
     transform.SetPosition(Vector3{moved, 0.0f});
@@ -136,7 +135,7 @@ void PlayerCar::OnFixedStep() {
     transform.SetPosition(Vector3{clamped, 0.0f});
   }
 
-  if (Level::InterludeMovePlayer) {
+  if (driven) {
     float x = transform.Position().x;
     // A fast car would step over the window to the far aim point and back for ever: a step
     // stops at the window's far edge.
@@ -150,18 +149,20 @@ void PlayerCar::OnFixedStep() {
       transform.SetPosition(Vector3{next, 0.0f});
     } else {
       transform.SetPosition(Vector3{kBossFightPosition, 0.0f});
-      Level::InterludeMovePlayer = false;
-      Level::InterludePlayerMoved = true;
+      battle->InterludeMovePlayer = false;
+      battle->InterludePlayerMoved = true;
     }
   }
 }
 
 void PlayerCar::OnFrame() {
-  PlayerCarTransform = Self();
-  if (Level::Interlude) return;
+  BattleState* battle = battle_.Get();
+  if (!battle) return;
+  battle->PlayerCarTransform = Self();
+  if (battle->Interlude) return;
   Attack();
-  ClosestEnemy = FindClosestEnemyBike();
-  if (!ClosestEnemy) ClosestEnemy = FindClosestEnemyBoss();
+  battle->ClosestEnemy = FindClosestEnemyBike();
+  if (!battle->ClosestEnemy) battle->ClosestEnemy = FindClosestEnemyBoss();
 }
 
 ObjectRef PlayerCar::FindClosest(const char* tag) const {
@@ -208,12 +209,13 @@ void PlayerCar::Attack() {
 }
 
 void PlayerCar::OnContact(SceneObject& other) {
-  if (!other.CompareTag("Enemy") || Level::Interlude) return;
+  BattleState* battle = battle_.Get();
+  if (!battle || !other.CompareTag("Enemy") || battle->Interlude) return;
 
   float damage = 0.0f;
-  if (Level::GameMode >= 0 && Level::GameMode <= 3) {
+  if (battle->GameMode >= 0 && battle->GameMode <= 3) {
     ProfileStore& profile = GetProfile();
-    damage = CombatFormulas::RammingDamage(Level::GameMode, Level::HealthMax,
+    damage = CombatFormulas::RammingDamage(battle->GameMode, battle->HealthMax,
                                            ProfileKeys::Armor.Get(profile),
                                            ProfileKeys::BoostArmor.Get(profile));
   } else {
@@ -224,12 +226,12 @@ void PlayerCar::OnContact(SceneObject& other) {
   Destroy(other);
   if (SceneObject* explosion = Instantiate(Explosion, where, 0.0f)) Destroy(*explosion, 1.0f);
 
-  Level::HealthCurrent -= damage;
-  Level::BikesInPlay -= 1.0f;
+  battle->HealthCurrent -= damage;
+  battle->BikesInPlay -= 1.0f;
 
   if (GetTrace().Enabled()) {
     GetTrace().Emit("bike", {{"action", "rammed"}});
     GetTrace().Emit("player_hit",
-                    {{"source", "ram"}, {"amount", damage}, {"health", Level::HealthCurrent}});
+                    {{"source", "ram"}, {"amount", damage}, {"health", battle->HealthCurrent}});
   }
 }

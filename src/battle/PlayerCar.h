@@ -7,18 +7,14 @@
 #include "Assets.h"
 #include "ScriptClass.h"
 #include "Template.h"
+#include "battle/BattleState.h"
 
 /// The player's armed car: dressed from the profile, steered by the touch, fires every mounted
-/// gun in volleys and keeps the nearest enemy as the homing shots' target.
+/// gun in volleys and keeps its place and the nearest enemy (the homing shots' target) in its
+/// battle's state.
 class PlayerCar : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<PlayerCar>& c);
-
-  /// Where the player's car is.
-  static ObjectRef PlayerCarTransform;
-  /// The target of homing shots: the nearest bike, or the boss when no bike is left; none once
-  /// the object is destroyed.
-  static ObjectRef ClosestEnemy;
 
   void OnStarted() override;
   void OnFixedStep() override;
@@ -69,6 +65,7 @@ class PlayerCar : public SceneScript {
 
  private:
   std::array<Template, 6> ProjectileForGun{};
+  BattleRef battle_;
 
   ObjectRef FindClosest(const char* tag) const;
   // Moves the car a MoveSpeed share of the way from where it is toward `target`, at depth 0.

@@ -8,7 +8,6 @@
 #include "SpriteRenderer.h"
 #include "Time.h"
 #include "Trace.h"
-#include "battle/Level.h"
 #include "profile/ProfileKeys.h"
 
 namespace {
@@ -25,6 +24,7 @@ void PowerUp::Describe(ScriptClassBuilder<PowerUp>& c) {
 }
 
 void PowerUp::OnStarted() {
+  battle_ = BattleState::Of(Object());
   const int mode = ProfileKeys::GameMode.Get(GetProfile());
   const bool special = ProfileKeys::SpecialLevel.Get(GetProfile()) == 1;
   // A mode without a row gives nothing rather than reading past the tables.
@@ -70,7 +70,7 @@ void PowerUp::OnContact(SceneObject& other) {
   switch (PowerUpNumber) {
     case 0:
       // The director cuts health above the maximum back on its next frame.
-      Level::HealthCurrent += Level::HealthMax * 0.5f;
+      if (BattleState* battle = battle_.Get()) battle->HealthCurrent += battle->HealthMax * 0.5f;
       break;
     case 1:
       ProfileKeys::Currency.Set(profile, Saturating::Add(ProfileKeys::Currency.Get(profile), 20));

@@ -13,8 +13,8 @@
 #include "Time.h"
 #include "Trace.h"
 #include "World.h"
+#include "battle/BattleState.h"
 #include "battle/CombatFormulas.h"
-#include "battle/Level.h"
 #include "profile/ProfileKeys.h"
 
 namespace {
@@ -118,6 +118,8 @@ void Bot::Watch(Engine& engine) {
     lastGameTime_ = gameTime;
     bossDown_ = false;
     levelWon_ = false;
+    wave_ = 0;
+    score_ = 0;
     fingerDown_ = false;
     pilot_ = BotPilot();
     const bool mounted[4] = {
@@ -136,13 +138,18 @@ void Bot::Watch(Engine& engine) {
     // the car was lost in that frame. A car lost earlier, with its last shot still in flight,
     // or later, in the victory's last seconds, leaves a game over beside the win: the game then
     // reports both, and the level is won.
-    if (Level::BossDead && !bossDown_) {
+    const BattleState* battle =
+        BattleState::InScene(engine, engine.GetScenes().ActiveScene().Id).Get();
+    if (!battle) return;
+    wave_ = battle->WaveNumber;
+    score_ = battle->Score;
+    if (battle->BossDead && !bossDown_) {
       bossDown_ = true;
-      deadAtBoss_ = Level::Dead;
+      deadAtBoss_ = battle->Dead;
     }
-    if (bossDown_ && !Level::BossDead) {
+    if (bossDown_ && !battle->BossDead) {
       bossDown_ = false;
-      if (deadAtBoss_ || !Level::Dead) levelWon_ = true;
+      if (deadAtBoss_ || !battle->Dead) levelWon_ = true;
     }
     return;
   }
@@ -150,7 +157,7 @@ void Bot::Watch(Engine& engine) {
   inBattle_ = false;
   victory_ = mode_ != kExtreme && levelWon_;
   const auto won = BotGarage::WonLevels(profile);
-  log_.BattleEnded(mode_, level_, victory_, Level::WaveNumber, Level::Score,
+  log_.BattleEnded(mode_, level_, victory_, wave_, score_,
                    std::accumulate(won.begin(), won.end(), 0));
   garage_.BattleEnded(mode_, level_, victory_, ProfileKeys::Gems.Get(profile) - gemsAtStart_,
                       ProfileKeys::Currency.Get(profile) - currencyAtStart_);
@@ -163,8 +170,11 @@ void Bot::Drive(Engine& engine) {
   BotPilot::Field field;
   const float moveFactor = CombatFormulas::MoveFactor(ProfileKeys::Speed.Get(profile),
                                                       ProfileKeys::BoostSpeed.Get(profile));
-  const float health = Level::HealthMax > 0.0f ? Level::HealthCurrent / Level::HealthMax : 1.0f;
-  if (Level::Dead || !pilot_.Look(engine.GetWorld(), moveFactor, health, field)) {
+  const BattleState* battle =
+      BattleState::InScene(engine, engine.GetScenes().ActiveScene().Id).Get();
+  const float health =
+      battle && battle->HealthMax > 0.0f ? battle->HealthCurrent / battle->HealthMax : 1.0f;
+  if (!battle || battle->Dead || !pilot_.Look(engine.GetWorld(), moveFactor, health, field)) {
     if (fingerDown_) input.SetPointerWorld(false, finger_);
     fingerDown_ = false;
     return;

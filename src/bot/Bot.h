@@ -67,6 +67,9 @@ class Bot : public AutoPlayer {
   bool levelWon_ = false;
   bool bossDown_ = false;
   bool deadAtBoss_ = false;
+  // The wave and the score the battle's state showed last: the state goes with the battle scene.
+  int wave_ = 0;
+  int score_ = 0;
   bool victory_ = false;
   int mode_ = 0;
   // The balances once the start was paid: what the battle earned is the difference at its end.

@@ -7,7 +7,6 @@
 #include "Time.h"
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
-#include "battle/Level.h"
 #include "enemies/ProjectileEnemy.h"
 #include "profile/ProfileKeys.h"
 
@@ -42,6 +41,7 @@ ShotRange ShotRangeForWave(int wave) {
 }  // namespace
 
 void EnemyBike::OnStarted() {
+  battle_ = BattleState::Of(Object());
   const int mode = ProfileKeys::GameMode.Get(GetProfile());
 
   // Two nested draws favour the first sprites; the last one never shows.
@@ -55,11 +55,13 @@ void EnemyBike::OnStarted() {
   FirePauseTimer = 2.0f - 0.5f * static_cast<float>(mode);
   FirePauseTimerTemp = GetRandom().Range(0.0f, FirePauseTimer);
 
-  const ShotRange range = ShotRangeForWave(Level::WaveNumber);
+  const ShotRange range = ShotRangeForWave(battle_ ? battle_->WaveNumber : 0);
   ProjectileNumber = GetRandom().Range(range.Low, range.High + 1);
 }
 
 void EnemyBike::OnFrame() {
+  BattleState* battle = battle_.Get();
+  if (!battle) return;
   const float dt = GetTime().DeltaTime;
   Transform& t = Object().GetTransform();
 
@@ -68,7 +70,7 @@ void EnemyBike::OnFrame() {
     t.SetPosition({p.x, p.y - Speed * dt, p.z});
   } else {
     left_ = true;
-    Level::BikesInPlay -= 1;
+    battle->BikesInPlay -= 1;
     Emit("left");
     Destroy(Object());
   }
@@ -77,15 +79,15 @@ void EnemyBike::OnFrame() {
   if (HealthCurrent <= 0.0f && !left_) {
     const Vector3 at = t.Position();
     Instantiate(Explosion, at, 0.0f);
-    Level::BikesInPlay -= 1;
-    Level::Score =
-        Saturating::Add(Level::Score, int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 1);
+    battle->BikesInPlay -= 1;
+    battle->Score =
+        Saturating::Add(battle->Score, int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 1);
     Instantiate(PowerUp, at, 0.0f);
     Emit("killed");
     Destroy(Object());
   }
 
-  if (!Level::Dead) Attack();
+  if (!battle->Dead) Attack();
 
   if (StickyStuck >= 1) {
     StuckTimerTemp -= dt;
@@ -138,10 +140,12 @@ void EnemyBike::Fire(const ObjectRef& spawnpoint, float turn) {
 void EnemyBike::Damage(int weaponnumber) {
   // Bikes entering at the top edge cannot be hurt yet.
   if (Object().GetTransform().Position().y > 4.2f) return;
+  const BattleState* battle = battle_.Get();
+  if (!battle) return;
   ProfileStore& profile = GetProfile();
   const float lost = CombatFormulas::DamageToEnemy(
       weaponnumber, StickyStuck, ProfileKeys::Power.Get(profile),
-      ProfileKeys::BoostPower.Get(profile), Level::GameMode, Level::WaveNumber);
+      ProfileKeys::BoostPower.Get(profile), battle->GameMode, battle->WaveNumber);
   HealthCurrent -= lost;
   if (GetTrace().Enabled())
     GetTrace().Emit("hit", {{"target", "bike"}, {"weapon", weaponnumber}, {"amount", lost}});

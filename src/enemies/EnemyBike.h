@@ -6,6 +6,7 @@
 #include "ScriptClass.h"
 #include "SpriteRenderer.h"
 #include "Template.h"
+#include "battle/BattleState.h"
 
 /// An enemy bike of a wave: rides down the road, fires enemy shots from two gun points and, on
 /// death, explodes, scores and leaves a pick-up. Player shots and the player's car report the
@@ -64,4 +65,5 @@ class EnemyBike final : public SceneScript {
 
   // Left at the bottom this frame: the director has already been told it is gone.
   bool left_ = false;
+  BattleRef battle_;
 };

@@ -11,8 +11,6 @@
 #include "Trace.h"
 #include "World.h"
 #include "battle/CombatFormulas.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
 #include "enemies/ProjectileEnemy.h"
 #include "profile/ProfileKeys.h"
 
@@ -58,6 +56,7 @@ void EnemyCar::Describe(ScriptClassBuilder<EnemyCar>& c) {
 }
 
 void EnemyCar::OnStarted() {
+  battle_ = BattleState::Of(Object());
   const int mode = ProfileKeys::GameMode.Get(GetProfile());
   StuckTimerTemp = StuckTimer;
   HealthMax = 100.0f + 30.0f * static_cast<float>(mode);
@@ -74,7 +73,7 @@ void EnemyCar::OnStarted() {
 void EnemyCar::SetCarDetails() {
   HealthCurrent = HealthMax;
 
-  const int w = Level::WaveNumber;
+  const int w = battle_ ? battle_->WaveNumber : 0;
   const int look = w <= 10 ? w - 1 : GetRandom().Range(0, 10);
   if (SpriteRenderer* r = BossVehicle.Get())
     if (look >= 0 && look < static_cast<int>(BossSprites.size())) r->Picture = BossSprites[look];
@@ -100,11 +99,12 @@ void EnemyCar::SetCarDetails() {
 }
 
 void EnemyCar::OnFixedStep() {
+  BattleState* battle = battle_.Get();
   Transform& t = Object().GetTransform();
   const float dt = GetTime().DeltaTime;
 
-  if (!Level::Interlude && !Level::Dead) {
-    if (SceneObject* car = PlayerCar::PlayerCarTransform.Get()) {
+  if (battle && !battle->Interlude && !battle->Dead) {
+    if (SceneObject* car = battle->PlayerCarTransform.Get()) {
       Vector3 p = t.Position();
       p.x += (car->GetTransform().Position().x - p.x) * Speed * dt;
       p.x = std::clamp(p.x, -kFollowLimit, kFollowLimit);
@@ -126,7 +126,7 @@ void EnemyCar::OnFixedStep() {
         InterludeBossInPosition = true;
         // A player destroyed during the entry keeps the interlude: the director's game-over
         // countdown runs only inside it.
-        if (!Level::Dead) Level::Interlude = false;
+        if (battle && !battle->Dead) battle->Interlude = false;
         Emit("in_position");
       }
     }
@@ -140,7 +140,8 @@ void EnemyCar::OnFrame() {
     bar->SetFillAmount(HealthCurrent / HealthMax);
   }
 
-  if (!Level::Interlude && !Level::Dead) Attack();
+  const BattleState* battle = battle_.Get();
+  if (battle && !battle->Interlude && !battle->Dead) Attack();
 
   if (StickyStuck > 0) StuckTick();
 }
@@ -148,10 +149,12 @@ void EnemyCar::OnFrame() {
 void EnemyCar::Die() {
   if (Image* bar = BossHealthImage.Get()) bar->SetFillAmount(0.0f);
   Instantiate(BossExplosion, Object().GetTransform().Position(), 0.0f);
-  Level::BossDead = true;
-  Level::Interlude = true;
-  Level::Score =
-      Saturating::Add(Level::Score, 2 * int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 2);
+  if (BattleState* battle = battle_.Get()) {
+    battle->BossDead = true;
+    battle->Interlude = true;
+    battle->Score =
+        Saturating::Add(battle->Score, 2 * int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 2);
+  }
   Emit("destroyed");
   Destroy(Object());
 }
@@ -171,15 +174,17 @@ void EnemyCar::StuckTick() {
 }
 
 void EnemyCar::Damage(int weaponnumber) {
-  const int mode = Level::GameMode;
+  const BattleState* battle = battle_.Get();
+  if (!battle) return;
+  const int mode = battle->GameMode;
   if (mode < 0 || mode > 3) GetLog().Error("EnemyCar: Failed To Set temparmor!");
   const ProfileStore& profile = GetProfile();
   // Without a difficulty base the divisor may reach 0; such a hit does nothing.
-  const float divisor = CombatFormulas::DifficultyDivisor(mode, Level::WaveNumber);
+  const float divisor = CombatFormulas::DifficultyDivisor(mode, battle->WaveNumber);
   const float amount = divisor > 0.0f
                            ? CombatFormulas::DamageToEnemy(
                                  weaponnumber, StickyStuck, ProfileKeys::Power.Get(profile),
-                                 ProfileKeys::BoostPower.Get(profile), mode, Level::WaveNumber)
+                                 ProfileKeys::BoostPower.Get(profile), mode, battle->WaveNumber)
                            : 0.0f;
   HealthCurrent -= amount;
   if (GetTrace().Enabled())

@@ -8,6 +8,7 @@
 #include "ScriptClass.h"
 #include "SpriteRenderer.h"
 #include "Template.h"
+#include "battle/BattleState.h"
 
 /// The boss car: drives up from below and turns to face down the road, then follows the
 /// player's car along the top, fires one of its three gun groups per volley and shows its health
@@ -94,4 +95,7 @@ class EnemyCar final : public SceneScript {
   // template is missing.
   SceneObject* Fire(int group, const ObjectRef& spawnpoint, float turn);
   void Emit(const char* action);
+
+ private:
+  BattleRef battle_;
 };

@@ -6,7 +6,6 @@
 #include "Time.h"
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
-#include "battle/Level.h"
 #include "enemies/ShotField.h"
 #include "profile/ProfileKeys.h"
 
@@ -19,6 +18,7 @@ void ProjectileEnemy::WeaponType(int tempweapontype) { WeaponNumber = tempweapon
 
 void ProjectileEnemy::OnStarted() {
   RB2D.Bind(*this);
+  battle_ = BattleState::Of(Object());
   // The mode holds for the whole battle; kinds 1 and 3 read it every frame.
   const int mode = ProfileKeys::GameMode.Get(GetProfile());
   Mode = static_cast<int8_t>(mode);
@@ -119,13 +119,14 @@ void ProjectileEnemy::Grow() {
 }
 
 void ProjectileEnemy::OnContact(SceneObject& other) {
-  if (!other.CompareTag("Player")) return;
+  BattleState* battle = battle_.Get();
+  if (!battle || !other.CompareTag("Player")) return;
   ProfileStore& profile = GetProfile();
   const int armor = ProfileKeys::Armor.Get(profile);
   const int boostArmor = ProfileKeys::BoostArmor.Get(profile);
   float damage = 0.0f;
-  if (Level::GameMode >= 0 && Level::GameMode <= 3) {
-    damage = CombatFormulas::ShotDamageToPlayer(WeaponNumber, Level::GameMode, Level::WaveNumber,
+  if (battle->GameMode >= 0 && battle->GameMode <= 3) {
+    damage = CombatFormulas::ShotDamageToPlayer(WeaponNumber, battle->GameMode, battle->WaveNumber,
                                                 armor, boostArmor);
   } else {
     // No difficulty at all, not even the wave's share.
@@ -133,12 +134,12 @@ void ProjectileEnemy::OnContact(SceneObject& other) {
     damage = (static_cast<float>(WeaponNumber) * 0.1f + 1.0f) /
              CombatFormulas::ArmorDivisor(armor, boostArmor);
   }
-  Level::HealthCurrent -= damage;
+  battle->HealthCurrent -= damage;
   if (GetTrace().Enabled())
     GetTrace().Emit("player_hit", {{"source", "shot"},
                                    {"weapon", WeaponNumber},
                                    {"amount", damage},
-                                   {"health", Level::HealthCurrent}});
+                                   {"health", battle->HealthCurrent}});
   Explode();
 }
 

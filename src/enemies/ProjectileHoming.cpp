@@ -1,7 +1,6 @@
 #include "enemies/ProjectileHoming.h"
 
 #include "SceneObject.h"
-#include "battle/PlayerCar.h"
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
@@ -12,7 +11,10 @@ void ProjectileHoming::Describe(ScriptClassBuilder<ProjectileHoming>& c) {
   c.Field("Explosion", &ProjectileHoming::Explosion);
 }
 
-void ProjectileHoming::OnStarted() { Frame.Bind(*this); }
+void ProjectileHoming::OnStarted() {
+  Frame.Bind(*this);
+  battle_ = BattleState::Of(Object());
+}
 
 void ProjectileHoming::OnFrame() {
   Transform& transform = Object().GetTransform();
@@ -20,7 +22,8 @@ void ProjectileHoming::OnFrame() {
 
   // Without a target the turn rate is left as it was: a shot whose target vanished keeps
   // circling at its last rate.
-  if (SceneObject* target = PlayerCar::ClosestEnemy.Get(); target && body) {
+  const BattleState* battle = battle_.Get();
+  if (SceneObject* target = battle ? battle->ClosestEnemy.Get() : nullptr; target && body) {
     Vector2 d = (target->GetTransform().Position().XY() - transform.Position().XY()).Normalized();
     Vector2 f = transform.Up();
     float c = d.x * f.y - d.y * f.x;

@@ -4,6 +4,7 @@
 
 #include "ScriptClass.h"
 #include "Template.h"
+#include "battle/BattleState.h"
 #include "enemies/PlayerShot.h"
 #include "profile/ShotKinds.h"
 
@@ -26,4 +27,7 @@ class ProjectileHoming : public SceneScript {
  public:
   // Cold: read only when a shot hits; the fields each frame reads come first.
   Template Explosion;
+
+ private:
+  BattleRef battle_;
 };

@@ -8,15 +8,12 @@
 #include "SceneObject.h"
 #include "TestEngine.h"
 #include "Text.h"
-#include "battle/PlayerCar.h"
 
 namespace {
 
 class BattleHintsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
     t.Profile->SetInt("GameMode", 0);
     t.Profile->SetInt("CurentLevel", 1);
     t.Game->GetScenes().LoadScene(2);

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "Random.h"
 #include "SceneObject.h"
 #include "SpriteRenderer.h"
 #include "TestEngine.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
 
 namespace {
 
@@ -35,18 +34,16 @@ struct Volley {
 class BossFight {
  public:
   BossFight(int mode, int level, int seed) {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
     t.Profile->SetInt("GameMode", mode);
     // The battle starts on one of the ten levels; Extreme waves beyond them are reached in play.
     t.Profile->SetInt("CurentLevel", std::clamp(level, 1, 10));
     t.Game->GetScenes().OpenTree(t.Assets->LoadScene("battle.json"), 2,
                                  SceneManager::LoadMode::Single);
     t.Frames(1);
-    Level::WaveNumber = level;
+    BattleOf(t).WaveNumber = level;
     t.Find("PlayerCar")->SetActive(false);
-    Level::InterludeNextWave = false;
-    Level::InterludePlayerMoved = true;
+    BattleOf(t).InterludeNextWave = false;
+    BattleOf(t).InterludePlayerMoved = true;
     t.Frames(1);
     t.Game->GetRandom().Seed(static_cast<uint32_t>(seed));
     shotLayer_ = t.Assets->LayerNumber("EnemyShot");
@@ -95,10 +92,7 @@ class BossFight {
   }
 
   // Later suites must not find this battle's car in the shared statics.
-  ~BossFight() {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
-  }
+  ~BossFight() {}
 
   TestEngine t{RegisterGameScripts, true};
   std::vector<Volley> Volleys;
@@ -275,14 +269,14 @@ TEST(BossAttackTest, NeitherFiresNorFollowsWhileThePlayerIsDestroyed) {
   for (int i = 0; i < 10; ++i) f.Step();
   SceneObject* boss = f.t.Game->GetWorld().FindWithTag("Boss");
   const float x = boss->GetTransform().Position().x;
-  PlayerCar::PlayerCarTransform.Get()->GetTransform().SetPosition({2.0f, -3.2f, 0.0f});
-  Level::Dead = true;
+  BattleOf(f.t).PlayerCarTransform.Get()->GetTransform().SetPosition({2.0f, -3.2f, 0.0f});
+  BattleOf(f.t).Dead = true;
   for (int i = 0; i < 120; ++i) f.Step();
   EXPECT_EQ(f.Volleys.size(), 1u);
   EXPECT_EQ(boss->GetTransform().Position().x, x);
 
   // The pause was held, not restarted: 20 of its 30 frames remain.
-  Level::Dead = false;
+  BattleOf(f.t).Dead = false;
   const int64_t resumed = f.t.Game->GetTime().FrameCount;
   f.StepUntilVolleys(2);
   EXPECT_NEAR(static_cast<double>(f.Volleys[1].Frame - resumed), 20.0, 1.0);

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "Image.h"
 #include "ProfileStore.h"
@@ -16,8 +17,6 @@
 #include "SceneObject.h"
 #include "SpriteRenderer.h"
 #include "TestEngine.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
 #include "enemies/EnemyCar.h"
 #include "enemies/ProjectileSticky.h"
 
@@ -29,8 +28,6 @@ namespace {
 class BossBattle {
  public:
   BossBattle(int mode, int level, const std::function<void(ProfileStore&)>& profile = {}) {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
     t.Profile->SetInt("GameMode", mode);
     // The battle starts on one of the ten levels; Extreme waves beyond them are reached in play.
     t.Profile->SetInt("CurentLevel", std::clamp(level, 1, 10));
@@ -38,15 +35,15 @@ class BossBattle {
     t.Game->GetScenes().OpenTree(t.Assets->LoadScene("battle.json"), 2,
                                  SceneManager::LoadMode::Single);
     t.Frames(1);
-    Level::WaveNumber = level;
+    BattleOf(t).WaveNumber = level;
     car_ = t.Find("PlayerCar")->Ref();
   }
 
   // The director creates the boss in this frame; it starts in the next. `seed`, when given,
   // seeds the draws of the boss's set-up.
   void Summon(int seed = -1) {
-    Level::InterludeNextWave = false;
-    Level::InterludePlayerMoved = true;
+    BattleOf(t).InterludeNextWave = false;
+    BattleOf(t).InterludePlayerMoved = true;
     t.Frames(1);
     if (seed >= 0) t.Game->GetRandom().Seed(static_cast<uint32_t>(seed));
   }
@@ -92,10 +89,7 @@ class BossBattle {
   }
 
   // Later suites must not find this battle's car in the shared statics.
-  ~BossBattle() {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
-  }
+  ~BossBattle() {}
 
   TestEngine t{RegisterGameScripts, true};
 
@@ -113,8 +107,8 @@ TEST(BossTest, DrivesUpTurnsToFaceDownAndThenResumesTheBattle) {
   BossBattle b(0, 1);
   // The director's own road to the boss: the car drives to its place at the right, then the
   // boss is created.
-  Level::InterludeNextWave = false;
-  Level::InterludeMovePlayer = true;
+  BattleOf(b.t).InterludeNextWave = false;
+  BattleOf(b.t).InterludeMovePlayer = true;
   b.RunUntil([&] { return b.Boss() != nullptr; }, 600);
   ASSERT_TRUE(b.Boss());
   EXPECT_EQ(b.Car()->GetTransform().Position(), (Vector3{2.03f, -4.0f, 0.0f}));
@@ -137,7 +131,7 @@ TEST(BossTest, DrivesUpTurnsToFaceDownAndThenResumesTheBattle) {
   ASSERT_EQ(b.Events("boss", "in_position").size(), 1u);
   EXPECT_LE(highestX, 0.0f);
   EXPECT_TRUE(b.Events("volley").empty());
-  EXPECT_FALSE(Level::Interlude);
+  EXPECT_FALSE(BattleOf(b.t).Interlude);
   EXPECT_EQ(b.Boss()->GetTransform().Rotation(), 180.0f);
   EXPECT_EQ(b.Boss()->GetTransform().Position(), (Vector3{0.0f, 2.9f, 0.0f}));
   const double entry = b.Events("boss", "in_position")[0]["t"].get<double>() -
@@ -157,10 +151,10 @@ TEST(BossTest, APlayerDestroyedDuringTheEntryKeepsTheInterlude) {
   b.Summon();
   b.t.Frames(30);
   // What the director does when the player's car is destroyed.
-  Level::Dead = true;
-  Level::Interlude = true;
+  BattleOf(b.t).Dead = true;
+  BattleOf(b.t).Interlude = true;
   b.RunToPosition();
-  EXPECT_TRUE(Level::Interlude) << "the game-over countdown runs only inside the interlude";
+  EXPECT_TRUE(BattleOf(b.t).Interlude) << "the game-over countdown runs only inside the interlude";
   b.t.Frames(120);
   EXPECT_TRUE(b.Events("volley").empty());
 }
@@ -232,7 +226,7 @@ TEST(BossTest, AnUnknownModeIsLoggedOnEveryHit) {
   BossBattle b(0, 1);
   b.Summon();
   b.t.Frames(1);
-  Level::GameMode = 4;
+  BattleOf(b.t).GameMode = 4;
   b.Script()->Damage(0);
   b.Script()->Damage(1);
   const auto& lines = b.t.Game->GetLog().Captured();
@@ -250,14 +244,14 @@ TEST(BossTest, DeathExplodesScoresAndTellsTheDirector) {
     b.Summon();
     b.RunToPosition();
     b.t.Frames(10);
-    ASSERT_FALSE(Level::Interlude);
+    ASSERT_FALSE(BattleOf(b.t).Interlude);
     b.Script()->Damage(0);
     b.t.Frames(1);
     EXPECT_FALSE(b.Boss());
     EXPECT_EQ(b.Events("boss", "destroyed").size(), 1u);
-    EXPECT_EQ(Level::Score, 2 * mode + 2);
-    EXPECT_TRUE(Level::BossDead);
-    EXPECT_TRUE(Level::Interlude);
+    EXPECT_EQ(BattleOf(b.t).Score, 2 * mode + 2);
+    EXPECT_TRUE(BattleOf(b.t).BossDead);
+    EXPECT_TRUE(BattleOf(b.t).Interlude);
     EXPECT_FLOAT_EQ(b.Bar()->FillAmount, 0.0f);
     const auto explosions = b.Named("BossExplosion");
     ASSERT_EQ(explosions.size(), 1u);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "ProfileStore.h"
 #include "RunGame.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
-#include "battle/Level.h"
 #include "bot/Bot.h"
 #include "bot/BotPilot.h"
 #include "profile/ProfileKeys.h"
@@ -149,8 +149,6 @@ TEST(BotCampaign, SpendsCoinsInTheShopPointsOnTheCarAndStartsTheNextLevel) {
   Bot::Settings two;
   two.Battles = 2;
   Campaign c(two, [](ProfileStore& p) { p.SetInt("Currency", 2600); });
-  // As a lost battle before leaves it: the next battle's result is its own.
-  Level::Dead = true;
   ASSERT_EQ(c.Run(800.0), 0);
   auto purchases = c.Events("purchase");
   ASSERT_FALSE(purchases.empty());
@@ -224,18 +222,18 @@ TEST(BotCampaign, ALevelTheGameMarksWonCountsAsAVictory) {
       SceneObject* boss = c.t.Game->GetWorld().FindWithTag("Boss");
       bossSeen = bossSeen || boss;
       if (lost) continue;
-      if (k.Lost == When::BeforeTheBoss && boss && !Level::Interlude) {
-        Level::HealthCurrent = -1.0f;
+      if (k.Lost == When::BeforeTheBoss && boss && !BattleOf(c.t).Interlude) {
+        BattleOf(c.t).HealthCurrent = -1.0f;
         c.bot.BeforeFrame(*c.t.Game);
         c.t.Game->Frame(1.0f / 60.0f);
         // What the boss's own end does when the last shot reaches it.
-        Level::BossDead = true;
-        Level::Interlude = true;
+        BattleOf(c.t).BossDead = true;
+        BattleOf(c.t).Interlude = true;
         c.t.Game->GetWorld().Destroy(*boss);
         lost = true;
       } else if (k.Lost != When::BeforeTheBoss && bossSeen && !boss &&
-                 Level::BossDead == (k.Lost == When::BeforeTheDirector)) {
-        Level::HealthCurrent = -1.0f;  // a stray shot
+                 BattleOf(c.t).BossDead == (k.Lost == When::BeforeTheDirector)) {
+        BattleOf(c.t).HealthCurrent = -1.0f;  // a stray shot
         lost = true;
       }
     }

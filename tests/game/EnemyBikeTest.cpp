@@ -8,14 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "SceneObject.h"
 #include "SpriteRenderer.h"
 #include "TestEngine.h"
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
 #include "enemies/EnemyBike.h"
 #include "enemies/ProjectileEnemy.h"
 
@@ -27,29 +26,23 @@ constexpr float kDt = 1.0f / 64.0f;
 class EnemyBikeTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Level::Score = 0;
-    Level::BikesInPlay = 0.0f;
-    Level::HealthMax = 100.0f;
-    Level::HealthCurrent = 100.0f;
-    Level::Dead = false;
-    Level::BossDead = false;
-    Level::Interlude = false;
-    Level::WaveNumber = 1;
-    Level::GameMode = 0;
-    PlayerCar::ClosestEnemy.Reset();
-    PlayerCar::PlayerCarTransform.Reset();
     // A fresh engine for each case: its trace starts empty.
     t = std::make_unique<TestEngine>(RegisterGameScripts, true);
-    t->Open(R"({"objects": []})", 2);
+    t->Open(std::string(R"({"objects": [)") + kIdleDirector + "]}", 2);
+    // The first wave's fight, the car at full health.
+    B().HealthMax = 100.0f;
+    B().HealthCurrent = 100.0f;
+    B().Interlude = false;
+    B().WaveNumber = 1;
     lastSerial_ = 0;
   }
   void Mode(int mode) {
     t->Profile->SetInt("GameMode", mode);
-    Level::GameMode = mode;
+    B().GameMode = mode;
   }
   // As the director summons one.
   SceneObject* Bike(float x, float y) {
-    Level::BikesInPlay += 1.0f;
+    B().BikesInPlay += 1.0f;
     return t->Game->Instantiate(t->Assets->LoadTemplate("bike"), {x, y, 0.0f}, 0.0f);
   }
   // Enemy shots created since the last call.
@@ -69,6 +62,7 @@ class EnemyBikeTest : public ::testing::Test {
     return n;
   }
   void Step(int frames = 1) { t->Frames(frames, kDt); }
+  BattleState& B() { return BattleOf(*t); }
 
   std::unique_ptr<TestEngine> t;
   uint64_t lastSerial_ = 0;
@@ -129,8 +123,8 @@ TEST_F(EnemyBikeTest, ModeSetsHealthFirePaceGunsAndScore) {
     Step();
     EXPECT_FALSE(ref);
     EXPECT_EQ(Events("bike", "killed"), 1u);
-    EXPECT_EQ(Level::Score, c.Mode + 1);
-    EXPECT_FLOAT_EQ(Level::BikesInPlay, 0.0f);
+    EXPECT_EQ(B().Score, c.Mode + 1);
+    EXPECT_FLOAT_EQ(B().BikesInPlay, 0.0f);
     EXPECT_TRUE(t->Find("BikeExplosion"));
     EXPECT_TRUE(t->Find("PowerUp")) << "death always leaves the pick-up template";
   }
@@ -138,7 +132,7 @@ TEST_F(EnemyBikeTest, ModeSetsHealthFirePaceGunsAndScore) {
 
 TEST_F(EnemyBikeTest, HitsAboveTheEntryLineAreIgnoredAndExtremeWaveTenTakesFourteen) {
   Mode(3);
-  Level::WaveNumber = 10;
+  B().WaveNumber = 10;
   SceneObject* bike = Bike(0.0f, 0.0f);
   ObjectRef ref = bike->Ref();
   auto* script = bike->GetComponent<EnemyBike>();
@@ -162,7 +156,7 @@ TEST_F(EnemyBikeTest, HitsAboveTheEntryLineAreIgnoredAndExtremeWaveTenTakesFourt
   script->Damage(0);
   Step();
   EXPECT_FALSE(ref);
-  EXPECT_EQ(Level::Score, 4);
+  EXPECT_EQ(B().Score, 4);
 }
 
 TEST_F(EnemyBikeTest, RidesDownAndLeavesAtTheBottomWithoutScoreOrPickUp) {
@@ -173,14 +167,14 @@ TEST_F(EnemyBikeTest, RidesDownAndLeavesAtTheBottomWithoutScoreOrPickUp) {
   EXPECT_FALSE(atBottom);
   EXPECT_TRUE(nearBottom);
   EXPECT_EQ(Events("bike", "left"), 1u);
-  EXPECT_FLOAT_EQ(Level::BikesInPlay, 2.0f);
+  EXPECT_FLOAT_EQ(B().BikesInPlay, 2.0f);
   Step(63);
   EXPECT_FLOAT_EQ(riding->GetTransform().Position().x, 1.0f);
   EXPECT_NEAR(riding->GetTransform().Position().y, -0.5f, 1e-5) << "0.5 units a second";
   EXPECT_FALSE(nearBottom);
   EXPECT_EQ(Events("bike", "left"), 2u);
-  EXPECT_FLOAT_EQ(Level::BikesInPlay, 1.0f);
-  EXPECT_EQ(Level::Score, 0);
+  EXPECT_FLOAT_EQ(B().BikesInPlay, 1.0f);
+  EXPECT_EQ(B().Score, 0);
   EXPECT_FALSE(t->Find("PowerUp"));
   EXPECT_FALSE(t->Find("BikeExplosion"));
 }
@@ -190,10 +184,10 @@ TEST_F(EnemyBikeTest, ABikeKilledAsItLeavesIsCountedOnce) {
   Step();  // starts and rides below -6
   bike->GetComponent<EnemyBike>()->Damage(0);
   Step();
-  EXPECT_FLOAT_EQ(Level::BikesInPlay, 0.0f);
+  EXPECT_FLOAT_EQ(B().BikesInPlay, 0.0f);
   EXPECT_EQ(Events("bike", "left"), 1u);
   EXPECT_EQ(Events("bike", "killed"), 0u);
-  EXPECT_EQ(Level::Score, 0);
+  EXPECT_EQ(B().Score, 0);
   EXPECT_FALSE(t->Find("PowerUp"));
 }
 
@@ -261,7 +255,7 @@ TEST_F(EnemyBikeTest, ShotKindIsDrawnFromTheWavesRange) {
     SCOPED_TRACE(c.Wave);
     SetUp();
     Mode(3);
-    Level::WaveNumber = c.Wave;
+    B().WaveNumber = c.Wave;
     for (int i = 0; i < 60; ++i) Bike(-2.5f + 0.08f * static_cast<float>(i), 3.0f);
     std::set<std::string> kinds;
     for (int frame = 0; frame < 34; ++frame) {
@@ -298,11 +292,11 @@ TEST_F(EnemyBikeTest, LookFavoursTheFirstSpritesAndNeverShowsTheLast) {
 
 TEST_F(EnemyBikeTest, HoldsFireOnceThePlayerIsDead) {
   Mode(3);
-  Level::Dead = true;
+  B().Dead = true;
   Bike(0.0f, 2.0f);
   Step(200);
   EXPECT_TRUE(NewShots().empty());
-  Level::Dead = false;
+  B().Dead = false;
   Step(33);
   EXPECT_EQ(NewShots().size(), 2u) << "its countdown resumes where it stood";
 }
@@ -327,7 +321,7 @@ TEST_F(EnemyBikeTest, InTheBattleBikesFireScoreAndPayOut) {
 
   Trace& trace = t->Game->GetTrace();
   EXPECT_GE(Events("bike", "killed"), 5u);
-  EXPECT_EQ(Level::Score, static_cast<int>(Events("bike", "killed"))) << "1 a bike on Easy";
+  EXPECT_EQ(B().Score, static_cast<int>(Events("bike", "killed"))) << "1 a bike on Easy";
   for (const auto& h : trace.Events("hit")) {
     if (h["target"] != "bike") continue;
     EXPECT_EQ(h["weapon"], 0);

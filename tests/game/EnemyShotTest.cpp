@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
-#include "battle/Level.h"
 #include "enemies/ProjectileEnemy.h"
 
 namespace {
@@ -19,19 +19,20 @@ constexpr float kDt = 1.0f / 64.0f;
 class EnemyShotTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
-  void Reset(const std::string& scene = R"({"objects": []})") {
-    Level::HealthMax = 100.0f;
-    Level::HealthCurrent = 100.0f;
-    Level::Dead = false;
-    Level::Interlude = false;
-    Level::WaveNumber = 1;
-    Level::GameMode = 0;
+  // `objects`, in the first wave's fight with the car at full health.
+  void Reset(const std::string& objects = "") {
     t = std::make_unique<TestEngine>(RegisterGameScripts, true);
-    t->Open(scene, 2);
+    t->Open(R"({"objects": [)" + std::string(kIdleDirector) + (objects.empty() ? "" : ", ") +
+                objects + "]}",
+            2);
+    B().HealthMax = B().HealthCurrent = 100.0f;
+    B().Interlude = false;
+    B().WaveNumber = 1;
   }
+  BattleState& B() { return BattleOf(*t); }
   void Mode(int mode) {
     t->Profile->SetInt("GameMode", mode);
-    Level::GameMode = mode;
+    B().GameMode = mode;
   }
   // As a shooter fires one straight down the road.
   SceneObject* Shot(int kind, Vector3 at, const std::string& tmpl = "shot_enemy0") {
@@ -153,15 +154,15 @@ TEST_F(EnemyShotTest, HitOnThePlayersCarTakesArmoredDamageAndExplodes) {
       {1, 4, 7, 0, 3, (2.4f + 1.7f) / 2.0f},  // a number above 5 flies straight
   };
   // An untagged obstacle in the way: the shot flies through it.
-  const std::string scene = R"({"objects": [
+  const std::string scene = R"(
     {"name": "Crate", "position": [0, -1], "components": {"Collider2D": {"size": [1, 0.5]}}},
     {"name": "Car", "tag": "Player", "layer": "Player", "position": [0, -3],
-     "components": {"Collider2D": {"size": [0.8, 1.4]}}}]})";
+     "components": {"Collider2D": {"size": [0.8, 1.4]}}})";
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Kind);
     Reset(scene);
     Mode(c.Mode);
-    Level::WaveNumber = c.Wave;
+    B().WaveNumber = c.Wave;
     t->Profile->SetInt("Armor", c.Armor);
     t->Profile->SetInt("BoostArmor", c.BoostArmor);
     ObjectRef shot = Shot(c.Kind, {0.0f, 0.0f, 0.0f})->Ref();
@@ -171,13 +172,13 @@ TEST_F(EnemyShotTest, HitOnThePlayersCarTakesArmoredDamageAndExplodes) {
       ++frames;
     }
     ASSERT_FALSE(shot);
-    EXPECT_FLOAT_EQ(Level::HealthCurrent, 100.0f - c.Damage);
+    EXPECT_FLOAT_EQ(B().HealthCurrent, 100.0f - c.Damage);
     auto hits = t->Game->GetTrace().Events("player_hit");
     ASSERT_EQ(hits.size(), 1u);
     EXPECT_EQ(hits[0]["source"], "shot");
     EXPECT_EQ(hits[0]["weapon"], c.Kind);
     EXPECT_FLOAT_EQ(hits[0]["amount"].get<float>(), c.Damage);
-    EXPECT_FLOAT_EQ(hits[0]["health"].get<float>(), Level::HealthCurrent);
+    EXPECT_FLOAT_EQ(hits[0]["health"].get<float>(), B().HealthCurrent);
     SceneObject* boom = t->Find("EnemyShotExplosion");
     ASSERT_TRUE(boom);
     EXPECT_FLOAT_EQ(boom->GetTransform().Position().z, -1.0f);
@@ -189,12 +190,12 @@ TEST_F(EnemyShotTest, HitOnThePlayersCarTakesArmoredDamageAndExplodes) {
 }
 
 TEST_F(EnemyShotTest, AnUnknownModeHitsWithoutDifficultyAndSaysSo) {
-  Reset(R"({"objects": [{"name": "Car", "tag": "Player", "layer": "Player",
-    "components": {"Collider2D": {"size": [0.8, 1.4]}}}]})");
-  Level::GameMode = 7;
-  Level::WaveNumber = 10;
+  Reset(R"({"name": "Car", "tag": "Player", "layer": "Player",
+    "components": {"Collider2D": {"size": [0.8, 1.4]}}})");
+  B().GameMode = 7;
+  B().WaveNumber = 10;
   Shot(1, {0.0f, 0.5f, 0.0f});
   Step(3);
-  EXPECT_FLOAT_EQ(Level::HealthCurrent, 100.0f - 1.1f);
+  EXPECT_FLOAT_EQ(B().HealthCurrent, 100.0f - 1.1f);
   EXPECT_TRUE(t->Game->GetLog().HasLine("Projectile: Failed To Set tempdamage!"));
 }

@@ -6,15 +6,16 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "Image.h"
 #include "SceneObject.h"
 #include "SpriteRenderer.h"
 #include "TestEngine.h"
 #include "Text.h"
-#include "battle/Level.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ class Battle {
     for (Bike& b : bikes_) {
       if (!b.Ref || now - b.Born < lifeFrames) continue;
       t.Game->GetWorld().Destroy(*b.Ref.Get());
-      Level::BikesInPlay -= 1.0f;
+      BattleOf(t).BikesInPlay -= 1.0f;
     }
     std::erase_if(bikes_, [](const Bike& b) { return !b.Ref; });
   }
@@ -115,7 +116,7 @@ TEST(LevelTest, EasyLevelOneIntroWaveAndBossIntro) {
   while (!b.HasPhase("boss_intro") && b.Frame() < 20000) {
     b.Step(90);
     mostAlive = std::max(mostAlive, b.BikesAlive());
-    ASSERT_LE(Level::BikesInPlay, 2.0f);
+    ASSERT_LE(BattleOf(b.t).BikesInPlay, 2.0f);
   }
   EXPECT_EQ(mostAlive, 2);
   auto bikes = b.t.Game->GetTrace().Events("bike");
@@ -146,8 +147,8 @@ TEST(LevelTest, EasyLevelOneIntroWaveAndBossIntro) {
   }
   EXPECT_NEAR(static_cast<double>(b.Frame() - bossIntro), 119.0, 1.0);
   EXPECT_EQ(b.Info(), pair(""));
-  EXPECT_TRUE(Level::InterludeMovePlayer);
-  EXPECT_TRUE(Level::Interlude);
+  EXPECT_TRUE(BattleOf(b.t).InterludeMovePlayer);
+  EXPECT_TRUE(BattleOf(b.t).Interlude);
 }
 
 TEST(LevelTest, TheBossEntryAndFightArePhasesOncePerBoss) {
@@ -159,9 +160,9 @@ TEST(LevelTest, TheBossEntryAndFightArePhasesOncePerBoss) {
   ASSERT_TRUE(b.HasPhase("player_move"));
 
   // The car reports its arrival: the boss comes on the director's next frame.
-  Level::InterludePlayerMoved = true;
+  BattleOf(b.t).InterludePlayerMoved = true;
   b.Step(0);
-  EXPECT_FALSE(Level::InterludePlayerMoved);
+  EXPECT_FALSE(BattleOf(b.t).InterludePlayerMoved);
   EXPECT_TRUE(b.t.Find("Canvas/BossHealthImage"));
   EXPECT_EQ(b.t.Game->GetWorld().FindObjectsWithTag("Boss").size(), 1u);
   b.Step(0);
@@ -183,7 +184,7 @@ TEST(LevelTest, ExtremeWaveOneIsFollowedByWaveTwoAndOnlyThenTheBoss) {
   EXPECT_EQ(waves[1]["number"], 2);
   EXPECT_EQ(waves[1]["bikes"], 20);
   EXPECT_EQ(b.t.Game->GetTrace().Events("bike").size(), 10u);
-  EXPECT_EQ(Level::WaveNumber, 2);
+  EXPECT_EQ(BattleOf(b.t).WaveNumber, 2);
   EXPECT_EQ(b.Info().first, "Level\n2");
   EXPECT_NE(b.Road(), firstRoad) << "every Extreme wave changes the road";
 
@@ -210,13 +211,13 @@ TEST(LevelTest, BikesAllowedInPlayByModeAndWave) {
     // A battle cannot start outside the modes and levels; the table's far ends are set in play.
     Battle b(std::clamp(c.Mode, 0, 3), std::clamp(c.Wave, 1, 10));
     b.t.Profile->SetInt("GameMode", c.Mode);
-    Level::WaveNumber = c.Wave;
+    BattleOf(b.t).WaveNumber = c.Wave;
     while (!b.HasPhase("wave") && b.Frame() < 400) b.Step(100000);
     // Bikes stay; 12 s is time enough for eight of them with the spawn points blocking.
     float most = 0.0f;
     for (int i = 0; i < 720; ++i) {
       b.Step(100000);
-      most = std::max(most, Level::BikesInPlay);
+      most = std::max(most, BattleOf(b.t).BikesInPlay);
     }
     EXPECT_EQ(most, static_cast<float>(c.Allowed)) << "mode " << c.Mode << ", wave " << c.Wave;
     EXPECT_EQ(b.BikesAlive(), c.Allowed) << "mode " << c.Mode << ", wave " << c.Wave;
@@ -254,15 +255,15 @@ TEST(LevelTest, EachLevelHasItsOwnRoadAndExtremeNeverRepeatsOne) {
 
 TEST(LevelTest, HealthAboveTheMaximumIsCutBackAndTheBarWaitsAFrame) {
   Battle b(0, 1);
-  EXPECT_FLOAT_EQ(Level::HealthMax, 100.0f);
-  EXPECT_FLOAT_EQ(Level::HealthCurrent, 100.0f);
-  Level::HealthCurrent = 40.0f;
+  EXPECT_FLOAT_EQ(BattleOf(b.t).HealthMax, 100.0f);
+  EXPECT_FLOAT_EQ(BattleOf(b.t).HealthCurrent, 100.0f);
+  BattleOf(b.t).HealthCurrent = 40.0f;
   b.Step(1);
   EXPECT_FLOAT_EQ(b.HealthBar()->FillAmount, 0.4f);
 
-  Level::HealthCurrent = 150.0f;  // a health pick-up at 100 of 100
+  BattleOf(b.t).HealthCurrent = 150.0f;  // a health pick-up at 100 of 100
   b.Step(1);
-  EXPECT_FLOAT_EQ(Level::HealthCurrent, 100.0f);
+  EXPECT_FLOAT_EQ(BattleOf(b.t).HealthCurrent, 100.0f);
   EXPECT_FLOAT_EQ(b.HealthBar()->FillAmount, 0.4f) << "the bar is not redrawn in that frame";
   b.Step(1);
   EXPECT_FLOAT_EQ(b.HealthBar()->FillAmount, 1.0f);
@@ -275,15 +276,15 @@ TEST(LevelTest, TheMaximumHealthComesFromTheProfile) {
   t.Profile->SetInt("CurentLevel", 1);
   t.Game->GetScenes().LoadScene(2);
   t.Frames(1);
-  EXPECT_FLOAT_EQ(Level::HealthMax, 153.0f);
-  EXPECT_FLOAT_EQ(Level::HealthCurrent, 153.0f);
+  EXPECT_FLOAT_EQ(BattleOf(t).HealthMax, 153.0f);
+  EXPECT_FLOAT_EQ(BattleOf(t).HealthCurrent, 153.0f);
 }
 
 TEST(LevelTest, TheCountersShowTheProfileAndTheScore) {
   Battle b(1, 2);
   b.t.Profile->SetInt("Gems", 7);
   b.t.Profile->SetInt("Currency", 1234);
-  Level::Score = 42;
+  BattleOf(b.t).Score = 42;
   b.Step(1);
   EXPECT_EQ(b.TextOf("Canvas/TopBar/GemsText"), "7");
   EXPECT_EQ(b.TextOf("Canvas/TopBar/CurrencyText"), "1234");
@@ -333,8 +334,8 @@ TEST(LevelTest, ABattleStartsWithTheModeAndLevelInTheirRanges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.Mode) + ":" + std::to_string(c.Level));
     Battle b(c.Mode, c.Level);
-    EXPECT_EQ(Level::GameMode, c.PlayedMode);
-    EXPECT_EQ(Level::WaveNumber, c.PlayedLevel);
+    EXPECT_EQ(BattleOf(b.t).GameMode, c.PlayedMode);
+    EXPECT_EQ(BattleOf(b.t).WaveNumber, c.PlayedLevel);
     EXPECT_EQ(b.t.Profile->GetInt("GameMode"), c.PlayedMode);
     EXPECT_EQ(b.t.Profile->GetInt("CurentLevel"), c.PlayedLevel);
     const bool damaged = c.Mode != c.PlayedMode || c.Level != c.PlayedLevel;
@@ -371,11 +372,42 @@ TEST(LevelTest, TheWaveNumberAndItsBikeCountStopAtTheLargestInt) {
   Battle b(3, 1);
   while (!b.HasPhase("wave") && b.Frame() < 400) b.Step(1);
   // A wave number at the very top, as endless Extreme play would reach: the next stays there.
-  Level::WaveNumber = 2147483647;
+  BattleOf(b.t).WaveNumber = 2147483647;
   while (!b.HasPhase("wave_intro", 2) && b.Frame() < 20000) b.Step(1);
   auto waves = b.t.Game->GetTrace().Events("wave");
   ASSERT_EQ(waves.size(), 2u);
   EXPECT_EQ(waves[1]["number"], 2147483647);
   EXPECT_EQ(waves[1]["bikes"], 2147483647);
-  EXPECT_EQ(Level::WaveNumber, 2147483647);
+  EXPECT_EQ(BattleOf(b.t).WaveNumber, 2147483647);
+}
+
+TEST(LevelTest, TwoBattlesSideBySideShareNothing) {
+  TestEngine easy{RegisterGameScripts, true}, extreme{RegisterGameScripts, true};
+  easy.Profile->SetInt("GameMode", 0);
+  easy.Profile->SetInt("CurentLevel", 1);
+  extreme.Profile->SetInt("GameMode", 3);
+  extreme.Profile->SetInt("CurentLevel", 4);
+  for (TestEngine* t : {&easy, &extreme}) {
+    t->Game->GetScenes().LoadScene(2);
+    t->Frames(1);
+  }
+  BattleState& a = BattleOf(easy);
+  BattleState& b = BattleOf(extreme);
+  ASSERT_NE(&a, &b);
+  EXPECT_EQ(std::make_pair(a.GameMode, a.WaveNumber), std::make_pair(0, 1));
+  EXPECT_EQ(std::make_pair(b.GameMode, b.WaveNumber), std::make_pair(3, 4));
+  for (int i = 0; i < 180; ++i) {
+    easy.Frames(1);
+    extreme.Frames(1);
+  }
+  EXPECT_EQ(a.PlayerCarTransform.Get(), easy.Find("PlayerCar"));
+  EXPECT_EQ(b.PlayerCarTransform.Get(), extreme.Find("PlayerCar"));
+
+  a.HealthCurrent = 0.0f;
+  easy.Frames(1);
+  extreme.Frames(1);
+  EXPECT_TRUE(a.Dead);
+  EXPECT_FALSE(b.Dead);
+  EXPECT_EQ(easy.Game->GetTrace().Events("outcome").size(), 1u);
+  EXPECT_TRUE(extreme.Game->GetTrace().Events("outcome").empty()) << "the other battle goes on";
 }

@@ -6,6 +6,7 @@
 
 #include "App.h"
 #include "AudioSource.h"
+#include "BattleTesting.h"
 #include "Button.h"
 #include "GameScripts.h"
 #include "Image.h"
@@ -15,7 +16,6 @@
 #include "Slider.h"
 #include "TestEngine.h"
 #include "Text.h"
-#include "battle/Level.h"
 #include "profile/ProfileKeys.h"
 #include "services/LoadingScreenManager.h"
 
@@ -753,9 +753,9 @@ TEST(MenuLoop, FirstStartToEasyOneAndBackWithLevelTwoOpenAndTheEarningsToSpend) 
 
   // The battle pays out through pick-ups; here the boss falls at once.
   t.Profile->SetInt("Gems", 130);
-  for (int i = 0; i < 300 && Level::Interlude; ++i) t.Frames(1);
-  Level::BossDead = true;
-  Level::Interlude = true;
+  for (int i = 0; i < 300 && BattleOf(t).Interlude; ++i) t.Frames(1);
+  BattleOf(t).BossDead = true;
+  BattleOf(t).Interlude = true;
   t.Frames(1);
   runUntil(1);
   EXPECT_EQ(t.Find("Canvas/TopBar/GemsText")->GetComponent<Text>()->Value, "130");

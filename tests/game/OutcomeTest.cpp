@@ -1,13 +1,13 @@
 // The end of a battle: what a boss's death and the car's destruction write, report and open.
 #include <gtest/gtest.h>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "GamesService.h"
 #include "Log.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
 #include "battle/Level.h"
-#include "battle/PlayerCar.h"
 #include "services/LoadingScreenManager.h"
 
 namespace {
@@ -16,8 +16,6 @@ namespace {
 class Outcome {
  public:
   Outcome(int mode, int level, const std::function<void(ProfileStore&)>& before = {}) {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
     t.Game->GetScenes().LoadScene(0);
     RunUntilScene(1);
     t.Profile->SetInt("GameMode", mode);
@@ -33,10 +31,10 @@ class Outcome {
   }
   // The boss's death as the boss reports it, once the wave is under way.
   void KillBoss() {
-    for (int i = 0; i < 300 && Level::Interlude; ++i) t.Frames(1);
+    for (int i = 0; i < 300 && BattleOf(t).Interlude; ++i) t.Frames(1);
     reportsBefore = Calls("report_achievement").size();
-    Level::BossDead = true;
-    Level::Interlude = true;
+    BattleOf(t).BossDead = true;
+    BattleOf(t).Interlude = true;
     t.Frames(1);
   }
   std::vector<nlohmann::json> Calls(const std::string& call) {
@@ -121,7 +119,7 @@ TEST(OutcomeTest, LevelTenOpensTheNextModeAndEarnsItsAchievementOnce) {
 
 TEST(OutcomeTest, ABossInExtremeStartsTheNextWave) {
   Outcome o(3, 1, [](ProfileStore& p) { p.SetInt("Achievement1", 1); });
-  Level::WaveNumber = 2;
+  BattleOf(o.t).WaveNumber = 2;
   o.KillBoss();
   auto waves = o.t.Game->GetTrace().Events("wave");
   ASSERT_EQ(waves.size(), 2u);
@@ -143,11 +141,11 @@ TEST(OutcomeTest, DyingReportsTheExtremeScoreOnlyAndSettlesTheSpecialLevel) {
     Outcome o(c.Mode, c.Mode == 3 ? 1 : 4,
               [&](ProfileStore& p) { p.SetInt("SpecialLevel", c.Special); });
     SCOPED_TRACE("mode " + std::to_string(c.Mode));
-    Level::WaveNumber = 7;
-    Level::Score = 345;
-    Level::HealthCurrent = 0.0f;
+    BattleOf(o.t).WaveNumber = 7;
+    BattleOf(o.t).Score = 345;
+    BattleOf(o.t).HealthCurrent = 0.0f;
     o.t.Frames(1);
-    EXPECT_TRUE(Level::Dead);
+    EXPECT_TRUE(BattleOf(o.t).Dead);
     EXPECT_FALSE(o.t.Find("PlayerCar")) << "the car is hidden";
     auto scores = o.Calls("report_score");
     ASSERT_EQ(scores.size(), c.ScoreReports);
@@ -196,12 +194,12 @@ TEST(OutcomeTest, TheLogRecordsEachBattlesStartAndResultWithItsLength) {
     EXPECT_TRUE(o.t.Game->GetLog().HasLine(c.Started));
     o.t.Frames(120);
     if (c.Win) {
-      Level::Score = 12;
+      BattleOf(o.t).Score = 12;
       o.KillBoss();
     } else {
-      Level::WaveNumber = 7;
-      Level::Score = 345;
-      Level::HealthCurrent = 0.0f;
+      BattleOf(o.t).WaveNumber = 7;
+      BattleOf(o.t).Score = 345;
+      BattleOf(o.t).HealthCurrent = 0.0f;
       o.t.Frames(1);
     }
     std::vector<std::string> results;

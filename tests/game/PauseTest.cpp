@@ -1,22 +1,19 @@
 // The pause button, the audio panel and the exit pop-up of a battle, pressed through the UI.
 #include <gtest/gtest.h>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "Image.h"
 #include "RectLayout.h"
 #include "SceneObject.h"
 #include "Slider.h"
 #include "TestEngine.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
 
 namespace {
 
 class PauseTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
     t.Profile->SetInt("GameMode", 0);
     t.Profile->SetInt("CurentLevel", 1);
     t.Profile->SetInt("Music", 0);
@@ -52,13 +49,13 @@ TEST_F(PauseTest, PauseTogglesPictureColourAndTimeScale) {
   EXPECT_EQ(PauseImage()->Color, (Color{0, 1, 0, 1}));
   // Paused: the wave intro's countdown does not move.
   t.Frames(600);
-  EXPECT_TRUE(Level::InterludeNextWave);
+  EXPECT_TRUE(BattleOf(t).InterludeNextWave);
   Tap("Canvas/TopBar/PauseButton");
   EXPECT_EQ(Scale(), 1.0f);
   EXPECT_EQ(PauseImage()->Picture.Name, "pause");
   EXPECT_EQ(PauseImage()->Color, (Color{1, 0, 0, 1}));
   t.Frames(130);
-  EXPECT_FALSE(Level::InterludeNextWave);
+  EXPECT_FALSE(BattleOf(t).InterludeNextWave);
 }
 
 TEST_F(PauseTest, TheAudioPanelShowsAndStoresTheSettings) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "Input.h"
 #include "Log.h"
@@ -14,8 +15,6 @@
 #include "SpriteRenderer.h"
 #include "TestEngine.h"
 #include "World.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
 
 namespace {
 
@@ -23,33 +22,29 @@ constexpr float kFrame30 = 1.0f / 30.0f;
 
 class PlayerCarTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Level::Interlude = false;
-    Level::InterludeMovePlayer = false;
-    Level::InterludePlayerMoved = false;
-    Level::Dead = false;
-    Level::GameMode = 0;
-    Level::WaveNumber = 1;
-    Level::HealthMax = 100.0f;
-    Level::HealthCurrent = 100.0f;
-    Level::BikesInPlay = 0.0f;
-    Level::Score = 0;
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
+  // The first wave's fight, the car at full health.
+  static BattleState Fight() {
+    BattleState b;
+    b.Interlude = false;
+    b.WaveNumber = 1;
+    b.HealthMax = b.HealthCurrent = 100.0f;
+    return b;
   }
 
-  // The car at (0, -3), plus whatever objects the test adds.
+  // The car at (0, -3), plus whatever objects the test adds, in a battle as given_ says.
   void OpenCar(const std::string& others = "") {
     t().Open(
-        R"({"objects": [{"template": "player_car", "name": "PlayerCar", "position": [0, -3]})" +
-            (others.empty() ? "" : ", " + others) + "]}",
+        R"({"objects": [{"template": "player_car", "name": "PlayerCar", "position": [0, -3]}, )" +
+            std::string(kIdleDirector) + (others.empty() ? "" : ", " + others) + "]}",
         2);
+    B() = given_;
   }
   // A new engine for each row of a table.
   void Fresh() {
-    SetUp();
+    given_ = Fight();
     engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
   }
+  BattleState& B() { return BattleOf(t()); }
   TestEngine& t() { return *engine_; }
   SceneObject* Car() { return t().Find("PlayerCar"); }
   Vector3 CarAt() { return Car()->GetTransform().Position(); }
@@ -68,6 +63,8 @@ class PlayerCarTest : public ::testing::Test {
   void FixedSteps(int n) { t().Frames(n, 0.02f); }
 
   std::unique_ptr<TestEngine> engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
+  // The battle OpenCar puts the car in.
+  BattleState given_ = Fight();
 };
 
 // Where the tag-only stand-ins of the target tests stand; no collider, so they never ram.
@@ -154,16 +151,16 @@ TEST_F(PlayerCarTest, TheMuzzleAngleAddsToThePointsOwnRotation) {
 }
 
 TEST_F(PlayerCarTest, NoVolleyAndNoRetargetingDuringAnInterlude) {
-  Level::Interlude = true;
+  given_.Interlude = true;
   OpenCar(Tagged("Bike", "Enemy", {1, 1, 0}));
   t().Frames(30, kFrame30);
   EXPECT_TRUE(Shots().empty());
-  EXPECT_FALSE(PlayerCar::ClosestEnemy);
-  EXPECT_EQ(PlayerCar::PlayerCarTransform.Get(), Car()) << "the transform is kept up to date";
+  EXPECT_FALSE(B().ClosestEnemy);
+  EXPECT_EQ(B().PlayerCarTransform.Get(), Car()) << "the transform is kept up to date";
 }
 
 TEST_F(PlayerCarTest, SteersAShareOfTheWayTowardTheTouchAndStopsAtTheClamp) {
-  Level::Interlude = true;  // steering goes on during intros
+  given_.Interlude = true;  // steering goes on during intros
   t().Profile->SetInt("Speed", 10);
   t().Profile->SetInt("BoostSpeed", 1);
   OpenCar();
@@ -193,7 +190,7 @@ TEST_F(PlayerCarTest, SteersAShareOfTheWayTowardTheTouchAndStopsAtTheClamp) {
 }
 
 TEST_F(PlayerCarTest, KeysSteerAsAFingerHeldAheadOfTheCarAndATouchWinsOverThem) {
-  Level::Interlude = true;
+  given_.Interlude = true;
   t().Profile->SetInt("Speed", 10);
   OpenCar();
   FixedSteps(1);
@@ -228,31 +225,31 @@ TEST_F(PlayerCarTest, TheBossFightMoveEndsExactlyAtItsPosition) {
                         Case{{2.6f, -1.0f, 0.0f}, 400}}) {
     SCOPED_TRACE(c.from.x);
     Fresh();
-    Level::Interlude = true;
+    given_.Interlude = true;
     OpenCar();
     FixedSteps(1);
     Car()->GetTransform().SetPosition(c.from);
-    Level::InterludeMovePlayer = true;
+    B().InterludeMovePlayer = true;
     // The touch is ignored while the car drives itself.
     t().Game->GetInput().SetPointerWorld(true, {-2.0f, 0.0f});
     int steps = 0;
-    while (Level::InterludeMovePlayer && steps < 1000) {
+    while (B().InterludeMovePlayer && steps < 1000) {
       FixedSteps(1);
       ++steps;
     }
     EXPECT_LE(steps, c.maxSteps);
     EXPECT_EQ(CarAt(), (Vector3{2.03f, -4.0f, 0.0f}));
-    EXPECT_TRUE(Level::InterludePlayerMoved);
+    EXPECT_TRUE(B().InterludePlayerMoved);
     t().Game->GetInput().SetPointerWorld(false, {0.0f, 0.0f});
   }
 }
 
 TEST_F(PlayerCarTest, TheMoveAimsBeyondTheWindowNotAtItsEdge) {
-  Level::Interlude = true;
+  given_.Interlude = true;
   OpenCar();
   FixedSteps(1);
   Car()->GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
-  Level::InterludeMovePlayer = true;
+  B().InterludeMovePlayer = true;
   FixedSteps(1);
   const float share = 0.047f;
   EXPECT_NEAR(CarAt().x, 2.13f * share, 1e-5);
@@ -270,8 +267,8 @@ TEST_F(PlayerCarTest, ARammingBikeCostsHealthByModeAndArmorAndLeavesOnlyItsExplo
                         Case{2, 24, 1, 75.0f}}) {
     SCOPED_TRACE(c.mode * 100 + c.armor);
     Fresh();
-    Level::GameMode = c.mode;
-    Level::BikesInPlay = 2.0f;
+    given_.GameMode = c.mode;
+    given_.BikesInPlay = 2.0f;
     t().Profile->SetInt("GameMode", c.mode);
     t().Profile->SetInt("Armor", c.armor);
     t().Profile->SetInt("BoostArmor", c.boostArmor);
@@ -279,9 +276,9 @@ TEST_F(PlayerCarTest, ARammingBikeCostsHealthByModeAndArmorAndLeavesOnlyItsExplo
     ObjectRef bike = t().Find("Bike")->Ref();
     FixedSteps(1);
     EXPECT_FALSE(bike);
-    EXPECT_FLOAT_EQ(Level::HealthCurrent, 100.0f - c.damage);
-    EXPECT_FLOAT_EQ(Level::BikesInPlay, 1.0f);
-    EXPECT_EQ(Level::Score, 0);
+    EXPECT_FLOAT_EQ(B().HealthCurrent, 100.0f - c.damage);
+    EXPECT_FLOAT_EQ(B().BikesInPlay, 1.0f);
+    EXPECT_EQ(B().Score, 0);
     EXPECT_TRUE(Named("PowerUp").empty() && Named("Pickup").empty());
     std::vector<SceneObject*> explosions = Named("RamExplosion");
     ASSERT_EQ(explosions.size(), 1u);
@@ -303,23 +300,23 @@ TEST_F(PlayerCarTest, ARammingBikeCostsHealthByModeAndArmorAndLeavesOnlyItsExplo
 }
 
 TEST_F(PlayerCarTest, AnUnknownModeRamsForNothingAndSaysSo) {
-  Level::GameMode = 7;
+  given_.GameMode = 7;
   OpenCar(R"({"template": "bike", "name": "Bike", "position": [0, -3]})");
   FixedSteps(1);
   EXPECT_FALSE(t().Find("Bike"));
-  EXPECT_FLOAT_EQ(Level::HealthCurrent, 100.0f);
-  EXPECT_FLOAT_EQ(Level::BikesInPlay, -1.0f);
+  EXPECT_FLOAT_EQ(B().HealthCurrent, 100.0f);
+  EXPECT_FLOAT_EQ(B().BikesInPlay, -1.0f);
   EXPECT_TRUE(t().Game->GetLog().HasLine("PleyerCar: Failed To Set tempdamage!"));
 }
 
 TEST_F(PlayerCarTest, RammingIsIgnoredDuringAnInterludeAndFromOtherTags) {
-  Level::Interlude = true;
+  given_.Interlude = true;
   OpenCar(R"({"template": "bike", "name": "Bike", "position": [0, -3]},
              {"name": "Thing", "tag": "Boss", "layer": "Boss", "position": [0, -3],
               "components": {"Collider2D": {"size": [1, 1]}}})");
   FixedSteps(1);
   EXPECT_TRUE(t().Find("Bike"));
-  Level::Interlude = false;
+  B().Interlude = false;
   FixedSteps(5);
   EXPECT_TRUE(t().Find("Bike")) << "the overlap began during the interlude";
   EXPECT_TRUE(t().Find("Thing"));
@@ -334,26 +331,26 @@ TEST_F(PlayerCarTest, TheTargetIsTheNearestBikeInThreeDimensionsThenTheBoss) {
           Tagged("Twin", "Enemy", {-1, -3, 0}) + ", " + Tagged("Deep", "Enemy", {0.5f, -3, 5}) +
           ", " + Tagged("Boss", "Boss", {0, 3, 0}));
   t().Frames(1);
-  EXPECT_EQ(PlayerCar::ClosestEnemy.Get(), t().Find("Near"));
+  EXPECT_EQ(B().ClosestEnemy.Get(), t().Find("Near"));
   t().Game->GetWorld().Destroy(*t().Find("Near"));
   t().Frames(1);
-  EXPECT_EQ(PlayerCar::ClosestEnemy.Get(), t().Find("Twin"));
+  EXPECT_EQ(B().ClosestEnemy.Get(), t().Find("Twin"));
   t().Game->GetWorld().Destroy(*t().Find("Twin"));
   t().Frames(1);
-  EXPECT_EQ(PlayerCar::ClosestEnemy.Get(), t().Find("Far")) << "Deep is farther in depth";
+  EXPECT_EQ(B().ClosestEnemy.Get(), t().Find("Far")) << "Deep is farther in depth";
   for (const char* name : {"Deep", "Far"}) t().Game->GetWorld().Destroy(*t().Find(name));
   t().Frames(1);
-  EXPECT_EQ(PlayerCar::ClosestEnemy.Get(), t().Find("Boss")) << "the boss once no bike is left";
+  EXPECT_EQ(B().ClosestEnemy.Get(), t().Find("Boss")) << "the boss once no bike is left";
 
   ObjectRef boss = t().Find("Boss")->Ref();
-  Level::Interlude = true;
+  B().Interlude = true;
   t().Frames(1);
-  EXPECT_EQ(PlayerCar::ClosestEnemy.Get(), boss.Get()) << "kept during an interlude";
+  EXPECT_EQ(B().ClosestEnemy.Get(), boss.Get()) << "kept during an interlude";
   t().Game->GetWorld().Destroy(*boss.Get());
-  EXPECT_FALSE(PlayerCar::ClosestEnemy) << "a destroyed target counts as none";
-  Level::Interlude = false;
+  EXPECT_FALSE(B().ClosestEnemy) << "a destroyed target counts as none";
+  B().Interlude = false;
   t().Frames(1);
-  EXPECT_FALSE(PlayerCar::ClosestEnemy);
+  EXPECT_FALSE(B().ClosestEnemy);
 }
 
 TEST_F(PlayerCarTest, InTheBattleTheCarSteersThroughTheIntroAndFiresOnceTheWaveStarts) {
@@ -366,15 +363,15 @@ TEST_F(PlayerCarTest, InTheBattleTheCarSteersThroughTheIntroAndFiresOnceTheWaveS
   t().Frames(1);
   ASSERT_TRUE(Car());
   EXPECT_EQ(Car()->GetComponent<SpriteRenderer>()->Picture.Name, "car1_top");
-  ASSERT_TRUE(Level::Interlude);
+  ASSERT_TRUE(B().Interlude);
   t().Game->GetInput().SetPointerWorld(true, {1.5f, -2.0f});
   int frames = 0;
-  while (Level::Interlude && frames < 200) {
+  while (B().Interlude && frames < 200) {
     t().Frames(1, kFrame30);
     ++frames;
     ASSERT_TRUE(Shots().empty()) << "no volley during the intro, frame " << frames;
   }
-  ASSERT_FALSE(Level::Interlude);
+  ASSERT_FALSE(B().Interlude);
   EXPECT_NEAR(CarAt().x, 1.5f, 0.05f);
   EXPECT_NEAR(CarAt().y, -2.0f, 0.05f);
   t().Frames(9, kFrame30);
@@ -382,7 +379,7 @@ TEST_F(PlayerCarTest, InTheBattleTheCarSteersThroughTheIntroAndFiresOnceTheWaveS
   ASSERT_EQ(shots.size(), 7u) << "one volley: two top guns and the front right gun";
   for (size_t i = 0; i < shots.size(); ++i)
     EXPECT_EQ(shots[i]->Name(), i < 4 ? "ShotPlayer0" : "ShotPlayer1");
-  EXPECT_EQ(PlayerCar::PlayerCarTransform.Get(), Car());
+  EXPECT_EQ(B().PlayerCarTransform.Get(), Car());
 }
 
 TEST_F(PlayerCarTest, TheBossFightMoveEndsAtItsPositionWhateverTheSpeedStat) {
@@ -391,13 +388,13 @@ TEST_F(PlayerCarTest, TheBossFightMoveEndsAtItsPositionWhateverTheSpeedStat) {
     Fresh();
     t().Profile->SetInt("Speed", speed);
     t().Profile->SetInt("BoostSpeed", 3);
-    Level::Interlude = true;
+    given_.Interlude = true;
     OpenCar();
     FixedSteps(1);
     Car()->GetTransform().SetPosition({-2.6f, 3.0f, 0.0f});
-    Level::InterludeMovePlayer = true;
+    B().InterludeMovePlayer = true;
     int steps = 0;
-    while (Level::InterludeMovePlayer && steps < 1000) {
+    while (B().InterludeMovePlayer && steps < 1000) {
       FixedSteps(1);
       ++steps;
     }

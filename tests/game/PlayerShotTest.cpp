@@ -7,14 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "BattleTesting.h"
 #include "Body2D.h"
 #include "GameScripts.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
 #include "World.h"
 #include "battle/CombatFormulas.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
 #include "enemies/EnemyBike.h"
 #include "enemies/EnemyCar.h"
 
@@ -22,26 +21,29 @@ namespace {
 
 class PlayerShotTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    Level::Interlude = false;
-    Level::Dead = false;
-    Level::GameMode = 0;
-    Level::WaveNumber = 1;
-    Level::HealthMax = 100.0f;
-    Level::HealthCurrent = 100.0f;
-    Level::BikesInPlay = 0.0f;
-    Level::Score = 0;
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
+  // The first wave's fight, the car at full health.
+  static BattleState Fight() {
+    BattleState b;
+    b.Interlude = false;
+    b.WaveNumber = 1;
+    b.HealthMax = b.HealthCurrent = 100.0f;
+    return b;
   }
   // A new engine for each row of a table.
   void Fresh() {
-    SetUp();
+    given_ = Fight();
     engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
   }
   TestEngine& t() { return *engine_; }
+  BattleState& B() { return BattleOf(t()); }
 
-  void Open(const std::string& objects = "") { t().Open(R"({"objects": [)" + objects + "]}", 2); }
+  // The objects in a battle as given_ says.
+  void Open(const std::string& objects = "") {
+    t().Open(R"({"objects": [)" + std::string(kIdleDirector) + (objects.empty() ? "" : ", ") +
+                 objects + "]}",
+             2);
+    B() = given_;
+  }
   SceneObject* Shoot(int kind, Vector3 at, float rotation) {
     return t().Game->Instantiate(t().Assets->LoadTemplate("shot_player" + std::to_string(kind)), at,
                                  rotation);
@@ -55,6 +57,8 @@ class PlayerShotTest : public ::testing::Test {
   std::vector<nlohmann::json> Hits() { return t().Game->GetTrace().Events("hit"); }
 
   std::unique_ptr<TestEngine> engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
+  // The battle Open puts the objects in.
+  BattleState given_ = Fight();
 };
 
 std::string Bike(const std::string& name, Vector2 at) {
@@ -191,7 +195,7 @@ TEST_F(PlayerShotTest, ASplittingShotBecomesTwoHalvesTenDegreesApartAtHalfASecon
 }
 
 TEST_F(PlayerShotTest, TheFifthStickyShotOnABikeVanishesButStillRaisesItsTick) {
-  Level::GameMode = 3;
+  given_.GameMode = 3;
   t().Profile->SetInt("GameMode", 3);  // four health: the bike outlives the test
   Open(Bike("Bike", {0.0f, 1.0f}));
   std::vector<ObjectRef> shots;
@@ -219,7 +223,7 @@ TEST_F(PlayerShotTest, TheFifthStickyShotOnABikeVanishesButStillRaisesItsTick) {
 }
 
 TEST_F(PlayerShotTest, AStuckShotCarriedIntoAnotherBikeMovesOverToIt) {
-  Level::GameMode = 3;
+  given_.GameMode = 3;
   t().Profile->SetInt("GameMode", 3);
   Open(Bike("A", {0.0f, 1.0f}) + ", " + Bike("B", {1.5f, 1.0f}));
   ObjectRef shot = Shoot(3, {0.0f, 0.55f, 0.0f}, 0.0f)->Ref();
@@ -272,7 +276,7 @@ TEST_F(PlayerShotTest, AHomingShotTurnsTowardItsTargetAndKeepsItsLastRateWithout
   EXPECT_EQ(straight->GetComponent<Body2D>()->AngularVelocity, 0.0f);
 
   // Straight to the right of its facing: full deflection, clockwise.
-  PlayerCar::ClosestEnemy = t().Find("Target")->Ref();
+  B().ClosestEnemy = t().Find("Target")->Ref();
   ObjectRef shot = Shoot(5, {0.0f, 0.0f, 0.0f}, 0.0f)->Ref();
   t().Frames(1);
   Body2D* body = shot->GetComponent<Body2D>();

@@ -6,11 +6,11 @@
 #include <memory>
 #include <string>
 
+#include "BattleTesting.h"
 #include "GameScripts.h"
 #include "SceneObject.h"
 #include "SpriteRenderer.h"
 #include "TestEngine.h"
-#include "battle/Level.h"
 
 namespace {
 
@@ -20,14 +20,14 @@ class PowerUpTest : public ::testing::Test {
  protected:
   void SetUp() override { Reset(); }
   void Reset() {
-    Level::HealthMax = 100.0f;
-    Level::HealthCurrent = 100.0f;
-    Level::Dead = false;
     t = std::make_unique<TestEngine>(RegisterGameScripts, true);
-    t->Open(R"({"objects": [{"name": "Car", "tag": "Player", "layer": "Player",
-      "position": [0, -3], "components": {"Collider2D": {"size": [0.8, 1.4]}}}]})",
+    t->Open(std::string(R"({"objects": [{"name": "Car", "tag": "Player", "layer": "Player",
+      "position": [0, -3], "components": {"Collider2D": {"size": [0.8, 1.4]}}}, )") +
+                kIdleDirector + "]}",
             2);
+    B().HealthMax = B().HealthCurrent = 100.0f;
   }
+  BattleState& B() { return BattleOf(*t); }
   SceneObject* PickUp(Vector3 at) {
     return t->Game->Instantiate(t->Assets->LoadTemplate("pickup"), at, 0.0f);
   }
@@ -134,7 +134,7 @@ TEST_F(PowerUpTest, ThePlayersCarCollectsItAtOnce) {
     Reset();
     t->Profile->SetInt("Currency", c.CurrencyBefore);
     t->Profile->SetInt("Gems", c.GemsBefore);
-    Level::HealthCurrent = 80.0f;
+    B().HealthCurrent = 80.0f;
     SceneObject* p = PickUpOfKind(c.Kind);
     ASSERT_TRUE(p);
     ObjectRef ref = p->Ref();
@@ -143,7 +143,7 @@ TEST_F(PowerUpTest, ThePlayersCarCollectsItAtOnce) {
     EXPECT_FALSE(ref);
     EXPECT_EQ(t->Profile->GetInt("Currency"), c.Currency);
     EXPECT_EQ(t->Profile->GetInt("Gems"), c.Gems);
-    EXPECT_FLOAT_EQ(Level::HealthCurrent, c.Health);
+    EXPECT_FLOAT_EQ(B().HealthCurrent, c.Health);
     auto events = t->Game->GetTrace().Events("pickup");
     ASSERT_FALSE(events.empty());
     EXPECT_EQ(events.back()["action"], "collected");

@@ -18,8 +18,7 @@
 #include "ProfileStore.h"
 #include "ScriptRegistry.h"
 #include "SdlWindow.h"
-#include "battle/Level.h"
-#include "battle/PlayerCar.h"
+#include "battle/BattleState.h"
 
 namespace fs = std::filesystem;
 
@@ -50,7 +49,6 @@ class BenchGame {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("SDL_RENDER_DRIVER", "software", 1);
-    ResetGameStatics();
     RegisterGameScripts(registry_);
     assets_ = std::make_unique<AssetCatalog>(assets, registry_);
     profile_ = ProfileStore::InMemory();
@@ -65,7 +63,11 @@ class BenchGame {
     Game->SetFrontEnd(nullptr);
     Window.reset();
     Game.reset();
-    ResetGameStatics();
+  }
+
+  // The battle of the open scene; none before the battle scene opens.
+  BattleState* Battle() const {
+    return BattleState::InScene(*Game, Game->GetScenes().ActiveScene().Id).Get();
   }
 
   std::unique_ptr<Engine> Game;
@@ -77,12 +79,6 @@ class BenchGame {
   std::unique_ptr<AssetCatalog> assets_;
   std::unique_ptr<ProfileStore> profile_;
   Clock clock_;
-
-  // These statics point into a world; one left from an earlier engine must never be followed.
-  static void ResetGameStatics() {
-    PlayerCar::PlayerCarTransform.Reset();
-    PlayerCar::ClosestEnemy.Reset();
-  }
 };
 
 void Write(const fs::path& file, const std::string& text) {
@@ -173,7 +169,7 @@ static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
   if (!b.Window) return state.SkipWithError(b.Error.c_str());
   b.Game->GetScenes().LoadScene(2);
   auto frame = [&] {
-    Level::HealthCurrent = Level::HealthMax;
+    if (BattleState* battle = b.Battle()) battle->HealthCurrent = battle->HealthMax;
     b.Game->Frame(1.0f / 60.0f);
   };
   for (int i = 0; i < 1200; ++i) {
@@ -181,7 +177,7 @@ static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
     // The last seconds drawn too, so that the sprites met so far are rasterised.
     if (i >= 900) b.Window->Present(*b.Game);
   }
-  if (!b.Game->GetWorld().Find("Level") || Level::Dead)
+  if (!b.Game->GetWorld().Find("Level") || !b.Battle() || b.Battle()->Dead)
     return state.SkipWithError("the battle did not open or ended");
   std::vector<double> times;
   double sprites = 0.0, bikes = 0.0;
@@ -192,7 +188,7 @@ static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
     const double seconds = ThreadSeconds() - begin;
     state.SetIterationTime(seconds);
     times.push_back(seconds * 1e3);
-    bikes += static_cast<double>(Level::BikesInPlay);
+    bikes += static_cast<double>(b.Battle()->BikesInPlay);
     sprites += static_cast<double>(b.Game->GetWorld().ObjectCount());
   }
   const double frames = static_cast<double>(state.iterations());

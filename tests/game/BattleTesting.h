@@ -1,0 +1,18 @@
+#pragma once
+
+#include <stdexcept>
+
+#include "TestEngine.h"
+#include "battle/BattleState.h"
+
+// A director that does nothing: hidden, so it runs no hook, but its battle's state is there for
+// the scripts of a scene that tests one of them.
+inline constexpr const char* kIdleDirector =
+    R"({ "name": "Level", "active": false, "scripts": [ { "class": "Level" } ] })";
+
+// The battle of the test engine's active scene.
+inline BattleState& BattleOf(TestEngine& t) {
+  BattleState* battle = BattleState::InScene(*t.Game, t.Game->GetScenes().ActiveScene().Id).Get();
+  if (!battle) throw std::logic_error("the active scene holds no battle");
+  return *battle;
+}
