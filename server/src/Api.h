@@ -1,0 +1,100 @@
+#pragma once
+
+#include <array>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Catalog.h"
+#include "HttpExchange.h"
+#include "RankIndex.h"
+#include "RateLimiter.h"
+#include "Store.h"
+
+/// The games API's routes over a Store: each handler checks its request, takes the account from
+/// the bearer token (never from the request), and calls the store; ranks and pages come from a
+/// RankIndex per leaderboard and period, filled from the store. Calls may come from several
+/// threads; the store is reached under one lock.
+class Api : public HttpHandler {
+ public:
+  struct Settings {
+    /// Requests a minute a client may make, by address, by account, and by address on the
+    /// sign-in routes (0: no limit).
+    double PerAddressPerMinute = 1200;
+    double PerAccountPerMinute = 600;
+    double SignInPerAddressPerMinute = 60;
+    int64_t AccessTokenSeconds = 3600;
+    int64_t RefreshTokenSeconds = 30LL * 86400;
+    int64_t LinkCodeSeconds = 600;
+  };
+  /// Milliseconds since the Unix epoch, UTC.
+  using Clock = std::function<int64_t()>;
+
+  Api(Store& store, Catalog catalog, Settings settings, Clock clock);
+
+  size_t BodyLimit(const std::string& method, const std::string& path) const override;
+  HttpResponse Handle(const HttpRequest& request) override;
+  HttpResponse Refusal(int status, const std::string& message) const override;
+
+  static int64_t SystemClock();
+
+ private:
+  struct Call;
+  using Handler = HttpResponse (Api::*)(Call&);
+  struct Route {
+    const char* Method;
+    const char* Pattern;
+    size_t BodyLimit;
+    bool SignedIn;
+    Handler Run;
+  };
+  struct Board {
+    RankIndex Index;
+    int64_t PeriodStart = -1;
+  };
+
+  static const std::vector<Route>& Routes();
+  static const Route* Match(const std::string& method, const std::string& path,
+                            std::vector<std::string>* params);
+
+  HttpResponse SignInDevice(Call& call);
+  HttpResponse Refresh(Call& call);
+  HttpResponse LinkCode(Call& call);
+  HttpResponse GetCatalog(Call& call);
+  HttpResponse SubmitScore(Call& call);
+  HttpResponse ListScores(Call& call);
+  HttpResponse ScoresAroundMe(Call& call);
+  HttpResponse MyScore(Call& call);
+  HttpResponse ListAchievements(Call& call);
+  HttpResponse ReportProgress(Call& call);
+  HttpResponse ListSlots(Call& call);
+  HttpResponse GetSlot(Call& call);
+  HttpResponse GetSlotData(Call& call);
+  HttpResponse PutSlotData(Call& call);
+  HttpResponse ListSlotVersions(Call& call);
+  HttpResponse GetSlotVersionData(Call& call);
+  HttpResponse Health(Call& call);
+
+  int64_t Authenticate(const HttpRequest& request, int64_t now);
+  HttpResponse IssueTokens(int64_t accountId, const std::string& family, int64_t now);
+  const Catalog::Leaderboard& FindBoard(const std::string& id) const;
+  /// The index of `board` for the period of `span` holding `now`, refilled when the period moved.
+  RankIndex& IndexFor(const std::string& board, Span span, int64_t now);
+  std::string NameOf(int64_t accountId) const;
+
+  Store& store_;
+  Catalog catalog_;
+  Settings settings_;
+  Clock clock_;
+  RateLimiter perAddress_;
+  RateLimiter perAccount_;
+  RateLimiter signIns_;
+  std::mutex mutex_;
+  std::map<std::string, std::array<Board, 3>> boards_;
+  std::unordered_map<int64_t, std::string> names_;
+  int64_t lastPrune_ = 0;
+};

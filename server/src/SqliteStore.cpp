@@ -1,0 +1,467 @@
+#include "SqliteStore.h"
+
+#include <sqlite3.h>
+
+#include <stdexcept>
+
+#include "Migrations.h"
+
+namespace {
+int SpanNumber(Span span) { return static_cast<int>(span); }
+std::string DisplayNameFor(int64_t id) { return "Player " + std::to_string(id); }
+}  // namespace
+
+/// A cached statement in use: bound by position from 1, reset when it goes out of scope.
+class SqliteStore::Statement {
+ public:
+  Statement(const SqliteStore& store, sqlite3_stmt* s) : store_(store), s_(s) {}
+  Statement(const Statement&) = delete;
+  Statement& operator=(const Statement&) = delete;
+  ~Statement() {
+    sqlite3_reset(s_);
+    sqlite3_clear_bindings(s_);
+  }
+
+  Statement& Bind(int64_t value) {
+    Check(sqlite3_bind_int64(s_, ++index_, value));
+    return *this;
+  }
+  Statement& Bind(const std::string& value) {
+    Check(sqlite3_bind_text(s_, ++index_, value.data(), static_cast<int>(value.size()),
+                            SQLITE_TRANSIENT));
+    return *this;
+  }
+  Statement& Bind(const std::vector<uint8_t>& value) {
+    // A zero-length blob must still be a blob, not NULL.
+    Check(sqlite3_bind_blob(s_, ++index_,
+                            value.empty() ? "" : static_cast<const void*>(value.data()),
+                            static_cast<int>(value.size()), SQLITE_TRANSIENT));
+    return *this;
+  }
+  /// True while there is a row.
+  bool Step() {
+    int rc = sqlite3_step(s_);
+    if (rc == SQLITE_ROW) return true;
+    if (rc == SQLITE_DONE) return false;
+    store_.Fail(sqlite3_errmsg(sqlite3_db_handle(s_)));
+  }
+  void Run() {
+    while (Step()) {
+    }
+  }
+  int64_t Int(int column) const { return sqlite3_column_int64(s_, column); }
+  bool IsNull(int column) const { return sqlite3_column_type(s_, column) == SQLITE_NULL; }
+  std::string Text(int column) const {
+    const auto* p = sqlite3_column_text(s_, column);
+    return p ? std::string(reinterpret_cast<const char*>(p),
+                           static_cast<size_t>(sqlite3_column_bytes(s_, column)))
+             : std::string();
+  }
+  std::vector<uint8_t> Blob(int column) const {
+    const auto* p = static_cast<const uint8_t*>(sqlite3_column_blob(s_, column));
+    return p ? std::vector<uint8_t>(p, p + sqlite3_column_bytes(s_, column))
+             : std::vector<uint8_t>();
+  }
+
+ private:
+  void Check(int rc) {
+    if (rc != SQLITE_OK) store_.Fail(sqlite3_errmsg(sqlite3_db_handle(s_)));
+  }
+  const SqliteStore& store_;
+  sqlite3_stmt* s_;
+  int index_ = 0;
+};
+
+/// Rolls back unless committed.
+class SqliteStore::Transaction {
+ public:
+  explicit Transaction(SqliteStore& store) : store_(store) { store_.Exec("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    store_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  SqliteStore& store_;
+  bool done_ = false;
+};
+
+SqliteStore::SqliteStore(const std::filesystem::path& file) : label_(file.string()) {
+  int rc =
+      sqlite3_open_v2(label_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw std::runtime_error(label_ + ": cannot open: " + why);
+  }
+  try {
+    sqlite3_busy_timeout(db_, 5000);
+    Exec("PRAGMA journal_mode=WAL");
+    Exec("PRAGMA synchronous=NORMAL");
+    Exec("PRAGMA foreign_keys=ON");
+    Migrate();
+  } catch (...) {
+    sqlite3_close(db_);
+    db_ = nullptr;
+    throw;
+  }
+}
+
+SqliteStore::~SqliteStore() {
+  for (auto& [sql, s] : statements_) sqlite3_finalize(s);
+  sqlite3_close(db_);
+}
+
+void SqliteStore::Fail(const std::string& what) const {
+  throw std::runtime_error(label_ + ": " + what);
+}
+
+void SqliteStore::Exec(const std::string& sql) {
+  char* error = nullptr;
+  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+    std::string why = error ? error : sqlite3_errmsg(db_);
+    sqlite3_free(error);
+    Fail(why);
+  }
+}
+
+SqliteStore::Statement SqliteStore::Prepare(const char* sql) {
+  auto it = statements_.find(sql);
+  if (it == statements_.end()) {
+    sqlite3_stmt* s = nullptr;
+    if (sqlite3_prepare_v3(db_, sql, -1, SQLITE_PREPARE_PERSISTENT, &s, nullptr) != SQLITE_OK) {
+      Fail(std::string(sqlite3_errmsg(db_)) + " in: " + sql);
+    }
+    it = statements_.emplace(sql, s).first;
+  }
+  return Statement(*this, it->second);
+}
+
+int SqliteStore::SchemaVersion() {
+  Statement s = Prepare("SELECT coalesce(max(version), 0) FROM schema_migrations");
+  s.Step();
+  return static_cast<int>(s.Int(0));
+}
+
+void SqliteStore::Migrate() {
+  Exec(
+      "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT "
+      "NULL, applied_at INTEGER NOT NULL)");
+  int current = SchemaVersion();
+  const auto& all = AllMigrations();
+  int known = all.empty() ? 0 : all.back().Version;
+  if (current > known) {
+    Fail("schema version " + std::to_string(current) + " is newer than this server's (" +
+         std::to_string(known) + "); run a newer server");
+  }
+  for (const Migration& m : all) {
+    if (m.Version <= current) continue;
+    Transaction t(*this);
+    Exec(m.Sql);
+    Prepare(
+        "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, "
+        "strftime('%s','now') * 1000)")
+        .Bind(m.Version)
+        .Bind(m.Name)
+        .Run();
+    t.Commit();
+  }
+}
+
+std::optional<Store::Device> SqliteStore::FindDevice(const std::string& deviceId) {
+  Statement s = Prepare("SELECT account_id, secret_hash FROM devices WHERE device_id = ?");
+  s.Bind(deviceId);
+  if (!s.Step()) return std::nullopt;
+  return Device{s.Int(0), s.Text(1)};
+}
+
+int64_t SqliteStore::NewAccount(int64_t now) {
+  Statement s = Prepare("INSERT INTO accounts (display_name, created_at) VALUES ('', ?)");
+  s.Bind(now).Run();
+  int64_t id = sqlite3_last_insert_rowid(db_);
+  Prepare("UPDATE accounts SET display_name = ? WHERE id = ?")
+      .Bind(DisplayNameFor(id))
+      .Bind(id)
+      .Run();
+  return id;
+}
+
+Store::Account SqliteStore::CreateAccount(const std::string& deviceId,
+                                          const std::string& secretHash, int64_t now) {
+  Transaction t(*this);
+  int64_t id = NewAccount(now);
+  Prepare(
+      "INSERT INTO devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, ?)")
+      .Bind(deviceId)
+      .Bind(id)
+      .Bind(secretHash)
+      .Bind(now)
+      .Run();
+  t.Commit();
+  return Account{id, DisplayNameFor(id)};
+}
+
+void SqliteStore::AddDevice(int64_t accountId, const std::string& deviceId,
+                            const std::string& secretHash, int64_t now) {
+  Prepare(
+      "INSERT INTO devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, ?)")
+      .Bind(deviceId)
+      .Bind(accountId)
+      .Bind(secretHash)
+      .Bind(now)
+      .Run();
+}
+
+void SqliteStore::EachAccount(const std::function<void(const Account&)>& visit) {
+  Statement s = Prepare("SELECT id, display_name FROM accounts");
+  while (s.Step()) visit(Account{s.Int(0), s.Text(1)});
+}
+
+void SqliteStore::PutToken(const Token& token) {
+  Prepare(
+      "INSERT INTO tokens (hash, kind, account_id, family, expires_at, spent) VALUES (?, ?, ?, "
+      "?, ?, ?)")
+      .Bind(token.Hash)
+      .Bind(static_cast<int64_t>(token.Kind))
+      .Bind(token.AccountId)
+      .Bind(token.Family)
+      .Bind(token.ExpiresAt)
+      .Bind(token.Spent ? 1 : 0)
+      .Run();
+}
+
+std::optional<Store::Token> SqliteStore::FindToken(const std::string& hash) {
+  Statement s =
+      Prepare("SELECT kind, account_id, family, expires_at, spent FROM tokens WHERE hash = ?");
+  s.Bind(hash);
+  if (!s.Step()) return std::nullopt;
+  return Token{hash,         static_cast<TokenKind>(s.Int(0)), s.Int(1), s.Text(2), s.Int(3),
+               s.Int(4) != 0};
+}
+
+bool SqliteStore::SpendToken(const std::string& hash) {
+  Prepare("UPDATE tokens SET spent = 1 WHERE hash = ? AND spent = 0").Bind(hash).Run();
+  return sqlite3_changes(db_) == 1;
+}
+
+void SqliteStore::RevokeFamily(const std::string& family) {
+  Prepare("DELETE FROM tokens WHERE family = ?").Bind(family).Run();
+}
+
+void SqliteStore::DropExpiredTokens(int64_t now) {
+  Prepare("DELETE FROM tokens WHERE expires_at < ?").Bind(now).Run();
+  Prepare("DELETE FROM link_codes WHERE expires_at < ?").Bind(now).Run();
+}
+
+void SqliteStore::PutLinkCode(const std::string& hash, int64_t accountId, int64_t expiresAt) {
+  Prepare("INSERT OR REPLACE INTO link_codes (hash, account_id, expires_at) VALUES (?, ?, ?)")
+      .Bind(hash)
+      .Bind(accountId)
+      .Bind(expiresAt)
+      .Run();
+}
+
+std::optional<int64_t> SqliteStore::TakeLinkCode(const std::string& hash, int64_t now) {
+  Transaction t(*this);
+  std::optional<int64_t> account;
+  {
+    Statement s = Prepare("SELECT account_id, expires_at FROM link_codes WHERE hash = ?");
+    s.Bind(hash);
+    if (s.Step() && s.Int(1) >= now) account = s.Int(0);
+  }
+  Prepare("DELETE FROM link_codes WHERE hash = ?").Bind(hash).Run();
+  t.Commit();
+  return account;
+}
+
+bool SqliteStore::RememberRequest(int64_t accountId, const std::string& requestId, int64_t now) {
+  Prepare("INSERT OR IGNORE INTO requests (account_id, request_id, created_at) VALUES (?, ?, ?)")
+      .Bind(accountId)
+      .Bind(requestId)
+      .Bind(now)
+      .Run();
+  return sqlite3_changes(db_) == 1;
+}
+
+bool SqliteStore::ReportScore(const ScoreReport& report) {
+  Transaction t(*this);
+  if (!RememberRequest(report.AccountId, report.RequestId, report.Now)) return false;
+  for (const auto& [span, start] : report.Periods) {
+    Prepare(
+        "INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at) "
+        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (board, span, period_start, account_id) DO UPDATE "
+        "SET score = excluded.score, submitted_at = excluded.submitted_at WHERE excluded.score > "
+        "best_scores.score")
+        .Bind(report.Board)
+        .Bind(SpanNumber(span))
+        .Bind(start)
+        .Bind(report.AccountId)
+        .Bind(report.Value)
+        .Bind(report.Now)
+        .Run();
+  }
+  t.Commit();
+  return true;
+}
+
+void SqliteStore::EachScore(const std::string& board, Span span, int64_t periodStart,
+                            const std::function<void(const Score&)>& visit) {
+  Statement s = Prepare(
+      "SELECT account_id, score, submitted_at FROM best_scores WHERE board = ? AND span = ? AND "
+      "period_start = ?");
+  s.Bind(board).Bind(SpanNumber(span)).Bind(periodStart);
+  while (s.Step()) visit(Score{s.Int(0), s.Int(1), s.Int(2)});
+}
+
+void SqliteStore::SeedScores(const std::string& board, int64_t count, int64_t now) {
+  constexpr int64_t kBatch = 50000;
+  for (int64_t done = 0; done < count;) {
+    Transaction t(*this);
+    for (int64_t end = std::min(count, done + kBatch); done < end; ++done) {
+      int64_t id = NewAccount(now);
+      // Spread over the last year, so that the periods hold few of them.
+      int64_t at = now - (done * 7919) % (365LL * 86400 * 1000);
+      Prepare(
+          "INSERT INTO best_scores (board, span, period_start, account_id, score, "
+          "submitted_at) VALUES (?, 0, 0, ?, ?, ?)")
+          .Bind(board)
+          .Bind(id)
+          .Bind(((done * 104729) % 250000) * 4)
+          .Bind(at)
+          .Run();
+    }
+    t.Commit();
+  }
+}
+
+std::vector<Store::Achievement> SqliteStore::Achievements(int64_t accountId) {
+  Statement s = Prepare(
+      "SELECT achievement_id, progress, unlocked_at FROM achievements WHERE account_id = ?");
+  s.Bind(accountId);
+  std::vector<Achievement> out;
+  while (s.Step()) {
+    Achievement a{s.Text(0), static_cast<int>(s.Int(1)), std::nullopt};
+    if (!s.IsNull(2)) a.UnlockedAt = s.Int(2);
+    out.push_back(std::move(a));
+  }
+  return out;
+}
+
+Store::Achievement SqliteStore::ReportProgress(int64_t accountId, const std::string& id,
+                                               int progress, const std::string& requestId,
+                                               int64_t now) {
+  Transaction t(*this);
+  if (RememberRequest(accountId, requestId, now)) {
+    Prepare(
+        "INSERT INTO achievements (account_id, achievement_id, progress, unlocked_at) VALUES (?, "
+        "?, ?, CASE WHEN ? >= 100 THEN ? END) ON CONFLICT (account_id, achievement_id) DO UPDATE "
+        "SET progress = max(progress, excluded.progress), unlocked_at = coalesce(unlocked_at, "
+        "excluded.unlocked_at)")
+        .Bind(accountId)
+        .Bind(id)
+        .Bind(static_cast<int64_t>(progress))
+        .Bind(static_cast<int64_t>(progress))
+        .Bind(now)
+        .Run();
+  }
+  Achievement a{id, 0, std::nullopt};
+  {
+    Statement s = Prepare(
+        "SELECT progress, unlocked_at FROM achievements WHERE account_id = ? AND achievement_id = "
+        "?");
+    s.Bind(accountId).Bind(id);
+    if (s.Step()) {
+      a.Progress = static_cast<int>(s.Int(0));
+      if (!s.IsNull(1)) a.UnlockedAt = s.Int(1);
+    }
+  }
+  t.Commit();
+  return a;
+}
+
+#define SLOT_COLUMNS "name, version, played_time_ms, description, length(data), updated_at"
+
+std::vector<Store::SlotMeta> SqliteStore::Slots(int64_t accountId) {
+  Statement s = Prepare("SELECT " SLOT_COLUMNS
+                        " FROM slot_versions v WHERE account_id = ? AND version = (SELECT "
+                        "max(version) FROM slot_versions w WHERE w.account_id = v.account_id AND "
+                        "w.name = v.name) ORDER BY name");
+  s.Bind(accountId);
+  std::vector<SlotMeta> out;
+  while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2), s.Text(3), s.Int(4), s.Int(5)});
+  return out;
+}
+
+std::vector<Store::SlotMeta> SqliteStore::SlotVersions(int64_t accountId, const std::string& name) {
+  Statement s = Prepare("SELECT " SLOT_COLUMNS
+                        " FROM slot_versions WHERE account_id = ? AND name = ? ORDER BY version "
+                        "DESC");
+  s.Bind(accountId).Bind(name);
+  std::vector<SlotMeta> out;
+  while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2), s.Text(3), s.Int(4), s.Int(5)});
+  return out;
+}
+
+std::optional<Store::SlotMeta> SqliteStore::FindSlot(int64_t accountId, const std::string& name) {
+  Statement s = Prepare("SELECT " SLOT_COLUMNS
+                        " FROM slot_versions WHERE account_id = ? AND name = ? ORDER BY version "
+                        "DESC LIMIT 1");
+  s.Bind(accountId).Bind(name);
+  if (!s.Step()) return std::nullopt;
+  return SlotMeta{s.Text(0), s.Int(1), s.Int(2), s.Text(3), s.Int(4), s.Int(5)};
+}
+
+std::optional<std::vector<uint8_t>> SqliteStore::SlotData(int64_t accountId,
+                                                          const std::string& name,
+                                                          std::optional<int64_t> version) {
+  Statement s = Prepare(
+      "SELECT data FROM slot_versions WHERE account_id = ? AND name = ? AND (? = 0 OR version = ?) "
+      "ORDER BY version DESC LIMIT 1");
+  int64_t v = version.value_or(0);
+  s.Bind(accountId).Bind(name).Bind(v).Bind(v);
+  if (!s.Step()) return std::nullopt;
+  return s.Blob(0);
+}
+
+std::optional<Store::SlotMeta> SqliteStore::PutSlot(int64_t accountId, const std::string& name,
+                                                    int64_t expected, const SlotWrite& write,
+                                                    int keep) {
+  Transaction t(*this);
+  int64_t current = 0;
+  {
+    Statement s = Prepare(
+        "SELECT coalesce(max(version), 0) FROM slot_versions WHERE account_id = ? AND name = ?");
+    s.Bind(accountId).Bind(name);
+    s.Step();
+    current = s.Int(0);
+  }
+  if (current != expected) return std::nullopt;
+  int64_t version = current + 1;
+  Prepare(
+      "INSERT INTO slot_versions (account_id, name, version, data, played_time_ms, "
+      "description, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+      .Bind(accountId)
+      .Bind(name)
+      .Bind(version)
+      .Bind(write.Data)
+      .Bind(write.PlayedTimeMs)
+      .Bind(write.Description)
+      .Bind(write.Now)
+      .Run();
+  Prepare("DELETE FROM slot_versions WHERE account_id = ? AND name = ? AND version <= ?")
+      .Bind(accountId)
+      .Bind(name)
+      .Bind(version - keep)
+      .Run();
+  t.Commit();
+  return SlotMeta{name,
+                  version,
+                  write.PlayedTimeMs,
+                  write.Description,
+                  static_cast<int64_t>(write.Data.size()),
+                  write.Now};
+}
