@@ -4,6 +4,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
 #include <boost/beast/http.hpp>
+#include <limits>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -117,6 +118,9 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     idle_ = true;
     header_.emplace();
     header_->header_limit(static_cast<uint32_t>(server_->settings.HeaderLimit));
+    // The route's own limit is set once the head is known; until then Beast's default must not
+    // answer for it.
+    header_->body_limit(std::numeric_limits<std::uint64_t>::max());
     stream_.expires_after(server_->settings.ReadTimeout);
     http::async_read_header(
         stream_, buffer_, *header_,

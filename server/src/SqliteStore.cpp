@@ -105,6 +105,7 @@ SqliteStore::SqliteStore(const std::filesystem::path& file) : label_(file.string
     Exec("PRAGMA foreign_keys=ON");
     Migrate();
   } catch (...) {
+    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
     sqlite3_close(db_);
     db_ = nullptr;
     throw;

@@ -1,0 +1,296 @@
+// The server as a process on loopback: what only the HTTP layer and the process can show.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <sstream>
+#include <thread>
+
+#include "ServerTestSupport.h"
+
+namespace {
+
+using nlohmann::json;
+using servertest::TestDir;
+namespace fs = std::filesystem;
+
+/// roadgunner-server on 127.0.0.1 and a free port, stopped with SIGTERM when the test ends.
+class ServerProcess {
+ public:
+  ServerProcess(const fs::path& dir, std::vector<std::string> extra = {}) : dir_(dir) {
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> args{
+        ROADGUNNER_SERVER_EXE, "--store", "sqlite:" + (dir / "games.db").string(), "--listen",
+        "127.0.0.1:0",         "--log",   (dir / "requests.log").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    size_t colon = line.rfind(':');
+    if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
+      Stop();
+      throw std::runtime_error("the server did not start: \"" + line + "\"");
+    }
+    port_ = std::stoi(line.substr(colon + 1));
+  }
+  ~ServerProcess() { Stop(); }
+
+  /// SIGTERM and wait; the exit code (or -signal).
+  int Stop() {
+    if (pid_ <= 0) return exit_;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return exit_;
+  }
+  void Terminate() { kill(pid_, SIGTERM); }
+  int Port() const { return port_; }
+  std::string Log() const {
+    std::ifstream in(dir_ / "requests.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  fs::path dir_;
+  pid_t pid_ = 0;
+  int port_ = 0;
+  int exit_ = -1;
+};
+
+/// A raw TCP connection, so that a test can send exactly the bytes it means to.
+class Connection {
+ public:
+  explicit Connection(int port) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected_ = connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    timeval tv{5, 0};
+    setsockopt(fd_, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+  }
+  ~Connection() { close(fd_); }
+  bool Connected() const { return connected_; }
+  void Send(const std::string& bytes) {
+    ASSERT_EQ(send(fd_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  /// Everything until the server closes (or 5 s pass).
+  std::string ReadAll() {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(fd_, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+  /// One answer whose body has a Content-Length.
+  std::string ReadResponse() {
+    std::string out;
+    char buf[4096];
+    for (;;) {
+      size_t end = out.find("\r\n\r\n");
+      if (end != std::string::npos) {
+        size_t cl = out.find("Content-Length: ");
+        size_t length = cl == std::string::npos ? 0 : std::stoul(out.substr(cl + 16));
+        if (out.size() >= end + 4 + length) return out;
+      }
+      ssize_t n = recv(fd_, buf, sizeof buf, 0);
+      if (n <= 0) return out;
+      out.append(buf, static_cast<size_t>(n));
+    }
+  }
+
+ private:
+  int fd_ = -1;
+  bool connected_ = false;
+};
+
+int StatusOf(const std::string& response) {
+  return response.size() > 12 ? std::stoi(response.substr(9, 3)) : 0;
+}
+std::string BodyOf(const std::string& response) {
+  size_t end = response.find("\r\n\r\n");
+  return end == std::string::npos ? "" : response.substr(end + 4);
+}
+
+std::string Request(const std::string& method, const std::string& target,
+                    const std::string& body = "", const std::string& extraHeaders = "") {
+  return method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" + extraHeaders +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+std::string Exchange(int port, const std::string& request) {
+  Connection c(port);
+  c.Send(request);
+  return c.ReadResponse();
+}
+
+const std::string kSignIn =
+    json{{"device_id", "device-proc1"}, {"device_secret", std::string(44, 'k')}}.dump();
+
+TEST(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
+  ServerProcess server(TestDir());
+  struct Case {
+    const char* what;
+    std::string head;
+    int status;
+  };
+  const Case cases[] = {
+      {"a slot over 3 MiB",
+       "PUT /v1/slots/CWSave/data HTTP/1.1\r\nHost: x\r\nContent-Length: 3145729\r\n\r\n", 413},
+      {"a sign-in over 1 KiB",
+       "POST /v1/auth/device HTTP/1.1\r\nHost: x\r\nContent-Length: 1025\r\n\r\n", 413},
+      {"a score over 4 KiB",
+       "POST /v1/leaderboards/x/scores HTTP/1.1\r\nHost: x\r\nContent-Length: 4097\r\n\r\n", 413},
+      {"a body on a read", "GET /v1/slots HTTP/1.1\r\nHost: x\r\nContent-Length: 10\r\n\r\n", 413},
+      {"20 KiB of headers",
+       "GET /v1/health HTTP/1.1\r\nHost: x\r\nX-Pad: " + std::string(20000, 'p') + "\r\n\r\n", 431},
+      {"not HTTP", "HELLO\r\n\r\n", 400},
+  };
+  for (const Case& c : cases) {
+    Connection conn(server.Port());
+    conn.Send(c.head);  // the body is never sent: the answer must come without it
+    std::string response = conn.ReadAll();
+    EXPECT_EQ(StatusOf(response), c.status) << c.what << ": " << response;
+  }
+  // A chunked body that grows past the limit is cut off as well.
+  Connection chunked(server.Port());
+  chunked.Send("POST /v1/auth/device HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n");
+  std::string chunk = "800\r\n" + std::string(0x800, 'a') + "\r\n";
+  chunked.Send(chunk);
+  EXPECT_EQ(StatusOf(chunked.ReadAll()), 413);
+  EXPECT_EQ(StatusOf(Exchange(server.Port(), Request("GET", "/v1/health"))), 200);
+}
+
+TEST(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
+  ServerProcess server(TestDir(), {"--read-timeout-ms", "400", "--threads", "1"});
+  std::vector<std::unique_ptr<Connection>> idle;
+  for (int i = 0; i < 20; ++i) {
+    idle.push_back(std::make_unique<Connection>(server.Port()));
+    idle.back()->Send("GET /v1/health HTTP/1.1\r\nHost: x\r\n");  // never finished
+  }
+  // One thread, twenty stalled senders: a whole request is still answered at once.
+  auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(StatusOf(Exchange(server.Port(), Request("GET", "/v1/health"))), 200);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  // And each slow sender is cut off once its deadline passes.
+  for (auto& c : idle) EXPECT_EQ(c->ReadAll(), "");
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+}
+
+TEST(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
+  ServerProcess server(TestDir(), {"--rate-address", "20"});
+  int ok = 0, limited = 0;
+  std::string last;
+  Connection keepAlive(server.Port());
+  for (int i = 0; i < 40; ++i) {
+    keepAlive.Send(Request("GET", "/v1/health"));
+    last = keepAlive.ReadResponse();
+    (StatusOf(last) == 200 ? ok : limited)++;
+  }
+  EXPECT_EQ(ok, 20);
+  EXPECT_EQ(limited, 20);
+  EXPECT_NE(last.find("Retry-After: "), std::string::npos) << last;
+}
+
+TEST(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
+  ServerProcess server(TestDir());
+  Connection inFlight(server.Port());
+  std::string request = Request("POST", "/v1/auth/device", kSignIn);
+  inFlight.Send(request.substr(0, request.size() - 10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  server.Terminate();
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  inFlight.Send(request.substr(request.size() - 10));
+  std::string response = inFlight.ReadAll();
+  EXPECT_EQ(StatusOf(response), 200) << response;
+  EXPECT_NE(response.find("Connection: close"), std::string::npos);
+  EXPECT_EQ(server.Stop(), 0);
+  EXPECT_FALSE(Connection(server.Port()).Connected());
+}
+
+TEST(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
+  fs::path dir = TestDir();
+  json tokens;
+  {
+    ServerProcess server(dir);
+    tokens =
+        json::parse(BodyOf(Exchange(server.Port(), Request("POST", "/v1/auth/device", kSignIn))));
+    std::string put = Request("PUT", "/v1/slots/CWSave/data", "the profile",
+                              "Authorization: Bearer " + tokens["access_token"].get<std::string>() +
+                                  "\r\nX-Played-Time-Ms: 1000\r\n");
+    ASSERT_EQ(StatusOf(Exchange(server.Port(), put)), 201);
+    EXPECT_EQ(server.Stop(), 0);
+  }
+  ServerProcess again(dir);
+  std::string auth = "Authorization: Bearer " + tokens["access_token"].get<std::string>() + "\r\n";
+  std::string data = Exchange(again.Port(), Request("GET", "/v1/slots/CWSave/data", "", auth));
+  EXPECT_EQ(BodyOf(data), "the profile");
+  std::string refresh = json{{"refresh_token", tokens["refresh_token"]}}.dump();
+  EXPECT_EQ(StatusOf(Exchange(again.Port(), Request("POST", "/v1/auth/refresh", refresh))), 200);
+  again.Stop();
+
+  std::string log = again.Log();
+  EXPECT_NE(log.find("PUT /v1/slots/{name}/data 201"), std::string::npos) << log;
+  EXPECT_NE(log.find("account=1"), std::string::npos);
+  for (const std::string& secret :
+       {tokens["access_token"].get<std::string>(), tokens["refresh_token"].get<std::string>(),
+        std::string(44, 'k')}) {
+    EXPECT_EQ(log.find(secret), std::string::npos) << "a secret reached the log";
+  }
+}
+
+TEST(ServerProcessTest, CommandLineMistakesAreNamed) {
+  struct Case {
+    std::vector<std::string> args;
+    const char* says;
+  };
+  const Case cases[] = {
+      {{"--listen", "127.0.0.1:0"}, "--store sqlite:PATH is needed"},
+      {{"--store", "postgres:x", "--listen", "127.0.0.1:0"}, "--store needs sqlite:PATH"},
+      {{"--store", "sqlite:/tmp/x", "--listen", "nowhere"}, "--listen needs ADDRESS:PORT"},
+      {{"--store", "sqlite:/tmp/x", "--listen", "127.0.0.1:0", "--rate-address", "-1"},
+       "--rate-address needs"},
+      {{"--bogus"}, "unknown option"},
+  };
+  for (const Case& c : cases) {
+    std::string command = std::string(ROADGUNNER_SERVER_EXE);
+    for (const auto& a : c.args) command += " '" + a + "'";
+    command += " 2>&1";
+    FILE* p = popen(command.c_str(), "r");
+    std::string out;
+    char buf[512];
+    while (fgets(buf, sizeof buf, p)) out += buf;
+    int status = pclose(p);
+    EXPECT_EQ(WEXITSTATUS(status), 2) << command;
+    EXPECT_NE(out.find(c.says), std::string::npos) << command << ": " << out;
+  }
+}
+
+}  // namespace
