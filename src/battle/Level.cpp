@@ -14,14 +14,15 @@
 #include "Time.h"
 #include "Trace.h"
 #include "battle/CombatFormulas.h"
+#include "profile/GameModes.h"
 #include "profile/ProfileKeys.h"
 #include "profile/UnlockedLevels.h"
 #include "services/Admob.h"
+#include "services/AudioPanel.h"
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 
 namespace {
-constexpr int kExtreme = 3;
 
 std::string Seconds(double s) {
   char text[32];
@@ -82,7 +83,7 @@ void Level::OnStarted() {
   SetShown(PopUpAudio, false);
 
   ProfileStore& profile = GetProfile();
-  State.GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, kExtreme);
+  State.GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, GameModes::Extreme);
   State.WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, 10);
   State.StartGame = true;
   State.BossDead = false;
@@ -108,10 +109,10 @@ void Level::OnStarted() {
 
 std::string Level::BattleName() const {
   static constexpr const char* kModes[] = {"Easy", "Medium", "Hard", "Extreme"};
-  const std::string mode = State.GameMode >= 0 && State.GameMode <= kExtreme
+  const std::string mode = State.GameMode >= 0 && State.GameMode <= GameModes::Extreme
                                ? kModes[State.GameMode]
                                : std::to_string(State.GameMode);
-  return "mode " + mode + (State.GameMode == kExtreme ? ", wave " : ", level ") +
+  return "mode " + mode + (State.GameMode == GameModes::Extreme ? ", wave " : ", level ") +
          std::to_string(State.WaveNumber);
 }
 
@@ -163,7 +164,7 @@ int Level::ProfileValueInRange(const IntKey& key, int lo, int hi) {
 std::shared_ptr<Material> Level::SelectRoadMaterial() {
   SpriteRenderer* road = RoadRenderer.Get();
   std::shared_ptr<Material> now = road ? road->Material : nullptr;
-  if (State.GameMode != kExtreme) {
+  if (State.GameMode != GameModes::Extreme) {
     const int index = State.WaveNumber - 1;
     // Outside the ten levels there is no road of its own: keep the one laid.
     if (index < 0 || index >= static_cast<int>(RoadMaterials.size())) return now;
@@ -185,7 +186,7 @@ std::shared_ptr<Material> Level::SelectRoadMaterial() {
 int Level::BikesAllowedInPlay() {
   const int mode = ProfileKeys::GameMode.Get(GetProfile());
   const int w = State.WaveNumber;
-  if (mode == kExtreme) {
+  if (mode == GameModes::Extreme) {
     if (w < 3) return 2;
     if (w <= 4) return 3;
     if (w <= 6) return 4;
@@ -193,7 +194,7 @@ int Level::BikesAllowedInPlay() {
     if (w <= 10) return 6;
     return 6 + (w - 10) / 2;
   }
-  if (mode >= 0 && mode < kExtreme && w <= 10) {
+  if (mode >= 0 && mode < GameModes::Extreme && w <= 10) {
     if (w <= 4) return 2;
     if (w <= 8) return 3;
     return 4;
@@ -226,7 +227,7 @@ void Level::SummonBikes() {
   }
 
   if (BikesToSummon <= 0.0f && State.BikesInPlay <= 0.0f) {
-    if (State.GameMode == kExtreme && State.WaveNumber % 2 != 0) {
+    if (State.GameMode == GameModes::Extreme && State.WaveNumber % 2 != 0) {
       State.WaveNumber = Saturating::Add(State.WaveNumber, 1);
       NextWave();
     } else {
@@ -239,9 +240,10 @@ void Level::NextWave() {
   SetRoadMaterial(SelectRoadMaterial());
   State.BikesInPlay = 0.0f;
   // Wide, and held to an int's range: the count is shown and traced as one.
-  BikesToSummon = static_cast<float>(Saturating::Clamp(
-      State.GameMode == kExtreme ? int64_t{State.WaveNumber} * 10
-                                 : (int64_t{State.GameMode} + State.WaveNumber) * 10 + 50));
+  BikesToSummon = static_cast<float>(
+      Saturating::Clamp(State.GameMode == GameModes::Extreme
+                            ? int64_t{State.WaveNumber} * 10
+                            : (int64_t{State.GameMode} + State.WaveNumber) * 10 + 50));
   State.Interlude = true;
   State.InterludeNextWave = true;
   BikeWave = false;
@@ -379,7 +381,7 @@ void Level::PlayerDestroyed() {
   State.Interlude = true;
   GameOver = true;
   Outcome("game_over");
-  if (ProfileKeys::GameMode.Get(GetProfile()) == kExtreme) {
+  if (ProfileKeys::GameMode.Get(GetProfile()) == GameModes::Extreme) {
     if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
       services->ReportToLeaderboard(0, State.Score);
   }
@@ -387,9 +389,10 @@ void Level::PlayerDestroyed() {
 
 void Level::MarkLevelWon() {
   CheckAndSetUnlockedLevels("Load");
-  const int index = ProfileKeys::GameMode.Get(GetProfile()) * 10 + State.WaveNumber - 1;
+  const int index =
+      ::UnlockedLevels::Index(ProfileKeys::GameMode.Get(GetProfile()), State.WaveNumber);
   // Only the 31 flags exist; a level outside them has nothing to mark.
-  if (index >= 0 && index < static_cast<int>(UnlockedLevels.size())) {
+  if (index >= 0) {
     UnlockedLevels[static_cast<size_t>(index)] = 1;
     if (GetTrace().Enabled()) GetTrace().Emit("level_won", {{"index", index}});
   }
@@ -410,9 +413,9 @@ void Level::BossDestroyedStep() {
       ProfileKeys::Achievement.Set(profile, m + 2, 1);
       ReportAchievement(m + 1);
     }
-    if (m != kExtreme && ProfileKeys::UnlockedGameModes.Get(profile) <= m)
+    if (m != GameModes::Extreme && ProfileKeys::UnlockedGameModes.Get(profile) <= m)
       ProfileKeys::UnlockedGameModes.Set(profile, m + 1);
-    if (m == kExtreme) {
+    if (m == GameModes::Extreme) {
       State.WaveNumber = Saturating::Add(State.WaveNumber, 1);
       NextWave();
     } else {
@@ -421,7 +424,7 @@ void Level::BossDestroyedStep() {
       Victory = true;
       Outcome("victory");
     }
-  } else if (m == kExtreme) {
+  } else if (m == GameModes::Extreme) {
     State.WaveNumber = Saturating::Add(State.WaveNumber, 1);
     NextWave();
   } else {
@@ -508,26 +511,16 @@ void Level::PopUpAudioButton() {
 }
 
 void Level::MusicSliderFunction(float newvalue) {
-  ProfileKeys::MusicVolume.Set(GetProfile(), newvalue);
+  AudioPanel::SetMusicVolume(GetProfile(), newvalue);
 }
 
 void Level::EffectsSliderFunction(float newvalue) {
-  ProfileKeys::EffectsVolume.Set(GetProfile(), newvalue);
+  AudioPanel::SetEffectsVolume(GetProfile(), newvalue);
 }
 
-void Level::Music() {
-  const int on = ProfileKeys::Music.Get(GetProfile()) == 0 ? 1 : 0;
-  ProfileKeys::Music.Set(GetProfile(), on);
-  SetShown(MusicCheck, on == 1);
-  if (Slider* s = MusicSlider.Get()) s->Interactable = on == 1;
-}
+void Level::Music() { Panel().ToggleMusic(GetProfile()); }
 
-void Level::Effects() {
-  const int on = ProfileKeys::Effects.Get(GetProfile()) == 0 ? 1 : 0;
-  ProfileKeys::Effects.Set(GetProfile(), on);
-  SetShown(EffectsCheck, on == 1);
-  if (Slider* s = EffectsSlider.Get()) s->Interactable = on == 1;
-}
+void Level::Effects() { Panel().ToggleEffects(GetProfile()); }
 
 void Level::PopUp6ButtonYes() {
   GetLog().Info("battle: left by the player, " + BattleName() + ", score " +

@@ -15,6 +15,7 @@
 #include "Text.h"
 #include "battle/BattleState.h"
 #include "profile/ProfileKeys.h"
+#include "services/AudioPanel.h"
 
 /// The battle's director. It owns the battle's shared state, which the other battle scripts
 /// find through their scene, and sets it up when the battle starts.
@@ -52,6 +53,7 @@ class Level : public SceneScript {
   ComponentRef<Slider> EffectsSlider;
   ObjectRef MusicCheck;
   ObjectRef EffectsCheck;
+  AudioPanel Panel() const { return {MusicCheck, MusicSlider, EffectsCheck, EffectsSlider}; }
   ComponentRef<Text> GemsText;
   ComponentRef<Text> CurrencyText;
   ComponentRef<Text> ScoreText;

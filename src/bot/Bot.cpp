@@ -15,13 +15,13 @@
 #include "World.h"
 #include "battle/BattleState.h"
 #include "battle/CombatFormulas.h"
+#include "profile/GameModes.h"
 #include "profile/ProfileKeys.h"
 
 namespace {
 
 constexpr int kGarageScene = 1;
 constexpr int kBattleScene = 2;
-constexpr int kExtreme = 3;
 // Real seconds between presses in a window, so that a watcher can follow.
 constexpr double kWindowPressPause = 0.45;
 // Seconds in the garage (or between scenes) without a battle before the bot gives up.
@@ -155,7 +155,7 @@ void Bot::Watch(Engine& engine) {
   }
   // The battle scene has gone: won, or lost (the only other way out, quitting, ends the run).
   inBattle_ = false;
-  victory_ = mode_ != kExtreme && levelWon_;
+  victory_ = mode_ != GameModes::Extreme && levelWon_;
   const auto won = BotGarage::WonLevels(profile);
   log_.BattleEnded(mode_, level_, victory_, wave_, score_,
                    std::accumulate(won.begin(), won.end(), 0));

@@ -7,11 +7,12 @@
 #include "ProfileStore.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
+#include "profile/GameModes.h"
 #include "profile/ProfileKeys.h"
+#include "profile/UnlockedLevels.h"
 
 namespace {
 
-constexpr int kExtreme = 3;
 constexpr int kStatLimit = 50;
 const char* const kPages[] = {"CarPage",    "ShopPage",   "OptionsPage",
                               "ArmoryPage", "BoostsPage", "LevelSelectPage"};
@@ -72,34 +73,17 @@ int StatRoom(const ProfileStore& profile) {
   return room - ProfileKeys::StatsToSpend.Get(profile);
 }
 
-bool Open(const std::array<int, 31>& won, int mode, int index) {
-  const int before = mode * 10 + index - 1;
-  return (mode == 0 && index == 0) || (before >= 0 && before < 31 && won[before] == 1);
-}
-
 }  // namespace
 
 std::array<int, 31> BotGarage::WonLevels(const ProfileStore& profile) {
-  std::array<int, 31> won{};
-  const std::string text = ProfileKeys::UnlockedLevels.Get(profile);
-  std::string_view rest = text;
-  for (size_t i = 0; i < won.size(); ++i) {
-    const size_t bar = rest.find('|');
-    const std::string_view piece = rest.substr(0, bar);
-    int v = 0;
-    auto [ptr, ec] = std::from_chars(piece.data(), piece.data() + piece.size(), v);
-    won[i] = ec == std::errc() && ptr == piece.data() + piece.size() ? v : 0;
-    if (bar == std::string_view::npos) break;
-    rest.remove_prefix(bar + 1);
-  }
-  return won;
+  return UnlockedLevels::Parse(ProfileKeys::UnlockedLevels.Get(profile));
 }
 
 std::pair<int, int> BotGarage::Frontier(const std::array<int, 31>& won) {
-  if (won[29] == 1) return {kExtreme, 1};
+  if (UnlockedLevels::IsExtremeOpen(won)) return {GameModes::Extreme, 1};
   for (int m = 2; m >= 0; --m)
     for (int i = 9; i >= 0; --i)
-      if (Open(won, m, i)) return {m, i + 1};
+      if (UnlockedLevels::IsOpen(won, m, i + 1)) return {m, i + 1};
   return {0, 1};
 }
 
@@ -108,12 +92,13 @@ bool BotGarage::Strike(const ProfileStore& profile) {
   const bool fronts =
       ProfileKeys::Gun.Get(profile, 2) == 1 && ProfileKeys::Gun.Get(profile, 3) == 1;
   // The front guns come first: they are for every battle to come.
-  return mode >= 1 && mode < kExtreme && fronts && ProfileKeys::Gems.Get(profile) >= kStrikeGems;
+  return mode >= 1 && mode < GameModes::Extreme && fronts &&
+         ProfileKeys::Gems.Get(profile) >= kStrikeGems;
 }
 
 std::pair<int, int> BotGarage::Target(const ProfileStore& profile) const {
   const auto [mode, level] = Frontier(WonLevels(profile));
-  if (mode == kExtreme || Strike(profile) || frontierLosses_ < kTriesUnboosted ||
+  if (mode == GameModes::Extreme || Strike(profile) || frontierLosses_ < kTriesUnboosted ||
       (mode == 0 && level == 1))
     return {mode, level};
   // The frontier lost too often without boosts: a won level earns the gems for a boosted
@@ -138,7 +123,7 @@ std::pair<int, int> BotGarage::Target(const ProfileStore& profile) const {
 
 void BotGarage::BattleEnded(int mode, int level, bool victory, int gems, int currency) {
   const std::pair<int, int> played{mode, level};
-  if (played != frontier_ && mode < kExtreme) {
+  if (played != frontier_ && mode < GameModes::Extreme) {
     Earnings& e = earned_[static_cast<size_t>(mode * 10 + level - 1)];
     ++e.Battles;
     e.Worth += gems + currency * (20.0 / 2500.0);
@@ -249,8 +234,8 @@ std::string BotGarage::Start(const SceneManager& scenes, const ProfileStore& pro
   const std::string levels = kPagesPath + "LevelSelectPage/";
   if (shownMode < mode) return levels + "NextMode";
   if (shownMode > mode) return levels + "PreviousMode";
-  return levels + (mode == kExtreme ? std::string("Levels/Extreme/Button")
-                                    : "Levels/Level" + std::to_string(level) + "/Button");
+  return levels + (mode == GameModes::Extreme ? std::string("Levels/Extreme/Button")
+                                              : "Levels/Level" + std::to_string(level) + "/Button");
 }
 
 std::string BotGarage::Next(const SceneManager& scenes, const ProfileStore& profile) {

@@ -3,9 +3,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "profile/GameModes.h"
+
 namespace {
 
-constexpr int kExtreme = 3;
 const char* const kModes[] = {"Easy", "Medium", "Hard", "Extreme"};
 
 std::string Plural(int n, const char* one, const char* many) {
@@ -15,15 +16,16 @@ std::string Plural(int n, const char* one, const char* many) {
 }  // namespace
 
 std::string CampaignLog::LevelName(int mode, int level) {
-  if (mode < 0 || mode > kExtreme)
+  if (mode < 0 || mode > GameModes::Extreme)
     return "mode " + std::to_string(mode) + " level " + std::to_string(level);
-  return mode == kExtreme ? "Extreme" : std::string(kModes[mode]) + " " + std::to_string(level);
+  return mode == GameModes::Extreme ? "Extreme"
+                                    : std::string(kModes[mode]) + " " + std::to_string(level);
 }
 
 void CampaignLog::BattleEnded(int mode, int level, bool victory, int wave, int score,
                               int wonLevels) {
   ++battles_;
-  if (mode == kExtreme) level = 1;
+  if (mode == GameModes::Extreme) level = 1;
   Level& l = levels_[{mode, level}];
   ++l.Battles;
   if (victory) {
@@ -37,7 +39,7 @@ void CampaignLog::BattleEnded(int mode, int level, bool victory, int wave, int s
     ++gameOvers_;
     ++l.GameOvers;
   }
-  if (mode == kExtreme) {
+  if (mode == GameModes::Extreme) {
     extremeWave_ = std::max(extremeWave_, wave);
     extremeScore_ = std::max(extremeScore_, score);
   }

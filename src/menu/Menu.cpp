@@ -7,6 +7,7 @@
 #include "Trace.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
+#include "services/AudioPanel.h"
 #include "services/GPServices.h"
 
 using namespace menu_widgets;
@@ -228,26 +229,16 @@ void Menu::PopUpButton1() { HidePopUp(); }
 void Menu::PopUpButton2() { HidePopUp(); }
 
 void Menu::MusicSliderFunction(float newvalue) {
-  ProfileKeys::MusicVolume.Set(GetProfile(), newvalue);
+  AudioPanel::SetMusicVolume(GetProfile(), newvalue);
 }
 
 void Menu::EffectsSliderFunction(float newvalue) {
-  ProfileKeys::EffectsVolume.Set(GetProfile(), newvalue);
+  AudioPanel::SetEffectsVolume(GetProfile(), newvalue);
 }
 
-void Menu::Music() {
-  const bool on = ProfileKeys::Music.Get(GetProfile()) == 0;
-  ProfileKeys::Music.Set(GetProfile(), on ? 1 : 0);
-  SetShown(MusicCheck, on);
-  if (Slider* s = MusicSlider.Get()) s->Interactable = on;
-}
+void Menu::Music() { Panel().ToggleMusic(GetProfile()); }
 
-void Menu::Effects() {
-  const bool on = ProfileKeys::Effects.Get(GetProfile()) == 0;
-  ProfileKeys::Effects.Set(GetProfile(), on ? 1 : 0);
-  SetShown(EffectsCheck, on);
-  if (Slider* s = EffectsSlider.Get()) s->Interactable = on;
-}
+void Menu::Effects() { Panel().ToggleEffects(GetProfile()); }
 
 void Menu::AchievementsButton() {
   if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())

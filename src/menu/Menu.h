@@ -12,6 +12,7 @@
 #include "Text.h"
 #include "TimeSpan.h"
 #include "profile/ProfileKeys.h"
+#include "services/AudioPanel.h"
 
 /// The garage (scene 1). It keeps no game state of its own: every frame it redraws the top bar
 /// and the page that shows from the profile, and every button writes the profile at once.
@@ -121,6 +122,7 @@ class Menu : public SceneScript {
   ComponentRef<Slider> EffectsSlider;
   ObjectRef MusicCheck;
   ObjectRef EffectsCheck;
+  AudioPanel Panel() const { return {MusicCheck, MusicSlider, EffectsCheck, EffectsSlider}; }
   ObjectRef RateGameObject;
 
   // Car and stats.

@@ -7,6 +7,7 @@
 #include "Trace.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
+#include "profile/GameModes.h"
 #include "profile/ProfileKeys.h"
 #include "profile/UnlockedLevels.h"
 #include "services/LoadingScreenManager.h"
@@ -15,7 +16,6 @@ using namespace menu_widgets;
 
 namespace {
 
-constexpr int kExtreme = 3;
 constexpr int kBattleScene = 2;
 const char* const kModeTitles[] = {"Easy", "Medium", "Hard", "Extreme"};
 const IntKey kBoostKeys[] = {ProfileKeys::BoostSpeed, ProfileKeys::BoostPower,
@@ -67,9 +67,9 @@ bool Menu::IsSpecialLevel(int mode, int level) const {
 void Menu::LoadLevelSelect() {
   ProfileStore& profile = GetProfile();
   int mode = ProfileKeys::GameMode.Get(profile);
-  if (mode < 0 || mode > kExtreme) {
+  if (mode < 0 || mode > GameModes::Extreme) {
     // Not a state the game reaches; a damaged profile. Show the nearest mode.
-    const int fixed = mode < 0 ? 0 : kExtreme;
+    const int fixed = mode < 0 ? 0 : GameModes::Extreme;
     GetLog().Error("CW: Menu: \"GameMode\" " + std::to_string(mode) + " is out of range; set to " +
                    std::to_string(fixed));
     ProfileKeys::GameMode.Set(profile, fixed);
@@ -84,11 +84,11 @@ void Menu::LoadLevelSelect() {
   }
   if (const auto* title = At(LevelSelectTextItems, 0)) SetText(*title, kModeTitles[mode]);
   ShowModeArrows(mode);
-  LevelSelectDisplay(mode == kExtreme);
+  LevelSelectDisplay(mode == GameModes::Extreme);
 }
 
 void Menu::ShowModeArrows(int mode) {
-  SetShown(Get(At(ModeDirectionButtons, 1)), mode != kExtreme);
+  SetShown(Get(At(ModeDirectionButtons, 1)), mode != GameModes::Extreme);
   SetShown(Get(At(ModeDirectionButtons, 0)), mode != 0);
 }
 
@@ -99,11 +99,7 @@ void Menu::SetLevelLockCovers() {
     SceneObject* cover = Get(At(LevelLockCovers, i));
     SceneObject* marker =
         cover && cover->Parent() ? cover->Parent()->FindChild("DailyRewardImage") : nullptr;
-    const int before = m * 10 + i - 1;
-    const bool open =
-        (m == 0 && i == 0) || (before >= 0 && before < static_cast<int>(UnlockedLevels.size()) &&
-                               UnlockedLevels[static_cast<size_t>(before)] == 1);
-    SetShown(cover, !open);
+    SetShown(cover, !::UnlockedLevels::IsOpen(UnlockedLevels, m, i + 1));
     SetShown(marker, IsSpecialLevel(m, i + 1));
   }
 }
@@ -111,12 +107,14 @@ void Menu::SetLevelLockCovers() {
 void Menu::LevelSelectDisplay(bool extreme) {
   for (int i = 0; i < 10; ++i) SetShown(Get(At(LevelButtonObjects, i)), !extreme);
   SetShown(Get(At(LevelButtonObjects, 10)), extreme);
-  if (extreme) SetShown(Get(At(LevelLockCovers, 10)), UnlockedLevels[29] != 1);
+  if (extreme)
+    SetShown(Get(At(LevelLockCovers, 10)), !::UnlockedLevels::IsExtremeOpen(UnlockedLevels));
 }
 
 void Menu::ModeSelectButtons(bool direction) {
   const int mode = ProfileKeys::GameMode.Get(GetProfile()) + (direction ? 1 : -1);
-  if (mode < 0 || mode > kExtreme) return;  // the arrow that would leave the range is hidden
+  if (mode < 0 || mode > GameModes::Extreme)
+    return;  // the arrow that would leave the range is hidden
   ProfileKeys::GameMode.Set(GetProfile(), mode);
   ShowModeArrows(mode);
   LoadLevelSelect();
