@@ -1,5 +1,7 @@
 #include "enemies/ProjectileEnemy.h"
 
+#include <cstddef>
+
 #include "Log.h"
 #include "ProfileStore.h"
 #include "SceneObject.h"
@@ -8,6 +10,11 @@
 #include "battle/CombatFormulas.h"
 #include "enemies/ShotField.h"
 #include "profile/ProfileKeys.h"
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(ProjectileEnemy, ExplosionProjectileNormalRed) <= ProjectileEnemy::HotBytes);
+#pragma GCC diagnostic pop
 
 void ProjectileEnemy::Describe(ScriptClassBuilder<ProjectileEnemy>& c) {
   c.Field("ExplosionProjectileNormalRed", &ProjectileEnemy::ExplosionProjectileNormalRed)

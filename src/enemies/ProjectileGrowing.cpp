@@ -1,14 +1,12 @@
 #include "enemies/ProjectileGrowing.h"
 
-#include <cstddef>
-
+#include "Prefetch.h"
 #include "SceneObject.h"
 #include "Time.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(ProjectileGrowing, Explosion) <= 64);
-#pragma GCC diagnostic pop
+// One line in all: with no HotBytes the hook pass reads the whole script, so a field past the
+// line would bring a second line in for every shot.
+static_assert(sizeof(ProjectileGrowing) <= kCacheLine);
 
 void ProjectileGrowing::Describe(ScriptClassBuilder<ProjectileGrowing>& c) {
   c.Field("Explosion", &ProjectileGrowing::Explosion);

@@ -1,13 +1,11 @@
 #include "enemies/ProjectilePenetrating.h"
 
-#include <cstddef>
-
+#include "Prefetch.h"
 #include "SceneObject.h"
 
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Winvalid-offsetof"
-static_assert(offsetof(ProjectilePenetrating, Explosion) <= 64);
-#pragma GCC diagnostic pop
+// One line in all: with no HotBytes the hook pass reads the whole script, so a field past the
+// line would bring a second line in for every shot.
+static_assert(sizeof(ProjectilePenetrating) <= kCacheLine);
 
 void ProjectilePenetrating::Describe(ScriptClassBuilder<ProjectilePenetrating>& c) {
   c.Field("Explosion", &ProjectilePenetrating::Explosion);

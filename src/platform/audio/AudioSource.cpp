@@ -1,6 +1,9 @@
 #include "AudioSource.h"
 
+#include <cstddef>
+
 #include "EngineContext.h"
+#include "Prefetch.h"
 #include "SceneObject.h"
 #include "World.h"
 
@@ -41,7 +44,13 @@ void AudioSource::UnPause() {
   List();
 }
 
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 void AudioSource::Advance(float seconds) {
+  static_assert(offsetof(AudioSource, playing_) == offsetof(Component, Enabled) + 1 &&
+                    offsetof(AudioSource, playCount_) + sizeof(playCount_) <= kCacheLine,
+                "the state the audio pass reads fills the padding after the component's fields, "
+                "in the first line");
   if (!playing_) return;
   position_ += seconds;
   if (Clip.Length <= 0.0f) return;
@@ -51,6 +60,8 @@ void AudioSource::Advance(float seconds) {
     Stop();
   }
 }
+
+#pragma GCC diagnostic pop
 
 void AudioSource::OnInstantiated() {
   // A copy starts outside the list, whatever its original was in.

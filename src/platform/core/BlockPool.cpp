@@ -20,7 +20,10 @@
 namespace {
 // 16 and 32 bytes, then whole cache lines: a block larger than half a line never straddles one
 // more line than it must, since a pass pays for every line a block touches.
-constexpr size_t kLine = 64;
+constexpr size_t kLine = kCacheLine;
+// Runs start on whole lines in a slab, and each block of a class on a multiple of its size.
+static_assert(BlockPool::kSlabBytes % BlockPool::kRunBytes == 0 &&
+              BlockPool::kRunBytes % kLine == 0);
 constexpr size_t ClassOf(size_t size) {
   return size <= 32 ? (size <= 16 ? 0 : 1) : 1 + (size + kLine - 1) / kLine;
 }

@@ -5,8 +5,23 @@
 #include "Prefetch.h"
 #include "World.h"
 
+// The compilers lay the fields out in order; offsetof on a class with a base and references is
+// theirs to answer, and they do.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
 SceneObject::SceneObject(World& world, ObjectHandle handle, uint64_t serial, int sceneId)
-    : world_(world), handle_(handle), serial_(serial), sceneId_(sceneId) {}
+    : world_(world), handle_(handle), serial_(serial), sceneId_(sceneId) {
+  static_assert(sizeof(SceneObject) > kCacheLine / 2, "the pool gives the object whole lines");
+  static_assert(offsetof(SceneObject, Layer) + sizeof(Layer) <= kCacheLine &&
+                    offsetof(SceneObject, handle_) + sizeof(handle_) <= kCacheLine,
+                "what every pass and a handle read (the transform, Layer, shown and destroyed, "
+                "the world, the parent, the handle) lies in the object's first line");
+  static_assert(offsetof(SceneObject, components_) >= kCacheLine &&
+                    offsetof(SceneObject, listed_) + sizeof(listed_) <= 2 * kCacheLine,
+                "what destroying and freeing read (components, children, list counts) lies in "
+                "the second line");
+}
+#pragma GCC diagnostic pop
 
 void SceneObject::SetTag(std::string tag) {
   if (tag == tag_) return;
@@ -66,7 +81,7 @@ Component& SceneObject::AddComponent(std::unique_ptr<Component> component) {
 
 void SceneObject::PrefetchWhole() const {
   const auto* at = reinterpret_cast<const char*>(this);
-  for (size_t line = 0; line < sizeof(SceneObject); line += 64) Prefetch(at + line);
+  for (size_t line = 0; line < sizeof(SceneObject); line += kCacheLine) Prefetch(at + line);
 }
 
 void SceneObject::PrefetchComponentArray() const { Prefetch(components_.data()); }

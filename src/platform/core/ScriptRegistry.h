@@ -20,9 +20,10 @@ class ScriptRegistry {
     c->HasOnFrame = !std::is_same_v<decltype(&T::OnFrame), decltype(&SceneScript::OnFrame)>;
     c->HasOnFixedStep =
         !std::is_same_v<decltype(&T::OnFixedStep), decltype(&SceneScript::OnFixedStep)>;
-    if constexpr (requires { T::HotBytes; })
+    if constexpr (requires { T::HotBytes; }) {
+      static_assert(T::HotBytes <= sizeof(T), "HotBytes is a share of the instance");
       c->HotBytes = T::HotBytes;
-    else
+    } else
       c->HotBytes = sizeof(T);
     ScriptClassBuilder<T> builder(*c);
     T::Describe(builder);

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 #include "Assets.h"
 #include "Color.h"
 #include "Component.h"
+#include "Prefetch.h"
 
 /// Draws a sprite, or the material's repeating texture when it has one, centred on the object.
 class SpriteRenderer final : public CopyableComponent<SpriteRenderer> {
@@ -20,3 +22,9 @@ class SpriteRenderer final : public CopyableComponent<SpriteRenderer> {
   /// Draw order among sprites of equal depth; larger is drawn later.
   int SortingOrder = 0;
 };
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Winvalid-offsetof"
+static_assert(offsetof(SpriteRenderer, Material) + sizeof(SpriteRenderer::Material) <= kCacheLine,
+              "destroying a renderer reads its material: it stays in the first line");
+#pragma GCC diagnostic pop

@@ -153,9 +153,8 @@ void World::ExpireDelayed(double gameTime) {
   }
   std::sort(due_.begin(), due_.end(),
             [](const Delayed& a, const Delayed& b) { return a.Order < b.Order; });
-  // What comes due went cold a second ago: each one's slot is asked for eight ahead and its
-  // object four ahead.
-  constexpr size_t kAhead = 4;
+  // What comes due went cold a second ago: each one's slot and object are asked for ahead.
+  constexpr size_t kAhead = kAheadDue;
   for (size_t i = 0; i < due_.size(); ++i) {
     if (i + 2 * kAhead < due_.size()) {
       const uint32_t slot = due_[i + 2 * kAhead].Object.Handle().Slot;
@@ -164,7 +163,7 @@ void World::ExpireDelayed(double gameTime) {
     if (i + kAhead < due_.size())
       if (const SceneObject* ahead = due_[i + kAhead].Object.Get()) {
         Prefetch(ahead);
-        Prefetch(reinterpret_cast<const char*>(ahead) + 64);
+        Prefetch(reinterpret_cast<const char*>(ahead) + kCacheLine);
       }
     if (SceneObject* o = due_[i].Object.Get()) Mark(*o);
   }
@@ -177,7 +176,7 @@ void World::FreeDestroyed() {
   gone_.resize((slots_.size() + 63) / 64);
   // Before the lists are swept, which would push the objects' lines out again: what unhooks
   // each object from its tag and its parent, with the next ones' head and tag asked for ahead.
-  constexpr size_t kTagAhead = 6;
+  constexpr size_t kTagAhead = kAheadUnhook;
   for (size_t i = 0; i < doomed.size(); ++i) {
     if (i + kTagAhead < doomed.size()) {
       Prefetch(doomed[i + kTagAhead]);
@@ -204,7 +203,7 @@ void World::FreeDestroyed() {
   // Children first, so no destructor sees a freed parent. Each object's components are asked
   // for a few objects ahead of their destruction, in three steps: the list, its buffer (a heap
   // block of its own), the components.
-  constexpr size_t kAhead = 4;
+  constexpr size_t kAhead = kAheadFree;
   for (size_t i = doomed.size(); i-- > 0;) {
     if (i >= 3 * kAhead) Prefetch(&doomed[i - 3 * kAhead]->components_);
     if (i >= 2 * kAhead) Prefetch(doomed[i - 2 * kAhead]->components_.data());

@@ -22,9 +22,8 @@ namespace {
 // The passes visit components in creation order, which is not their order in memory: each asks
 // for the component 2 * Ahead places ahead and for the object of the one Ahead places ahead
 // (whose component has arrived by then), so the wait for memory overlaps the work. Passes that
-// do little for each item look further ahead. The list may grow, and move, during a pass, so it
-// is read afresh each time.
-constexpr size_t kHookAhead = 16, kBodyAhead = 24, kColliderAhead = 16;
+// do little for each item look further ahead (Prefetch.h). The list may grow, and move, during a
+// pass, so it is read afresh each time.
 template <size_t Ahead, class T>
 void FetchAhead(const std::vector<T*>& list, size_t i) {
   if (i + 2 * Ahead >= list.size()) return;
@@ -35,7 +34,8 @@ void FetchAhead(const std::vector<T*>& list, size_t i) {
   if constexpr (std::is_same_v<T, SceneScript>) {
     const auto* script = reinterpret_cast<const char*>(items[i + Ahead]);
     const ScriptClass* c = items[i + Ahead]->Class();
-    if (c && (reinterpret_cast<uintptr_t>(script) & 63) + c->HotBytes > 64) Prefetch(script + 64);
+    if (c && reinterpret_cast<uintptr_t>(script) % kCacheLine + c->HotBytes > kCacheLine)
+      Prefetch(script + kCacheLine);
   }
   // The object's head line, which every pass reads.
   Prefetch(&items[i + Ahead]->Object());
@@ -162,7 +162,7 @@ void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript
   // Scripts created during the pass have not started; they join on a later frame. The list may
   // grow meanwhile, so it is indexed afresh each time.
   for (size_t i = 0, n = scripts.size(); i < n; ++i) {
-    FetchAhead<kHookAhead>(scripts, i);
+    FetchAhead<kAheadHooks>(scripts, i);
     SceneScript* s = scripts[i];
     if (!s->started_ || !s->Enabled) continue;
     SceneObject& o = s->Object();
@@ -174,9 +174,8 @@ void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript
 void Engine::RunStarts() {
   auto& pending = world_.PendingStarts();
   // Scripts created by an OnStarted are started in the same pass. Most are of effects that a
-  // hit made a frame ago, gone cold since: each one's script is asked for eight ahead and its
-  // object four ahead.
-  constexpr size_t kAhead = 4;
+  // hit made a frame ago, gone cold since: each one's script and object are asked for ahead.
+  constexpr size_t kAhead = kAheadStarts;
   for (size_t i = 0; i < pending.size(); ++i) {
     if (i + 2 * kAhead < pending.size() && pending[i + 2 * kAhead].Script)
       Prefetch(pending[i + 2 * kAhead].Script);
@@ -211,7 +210,7 @@ void Engine::RunFixedStep() {
 void Engine::StepBodies(float dt) {
   const auto& bodies = world_.Tracked<Body2D>();
   for (size_t i = 0; i < bodies.size(); ++i) {
-    FetchAhead<kBodyAhead>(bodies, i);
+    FetchAhead<kAheadBodies>(bodies, i);
     Body2D* b = bodies[i];
     SceneObject& o = b->Object();
     if (!b->Enabled || o.IsDestroyed() || !o.ActiveInHierarchy()) continue;
@@ -230,7 +229,7 @@ void Engine::StepTriggers() {
   // that the rest of this pass reads.
   const auto& serials = world_.TrackedSerials<Collider2D>();
   for (size_t i = 0; i < colliders.size(); ++i) {
-    FetchAhead<kColliderAhead>(colliders, i);
+    FetchAhead<kAheadColliders>(colliders, i);
     Collider2D* c = colliders[i];
     SceneObject& o = c->Object();
     if (!c->Enabled || o.IsDestroyed() || !o.AllScriptsStarted() || !o.ActiveInHierarchy())
@@ -285,9 +284,9 @@ void Engine::StepTriggers() {
   contactPairs_.clear();
   for (auto [a, b] : triggers_.BeganAt()) contactPairs_.emplace_back(owner(a), owner(b));
   // A hit reaches objects that the frame has left cold (a shot is last read by the proxies
-  // pass): their lines are asked for three pairs ahead, their component arrays two and their
-  // scripts one, so that the waits overlap the handlers' work.
-  auto ask = [&](size_t k, int stage) {
+  // pass): their lines are asked for kAheadContacts pairs ahead, their component arrays one pair
+  // later and their scripts one later still, so that the waits overlap the handlers' work.
+  auto ask = [&](size_t k, size_t stage) {
     if (k >= contactPairs_.size()) return;
     for (const ObjectRef* r : {&contactPairs_[k].first, &contactPairs_[k].second}) {
       const SceneObject* o = r->Get();
@@ -300,10 +299,11 @@ void Engine::StepTriggers() {
         o->PrefetchScripts();
     }
   };
-  for (size_t k = 0; k < 3; ++k)
-    for (int stage = 0; stage < 3 - static_cast<int>(k); ++stage) ask(k, stage);
+  static_assert(kAheadContacts >= 3, "each of the three stages asks for a pair still ahead");
+  for (size_t k = 0; k < kAheadContacts; ++k)
+    for (size_t stage = 0; stage < 3 && stage < kAheadContacts - k; ++stage) ask(k, stage);
   for (size_t k = 0; k < contactPairs_.size(); ++k) {
-    for (int stage = 0; stage < 3; ++stage) ask(k + 3 - static_cast<size_t>(stage), stage);
+    for (size_t stage = 0; stage < 3; ++stage) ask(k + kAheadContacts - stage, stage);
     const auto& [ra, rb] = contactPairs_[k];
     deliver(ra, rb);
     deliver(rb, ra);
