@@ -89,6 +89,8 @@ void Engine::SetTimeScale(float scale) {
   scale = std::max(0.0f, scale);
   if (scale == time_.TimeScale) return;
   time_.TimeScale = scale;
+  // A pause may be the last thing a player does before the phone kills the game.
+  if (scale == 0.0f) flushNow_ = true;
   if (trace_.Enabled()) trace_.Emit("time_scale", {{"value", scale}});
 }
 
@@ -143,7 +145,7 @@ void Engine::Frame(float unscaledDeltaSeconds) {
 
   world_.ExpireDelayed(time_.GameTime);
   FreeDestroyedNow();
-  profile_.Flush();
+  FlushProfile();
   input_.EndFrame();
 }
 
@@ -154,8 +156,18 @@ void Engine::CoveredFrame() {
   ui_.Update(world_, input_);
   if (frontEnd_) frontEnd_->Present(*this);
   FreeDestroyedNow();
-  profile_.Flush();
+  FlushProfile();
   input_.EndFrame();
+}
+
+void Engine::FlushProfile() {
+  if (flushNow_) {
+    flushNow_ = false;
+    profile_.Flush();
+  } else {
+    profile_.FlushDue(time_.UnscaledTime);
+  }
+  saveNotice_.Update(*this);
 }
 
 void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript::*hook)()) {

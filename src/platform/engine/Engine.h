@@ -14,6 +14,7 @@
 #include "Random.h"
 #include "RoutineRunner.h"
 #include "RunObjects.h"
+#include "SaveNotice.h"
 #include "SceneManager.h"
 #include "Template.h"
 #include "Time.h"
@@ -103,6 +104,8 @@ class Engine final : public EngineContext {
  private:
   /// A frame while a full-screen advertisement covers the game: the game waits behind it.
   void CoveredFrame();
+  /// The frame's profile writes to disk: at once after a pause began, else as they fall due.
+  void FlushProfile();
   void RunStarts();
   void RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript::*hook)());
   void RunFixedStep();
@@ -132,6 +135,8 @@ class Engine final : public EngineContext {
   UiEvents ui_;
   TriggerSystem triggers_;
   FrameStats frameStats_;
+  SaveNotice saveNotice_;
+  bool flushNow_ = false;
   FrontEnd* frontEnd_ = nullptr;
 
   std::vector<TriggerProxy> proxies_;

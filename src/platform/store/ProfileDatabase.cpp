@@ -14,6 +14,8 @@
 
 namespace {
 
+constexpr const char* kDiskFull = "the disk is full";
+
 // Opening may have to wait for another connection's recovery; a frame's flush should not.
 constexpr int kOpenBusyTimeoutMs = 2000;
 constexpr int kFlushBusyTimeoutMs = 100;
@@ -114,7 +116,7 @@ std::string Describe(const ProfileStore::Value& value) {
 std::string Reason(sqlite3* db, int code) {
   const int primary = code & 0xff;
   const int error = db ? sqlite3_system_errno(db) : 0;
-  if (primary == SQLITE_FULL || error == ENOSPC) return "the disk is full";
+  if (primary == SQLITE_FULL || error == ENOSPC) return kDiskFull;
   if (error == EROFS) return "the file system is read-only";
   if (error == EACCES || error == EPERM || primary == SQLITE_READONLY || primary == SQLITE_PERM)
     return "no permission to write there";
@@ -147,6 +149,11 @@ std::unique_ptr<ProfileDatabase> ProfileDatabase::Open(const std::filesystem::pa
   if (opened != SQLITE_OK) {
     throw std::runtime_error("Cannot open profile database " + file.string() + ": " +
                              Reason(raw, opened));
+  }
+  // SQLite falls back to reading a file it may not write; the whole session would then be lost.
+  if (sqlite3_db_readonly(raw, "main") == 1) {
+    throw std::runtime_error("Cannot write profile database " + file.string() +
+                             ": the file is read-only (no permission to write it)");
   }
   sqlite3_extended_result_codes(raw, 1);
   sqlite3_busy_timeout(raw, kOpenBusyTimeoutMs);
@@ -296,6 +303,11 @@ void ProfileDatabase::Initialise(bool isNew) {
   // The CHECK's three-item IN list makes SQLite build a temporary index for every row written,
   // tripling the cost of a flush; this connection only writes types from TypeName.
   exec("PRAGMA ignore_check_constraints=ON");
+  // A small disk must never fill up with the log alone: checkpoint often, keep little of it, and
+  // start every session with an empty one (a crashed session may have left a long one).
+  exec("PRAGMA wal_autocheckpoint=64");
+  exec("PRAGMA journal_size_limit=262144");
+  sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
   begin_ = Prepare("BEGIN IMMEDIATE");
   commit_ = Prepare("COMMIT");
   rollback_ = Prepare("ROLLBACK");
@@ -356,6 +368,17 @@ void ProfileDatabase::Repair(std::vector<std::string>& notes) {
 
 std::optional<std::string> ProfileDatabase::Write(const std::vector<RowRef>& rows) {
   if (rows.empty()) return std::nullopt;
+  std::optional<std::string> error = WriteOnce(rows);
+  if (!error || *error != kDiskFull) return error;
+  // The log's frames are copied into the database and the log cut to nothing, which frees its
+  // space; then once more.
+  if (sqlite3_wal_checkpoint_v2(db_.get(), nullptr, SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr) !=
+      SQLITE_OK)
+    return error;
+  return WriteOnce(rows);
+}
+
+std::optional<std::string> ProfileDatabase::WriteOnce(const std::vector<RowRef>& rows) {
   sqlite3* db = db_.get();
   const auto stepOnce = [](const Statement& statement) {
     const int code = sqlite3_step(statement.get());

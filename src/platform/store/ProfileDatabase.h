@@ -42,7 +42,7 @@ class ProfileDatabase {
   ~ProfileDatabase();
 
   /// Upserts the rows in one transaction. On failure nothing is written and SQLite's message is
-  /// returned.
+  /// returned. A full disk is met with a checkpoint that empties the log, and one more try.
   std::optional<std::string> Write(const std::vector<RowRef>& rows);
   int64_t TransactionCount() const { return transactions_; }
 
@@ -61,6 +61,7 @@ class ProfileDatabase {
   void Initialise(bool isNew);
   void Repair(std::vector<std::string>& notes);
   Statement Prepare(const char* sql) const;
+  std::optional<std::string> WriteOnce(const std::vector<RowRef>& rows);
   [[noreturn]] void Fail(int code, const std::string& what) const;
 
   std::filesystem::path file_;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
@@ -25,9 +26,23 @@ bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast
 bool Same(int32_t a, int32_t b) { return a == b; }
 bool Same(const std::string& a, const std::string& b) { return a == b; }
 
-std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
+// A key or value of any bytes in a message read as one whole line: a NUL would end it early.
+std::string OneLine(const std::string& text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += ' ';
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      line += escaped;
+    } else {
+      line += c;
+    }
+  }
+  return line;
 }
 
 }  // namespace
@@ -116,6 +131,7 @@ void ProfileStore::Put(const std::string& key, const T& value) {
       entry.Dirty = true;
       dirty_.push_back(&*it);
     }
+    if (db_ && !urgent_ && !deferred_.contains(it->first)) urgent_ = true;
   }
   if (observer_) observer_(it->first, static_cast<ValueType>(entry.Data.index()), entry.Data);
 }
@@ -140,6 +156,19 @@ void ProfileStore::Flush() {
   for (Node* node : dirty_) node->second.Dirty = false;
   dirty_.clear();
   lastFlushError_.clear();
+  urgent_ = false;
+  pendingSince_ = -1.0;
+}
+
+void ProfileStore::DeferKey(const std::string& key) { deferred_.insert(key); }
+
+void ProfileStore::FlushDue(double now) {
+  if (dirty_.empty()) return;
+  if (pendingSince_ < 0.0) pendingSince_ = now;
+  if (!urgent_ && now - pendingSince_ < kCommitInterval) return;
+  if (!lastFlushError_.empty() && now - lastTry_ < kRetryInterval) return;
+  lastTry_ = now;
+  Flush();
 }
 
 std::vector<std::string> ProfileStore::UnsavedKeys() const {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -54,6 +55,16 @@ class ProfileStore {
   /// On failure they stay pending for the next Flush, and `report` hears of each distinct error
   /// once.
   void Flush();
+  /// A change of `key` alone may wait up to kCommitInterval before it is written: a counter that
+  /// ticks every second would otherwise cost a commit a second, which grows the log and wears a
+  /// phone's flash. A change of any other key is written at the next FlushDue, with the waiting.
+  void DeferKey(const std::string& key);
+  /// Called at the end of every frame with the run's real time in seconds: flushes when a key
+  /// that must not wait changed, or when the oldest deferred change is kCommitInterval old.
+  /// After a failed flush the next try waits kRetryInterval.
+  void FlushDue(double now);
+  static constexpr double kCommitInterval = 10.0;
+  static constexpr double kRetryInterval = 1.0;
   /// The keys set since the last successful flush, sorted; empty when everything is on disk.
   std::vector<std::string> UnsavedKeys() const;
   /// Why the last flush failed, in plain words; empty after a successful one.
@@ -88,4 +99,8 @@ class ProfileStore {
   // Map nodes never move and keys are never erased, so these stay valid.
   std::vector<Node*> dirty_;
   std::string lastFlushError_;
+  std::unordered_set<std::string> deferred_;
+  bool urgent_ = false;         // a key that must not wait is among dirty_
+  double pendingSince_ = -1.0;  // when FlushDue first saw dirty_ non-empty; -1: not yet
+  double lastTry_ = -1.0e300;
 };

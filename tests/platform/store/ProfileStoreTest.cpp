@@ -339,6 +339,50 @@ TEST_F(ProfileStoreTest, FailedFlushKeepsTheChangesReportsOnceAndRetries) {
   EXPECT_EQ(OpenStore()->GetInt("coins"), 7);
 }
 
+// A counter that ticks every second costs a commit every kCommitInterval, not every tick; what
+// must not wait goes at the next frame's end and takes the waiting changes with it.
+TEST_F(ProfileStoreTest, DeferredKeysCommitAtABoundedRateAndTheRestAtOnce) {
+  auto store = OpenStore();
+  RawDatabase raw(file_);
+  store->DeferKey("played");
+  const auto onDisk = [&](const char* key) {
+    return raw.Scalar(std::string("SELECT value FROM profile WHERE key = '") + key + "'");
+  };
+  double now = 0.0;
+  int played = 0;
+  const auto seconds = [&](int n) {
+    for (int i = 0; i < n * 10; ++i, now += 0.1) {
+      if (i % 10 == 0) store->SetInt("played", ++played);
+      store->FlushDue(now);
+    }
+  };
+  seconds(600);
+  const int64_t ticks = store->TransactionCount();
+  EXPECT_GE(ticks, 600 / (ProfileStore::kCommitInterval + 1) - 1);
+  EXPECT_LE(ticks, 600 / ProfileStore::kCommitInterval + 1);
+  EXPECT_GE(std::stoi(onDisk("played")), played - ProfileStore::kCommitInterval);
+
+  // A purchase: on disk at the end of its frame, with the counter as it then was.
+  store->SetInt("coins", 80);
+  store->FlushDue(now);
+  EXPECT_EQ(store->TransactionCount(), ticks + 1);
+  EXPECT_EQ(onDisk("coins"), "80");
+  EXPECT_EQ(onDisk("played"), std::to_string(played));
+
+  // A flush that fails is tried again once a second, not every frame, and then goes through.
+  raw.Exec("BEGIN IMMEDIATE");
+  store->SetInt("coins", 60);
+  for (int i = 0; i < 5; ++i, now += 0.1) store->FlushDue(now);
+  EXPECT_FALSE(store->LastFlushError().empty());
+  raw.Exec("COMMIT");
+  store->FlushDue(now);
+  EXPECT_FALSE(store->LastFlushError().empty()) << "retried before a second had passed";
+  now += ProfileStore::kRetryInterval;
+  store->FlushDue(now);
+  EXPECT_TRUE(store->LastFlushError().empty());
+  EXPECT_EQ(onDisk("coins"), "60");
+}
+
 TEST_F(ProfileStoreTest, ObserverSeesEverySetWithItsTypeAndValue) {
   for (const bool onDisk : {false, true}) {
     SCOPED_TRACE(onDisk ? "file" : "memory");
@@ -501,6 +545,19 @@ TEST_F(ProfileStoreTest, OpenThrowsNamingThePathWhenNoFileCanBeMade) {
 }
 
 }  // namespace
+
+// A key's bytes reach the message whole: a NUL in it would cut the line short wherever it is
+// printed.
+TEST_F(ProfileStoreTest, AKeyWithUnprintableBytesIsNamedWholeInItsNote) {
+  OpenStore()->SetInt("ok", 1);
+  RawDatabase(file_).Exec("INSERT INTO profile VALUES (CAST(x'6100620a63' AS TEXT), 'int', 'x')");
+  reports_.clear();
+  OpenStore();
+  ASSERT_FALSE(reports_.empty());
+  EXPECT_EQ(reports_[0],
+            "Profile row 'a\\x00b c' cannot be read (type 'int' but a text value); "
+            "dropped it");
+}
 
 TEST_F(ProfileStoreTest, SingleBadRowsAreSalvagedAndTheOriginalIsKept) {
   struct Case {
