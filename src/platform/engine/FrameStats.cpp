@@ -14,12 +14,46 @@ double Percentile(std::vector<float> v, double q) {
   return v[k];
 }
 
+// From 0.1 us to 1000 s in steps of 0.5%: 4,617 bins.
+constexpr double kSmallest = 1e-7;
+constexpr double kStep = 1.005;
+const size_t kBinCount =
+    static_cast<size_t>(std::ceil(std::log(1e3 / kSmallest) / std::log(kStep))) + 1;
+
 std::string Milliseconds(double seconds) {
   char text[32];
   std::snprintf(text, sizeof text, seconds < 0.01 ? "%.2f ms" : "%.1f ms", seconds * 1000.0);
   return text;
 }
 }  // namespace
+
+void FrameStats::Bins::Add(float seconds) {
+  if (counts_.empty()) {
+    counts_.assign(kBinCount, 0);
+    smallest_.assign(kBinCount, 0.0f);
+  }
+  const double v = static_cast<double>(seconds);
+  const double at = v > kSmallest ? std::log(v / kSmallest) / std::log(kStep) : 0.0;
+  const size_t bin = std::min(kBinCount - 1, static_cast<size_t>(std::max(0.0, at)));
+  if (counts_[bin] == 0 || seconds < smallest_[bin]) smallest_[bin] = seconds;
+  ++counts_[bin];
+  ++count_;
+  sum_ += v;
+}
+
+double FrameStats::Bins::Percentile(double q) const {
+  if (count_ == 0) return 0.0;
+  const auto rank = std::clamp<int64_t>(
+      static_cast<int64_t>(std::ceil(q * static_cast<double>(count_))), 1, count_);
+  int64_t seen = 0;
+  for (size_t i = 0; i < counts_.size(); ++i) {
+    seen += counts_[i];
+    if (seen >= rank) return smallest_[i];
+  }
+  return smallest_.back();
+}
+
+void FrameStats::KeepWholeRun() { keepWholeRun_ = true; }
 
 void FrameStats::FrameStarted(double now) {
   if (started_) {
@@ -28,8 +62,8 @@ void FrameStats::FrameStarted(double now) {
     recent_.push_back({now, frame, draw});
     while (!recent_.empty() && recent_.front().End <= now - 1.0) recent_.pop_front();
     if (keepWholeRun_) {
-      allFrames_.push_back(frame);
-      allDraws_.push_back(draw);
+      allFrames_.Add(frame);
+      allDraws_.Add(draw);
     }
   }
   started_ = true;
@@ -61,7 +95,17 @@ FrameStats::Figures FrameStats::LastSecond() const {
   return Summarise(frames, draws);
 }
 
-FrameStats::Figures FrameStats::WholeRun() const { return Summarise(allFrames_, allDraws_); }
+FrameStats::Figures FrameStats::WholeRun() const {
+  Figures f;
+  f.Frames = allFrames_.Count();
+  f.Seconds = allFrames_.Sum();
+  f.Fps = f.Seconds > 0.0 ? static_cast<double>(f.Frames) / f.Seconds : 0.0;
+  f.FrameP50 = allFrames_.Percentile(0.50);
+  f.FrameP99 = allFrames_.Percentile(0.99);
+  f.DrawP50 = allDraws_.Percentile(0.50);
+  f.DrawP99 = allDraws_.Percentile(0.99);
+  return f;
+}
 
 std::string FrameStats::Describe(const Figures& f, bool lines) {
   char fps[32];

@@ -20,8 +20,9 @@ class FrameStats {
     double DrawP99 = 0.0;
   };
 
-  /// Remembers every frame from now on for WholeRun (8 bytes a frame).
-  void KeepWholeRun() { keepWholeRun_ = true; }
+  /// Counts every frame from now on for WholeRun, in a fixed amount of memory however long the
+  /// run: percentiles come from bins 0.5% wide, each giving its smallest sample.
+  void KeepWholeRun();
 
   /// A frame starts at `now`; this ends the one before it.
   void FrameStarted(double now);
@@ -44,6 +45,20 @@ class FrameStats {
     float Frame;
     float Draw;
   };
+  // Frame times of a whole run, binned on a log scale.
+  class Bins {
+   public:
+    void Add(float seconds);
+    int64_t Count() const { return count_; }
+    double Sum() const { return sum_; }
+    double Percentile(double q) const;
+
+   private:
+    std::vector<int64_t> counts_;
+    std::vector<float> smallest_;
+    int64_t count_ = 0;
+    double sum_ = 0.0;
+  };
   static Figures Summarise(const std::vector<float>& frames, const std::vector<float>& draws);
 
   bool keepWholeRun_ = false;
@@ -51,6 +66,6 @@ class FrameStats {
   double lastStart_ = 0.0;
   double pendingDraw_ = 0.0;
   std::deque<Sample> recent_;
-  std::vector<float> allFrames_;
-  std::vector<float> allDraws_;
+  Bins allFrames_;
+  Bins allDraws_;
 };

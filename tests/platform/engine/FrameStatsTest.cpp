@@ -1,6 +1,19 @@
 // The stats readout's figures: nearest-rank percentiles of frame and draw times, frames a
 // second, and the one-second window.
 #include <gtest/gtest.h>
+#include <malloc.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define ROADGUNNER_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define ROADGUNNER_ASAN 1
+#endif
+#if ROADGUNNER_ASAN
+extern "C" size_t __sanitizer_get_current_allocated_bytes();
+#endif
 
 #include "FrameStats.h"
 
@@ -70,4 +83,41 @@ TEST(FrameStatsTest, NoFramesNoFiguresAndTheTextReadsWell) {
             "fps 60  frame p50 16.7 ms p99 21.3 ms  draw p50 4.20 ms p99 5.10 ms");
   EXPECT_EQ(FrameStats::Describe(f, true),
             "fps 60\nframe p50 16.7 ms p99 21.3 ms\ndraw p50 4.20 ms p99 5.10 ms");
+}
+
+namespace {
+// Bytes the heap holds for the program (a sanitizer's quarantine of freed blocks not counted).
+size_t LiveBytes() {
+#if ROADGUNNER_ASAN
+  return __sanitizer_get_current_allocated_bytes();
+#else
+  return mallinfo2().uordblks;
+#endif
+}
+}  // namespace
+
+// A campaign of hundreds of battles is tens of millions of frames: the whole run's figures may
+// not cost memory per frame, and stay within their bins' width of the exact ones.
+TEST(FrameStatsTest, AWholeRunTakesFixedMemoryAndKeepsItsPercentiles) {
+  FrameStats s;
+  s.KeepWholeRun();
+  const size_t before = LiveBytes();
+  double t = 0.0;
+  constexpr int64_t kFrames = 10'000'000;
+  for (int64_t i = 0; i < kFrames; ++i) {
+    s.FrameStarted(t);
+    // 98% of frames near 16 ms, 2% of 40 to 50 ms hitches.
+    const double f = i % 50 == 7 ? 0.040 + 0.010 * static_cast<double>(i % 11) / 10.0
+                                 : 0.0160 + 0.0004 * static_cast<double>(i % 13) / 12.0;
+    s.AddDrawTime(f / 4);
+    t += f;
+  }
+  s.Finish(t);
+  EXPECT_LT(LiveBytes() - before, size_t{1} << 20);
+  const FrameStats::Figures f = s.WholeRun();
+  EXPECT_EQ(f.Frames, kFrames);
+  EXPECT_NEAR(f.Seconds, t, 1e-3 * t);
+  EXPECT_NEAR(f.FrameP50, 0.0162, 0.0002);
+  EXPECT_NEAR(f.FrameP99, 0.045, 0.001);
+  EXPECT_NEAR(f.DrawP50, 0.0162 / 4, 0.0002);
 }
