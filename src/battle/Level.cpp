@@ -448,8 +448,8 @@ void Level::VictoryStep() {
   if (VictoryTimer > 0.0f) return;
   SetShown(InfoText, false);
   SettleSpecialLevel();
-  ProfileKeys::RateGameCounter.Set(GetProfile(),
-                                   ProfileKeys::RateGameCounter.Get(GetProfile()) + 1);
+  ProfileKeys::RateGameCounter.Set(
+      GetProfile(), Saturating::Add(ProfileKeys::RateGameCounter.Get(GetProfile()), 1));
   BattleEndAd();
   bikeLimitFault_.Finish(GetLog());
   // Once: the menu takes over at the start of the next frame.

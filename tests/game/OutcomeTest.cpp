@@ -86,6 +86,17 @@ TEST(OutcomeTest, WinningMediumLevelThreeMarksItAndReturnsToTheMenuAfterThreeSec
   EXPECT_EQ(o.Get("RateGameCounter"), 1);
 }
 
+// A damaged or hostile profile may hold anything: a counter at its top stays there.
+TEST(OutcomeTest, TheRateCounterStopsAtItsTop) {
+  for (int32_t counter : {INT32_MAX - 1, INT32_MAX}) {
+    Outcome o(0, 2, [&](ProfileStore& p) { p.SetInt("RateGameCounter", counter); });
+    o.KillBoss();
+    o.t.Frames(200);
+    EXPECT_EQ(o.t.Game->GetScenes().ActiveBuildIndex(), 3);
+    EXPECT_EQ(o.Get("RateGameCounter"), INT32_MAX) << counter;
+  }
+}
+
 TEST(OutcomeTest, LevelTenOpensTheNextModeAndEarnsItsAchievementOnce) {
   struct Case {
     int Mode;

@@ -1,5 +1,6 @@
 #include "Clock.h"
 
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -20,4 +21,11 @@ int64_t Clock::UtcNowTicks() const { return fixedUtcTicks_ ? *fixedUtcTicks_ : S
 
 void Clock::SetUtcNow(int64_t utcTicks) { fixedUtcTicks_ = utcTicks; }
 
-void Clock::Advance(TimeSpan span) { fixedUtcTicks_ = UtcNowTicks() + span.Ticks; }
+void Clock::Advance(TimeSpan span) {
+  // A replayed frame may be any length and a recorded clock any instant: the clock stays within
+  // the dates a stamp can hold instead of wrapping.
+  int64_t ticks = 0;
+  if (__builtin_add_overflow(UtcNowTicks(), span.Ticks, &ticks))
+    ticks = span.Ticks > 0 ? DateTime::MaxTicks : 0;
+  fixedUtcTicks_ = std::clamp<int64_t>(ticks, 0, DateTime::MaxTicks);
+}

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -366,6 +367,28 @@ TEST(ClockTest, FixedClockShowsTheSetInstantInLocalTimeAndAdvances) {
   EXPECT_EQ(Show(WallOf(clock.Now())), "2026-12-22 00:30:00");
   EXPECT_EQ(clock.Now().ToUtcTicks(),
             noonUtc + (TimeSpan::FromHours(3.5) - TimeSpan::FromDays(2)).Ticks);
+}
+
+// A replayed frame of 8.6e11 s or a recorded clock near the end of int64 may not wrap the clock.
+TEST(ClockTest, AdvancingStopsAtTheEndsOfTheDatesAStampHolds) {
+  struct Case {
+    int64_t Start;
+    TimeSpan By;
+    int64_t End;
+  };
+  constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+  for (const Case& c :
+       {Case{639'000'000'000'000'000, TimeSpan::FromSeconds(8.6e11), DateTime::MaxTicks},
+        Case{kMax - 5, TimeSpan::FromSeconds(1), DateTime::MaxTicks},
+        Case{kMax, TimeSpan{kMax}, DateTime::MaxTicks},
+        Case{10, TimeSpan{std::numeric_limits<int64_t>::min()}, 0},
+        Case{10, -TimeSpan::FromDays(1), 0},
+        Case{DateTime::MaxTicks, TimeSpan{-1}, DateTime::MaxTicks - 1}}) {
+    Clock clock;
+    clock.SetUtcNow(c.Start);
+    clock.Advance(c.By);
+    EXPECT_EQ(clock.Now().ToUtcTicks(), c.End) << c.Start << " + " << c.By.Ticks;
+  }
 }
 
 TEST(ClockTest, LiveClockFollowsTheSystemAndAdvancingFreezesIt) {
