@@ -16,6 +16,12 @@ namespace {
 const TimeSpan kMembershipPeriod = TimeSpan::FromHours(24);
 constexpr int kTier1EnergyLimit = 6;
 constexpr int kFreeEnergyLimit = 3;
+// No player is away longer than this; a stamp further back (a damaged or hostile one: year 1
+// would pay a period a frame for two thousand years) owes only this much.
+const TimeSpan kLongestAbsence = TimeSpan::FromDays(3 * 365);
+// How far ahead of the clock a stamp of this device can be: a move across time zones and a clock
+// set back by hand. Further ahead it would stop refills and rewards until that date.
+const TimeSpan kClockSkew = TimeSpan::FromDays(2);
 
 void Raise(ProfileStore& profile, const IntKey& key, int amount) {
   const int64_t sum = static_cast<int64_t>(key.Get(profile)) + amount;
@@ -39,12 +45,21 @@ void Timer::OnFrame() {
 TimeSpan Timer::Difference(const StringKey& pp) {
   const DateTime now = GetClock().Now();
   DateTime stamp;
-  if (!DateTime::TryParseBinaryText(pp.Get(GetProfile()), stamp)) {
+  const bool read = DateTime::TryParseBinaryText(pp.Get(GetProfile()), stamp);
+  if (!read || stamp - now > kClockSkew) {
     // Left as it is, a broken stamp would stop this clock for good.
     GetLog().Error(std::string("CW: Timer: \"") + pp.Name + "\" held \"" + pp.Get(GetProfile()) +
-                   "\", not a time; it starts again from now");
+                   (read ? "\", a time further ahead than the clock can be" : "\", not a time") +
+                   "; it starts again from now");
     pp.Set(GetProfile(), now.ToBinaryText());
     return {};
+  }
+  if (now - stamp > kLongestAbsence) {
+    GetLog().Error(std::string("CW: Timer: \"") + pp.Name + "\" held \"" + pp.Get(GetProfile()) +
+                   "\", further back than anyone is away; it pays from " +
+                   std::to_string(kLongestAbsence.Days()) + " days ago");
+    stamp = now - kLongestAbsence;
+    pp.Set(GetProfile(), stamp.ToBinaryText());
   }
   return now - stamp;
 }

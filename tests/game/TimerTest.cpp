@@ -137,3 +137,40 @@ TEST_F(TimerTest, AStampThatDoesNotReadStartsAgainFromNow) {
     EXPECT_EQ(e.Profile->GetInt("Currency"), 1000) << bad;
   }
 }
+
+// A stamp read as a number may still lie: one at year 1 would pay a period a frame for two
+// thousand years, one years ahead would stop the timer until then.
+TEST_F(TimerTest, AStampFarBehindOwesAtMostTheLongestAbsenceAndOneFarAheadStartsAgain) {
+  struct Case {
+    const char* Name;
+    std::string Stamp;
+    int MembershipPeriods;  // paid before the timer catches up with the clock
+  };
+  const std::string yearOne = DateTime::FromUtcTicks(0).ToBinaryText();
+  for (const Case& c :
+       {Case{"year 1", yearOne, 3 * 365}, Case{"ten years back", HoursAgo(24 * 3650), 3 * 365},
+        Case{"two years back", HoursAgo(24 * 730 + 1), 730},
+        Case{"ten years ahead", HoursAgo(-24 * 3650), 0}, Case{"a day ahead", HoursAgo(-24), 0}}) {
+    TestEngine e{RegisterGameScripts};
+    e.Profile->SetInt("VIP2", 1);
+    e.Profile->SetString("SavedTime", c.Stamp);
+    e.Profile->SetString("SavedTimeVIP", c.Stamp);
+    e.Open(kScene, 0);
+    e.Frames(5000);
+    EXPECT_EQ(e.Profile->GetInt("Gems"), 65 * c.MembershipPeriods) << c.Name;
+    DateTime stamp;
+    ASSERT_TRUE(DateTime::TryParseBinaryText(e.Profile->GetString("SavedTimeVIP"), stamp));
+    const TimeSpan behind = e.DeviceClock.Now() - stamp;
+    EXPECT_LT(behind, TimeSpan::FromHours(24)) << c.Name;
+    EXPECT_GT(behind, -TimeSpan::FromHours(25)) << c.Name;
+  }
+  // Ahead by more than the clock can be, it starts again from now and pays a day later.
+  TestEngine e{RegisterGameScripts};
+  e.Profile->SetInt("VIP2", 1);
+  e.Profile->SetString("SavedTimeVIP", HoursAgo(-24 * 3650));
+  e.Open(kScene, 0);
+  e.Frames(2);
+  e.DeviceClock.Advance(TimeSpan::FromHours(24));
+  e.Frames(2);
+  EXPECT_EQ(e.Profile->GetInt("Gems"), 65);
+}
