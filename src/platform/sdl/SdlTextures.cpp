@@ -3,9 +3,13 @@
 #include <SDL_image.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 
 #include "AssetCatalog.h"
 #include "Log.h"
@@ -15,8 +19,79 @@ namespace {
 constexpr int64_t kUnusedFrames = 300;
 constexpr int kMaxPixels = 4096;
 
+// A PNG decodes whole at the size its header gives; one that claims more is refused.
+constexpr double kMaxStoredPixels = 4096.0 * 4096.0;
+
 bool IsSvg(const std::filesystem::path& file) { return file.extension() == ".svg"; }
+
+// An SVG length in pixels (96 to the inch); none for a percentage or anything unreadable.
+std::optional<double> SvgLength(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end == text.c_str() || !std::isfinite(v) || v <= 0.0) return std::nullopt;
+  std::string unit(end);
+  unit.erase(std::remove_if(unit.begin(), unit.end(),
+                            [](char c) { return std::isspace(static_cast<unsigned char>(c)); }),
+             unit.end());
+  static const std::map<std::string, double> kUnits = {
+      {"", 1.0},           {"px", 1.0},         {"pt", 96.0 / 72.0}, {"pc", 16.0},
+      {"mm", 96.0 / 25.4}, {"cm", 96.0 / 2.54}, {"in", 96.0}};
+  const auto it = kUnits.find(unit);
+  if (it == kUnits.end()) return std::nullopt;
+  return v * it->second;
+}
 }  // namespace
+
+std::optional<std::pair<double, double>> SdlTextures::DeclaredSize(const std::vector<char>& bytes,
+                                                                   bool svg) {
+  if (!svg) {
+    constexpr unsigned char kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 ||
+        std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
+      return std::nullopt;
+    const auto big = [&](size_t at) {
+      uint32_t v = 0;
+      for (size_t i = 0; i < 4; ++i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+      return static_cast<double>(v);
+    };
+    if (big(16) == 0 || big(20) == 0) return std::nullopt;
+    return std::make_pair(big(16), big(20));
+  }
+  const std::string text(bytes.begin(), bytes.end());
+  const size_t open = text.find("<svg");
+  if (open == std::string::npos) return std::nullopt;
+  const std::string tag = text.substr(open, text.find('>', open) - open);
+  const auto attribute = [&](const std::string& name) -> std::optional<std::string> {
+    // The name must stand alone: "stroke-width" is not "width".
+    for (size_t at = tag.find(name); at != std::string::npos; at = tag.find(name, at + 1)) {
+      if (at == 0 || !std::isspace(static_cast<unsigned char>(tag[at - 1]))) continue;
+      size_t i = at + name.size();
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      if (i >= tag.size() || tag[i] != '=') continue;
+      ++i;
+      while (i < tag.size() && std::isspace(static_cast<unsigned char>(tag[i]))) ++i;
+      if (i >= tag.size() || (tag[i] != '"' && tag[i] != '\'')) continue;
+      const size_t close = tag.find(tag[i], i + 1);
+      if (close == std::string::npos) return std::nullopt;
+      return tag.substr(i + 1, close - i - 1);
+    }
+    return std::nullopt;
+  };
+  const auto width = attribute("width"), height = attribute("height");
+  if (width && height) {
+    const auto w = SvgLength(*width), h = SvgLength(*height);
+    if (w && h) return std::make_pair(*w, *h);
+  }
+  if (const auto box = attribute("viewBox")) {
+    std::string numbers = *box;
+    std::replace(numbers.begin(), numbers.end(), ',', ' ');
+    std::istringstream in(numbers);
+    double x = 0, y = 0, w = 0, h = 0;
+    if (in >> x >> y >> w >> h && std::isfinite(w) && std::isfinite(h) && w > 0 && h > 0)
+      return std::make_pair(w, h);
+  }
+  return std::nullopt;
+}
 
 SdlTextures::SdlTextures(SDL_Renderer* renderer, const AssetCatalog& assets, Log& log)
     : renderer_(renderer), assets_(assets), log_(log) {}
@@ -55,9 +130,23 @@ const std::vector<char>* SdlTextures::Source(const std::string& name) {
 SurfaceHandle SdlTextures::Rasterise(const std::string& name, int width, int height) {
   const std::vector<char>* bytes = Source(name);
   if (!bytes) return nullptr;
+  const bool svg = IsSvg(assets_.SpriteFile(name));
+  if (!svg) {
+    const auto size = DeclaredSize(*bytes, false);
+    if (size && size->first * size->second > kMaxStoredPixels) {
+      log_.Error("sprite " + name + ": " + std::to_string(static_cast<int64_t>(size->first)) +
+                 " x " + std::to_string(static_cast<int64_t>(size->second)) +
+                 " pixels, more than a sprite may hold (4096 x 4096)");
+      failed_.insert(name);
+      return nullptr;
+    }
+  }
+  // An SVG is only ever rasterised at a bucket's size, which is capped.
+  width = std::clamp(width, 1, kMaxPixels);
+  height = std::clamp(height, 1, kMaxPixels);
   SDL_RWops* rw = SDL_RWFromConstMem(bytes->data(), static_cast<int>(bytes->size()));
   SurfaceHandle surface;
-  if (IsSvg(assets_.SpriteFile(name))) {
+  if (svg) {
     surface.reset(IMG_LoadSizedSVG_RW(rw, width, height));
     SDL_RWclose(rw);
   } else {
@@ -73,9 +162,13 @@ SurfaceHandle SdlTextures::Rasterise(const std::string& name, int width, int hei
 float SdlTextures::Aspect(const std::string& name) {
   if (auto it = aspects_.find(name); it != aspects_.end()) return it->second;
   float aspect = 1.0f;
-  // Size 0 x 0 is the picture's own size.
-  if (SurfaceHandle s = Rasterise(name, 0, 0); s && s->h > 0)
-    aspect = static_cast<float>(s->w) / static_cast<float>(s->h);
+  // From what the file declares: rasterising it at its own size to measure it would let a file
+  // that claims 30000 x 30000 take gigabytes.
+  if (const std::vector<char>* bytes = Source(name)) {
+    if (const auto size = DeclaredSize(*bytes, IsSvg(assets_.SpriteFile(name))))
+      aspect = static_cast<float>(size->first / size->second);
+  }
+  if (!std::isfinite(aspect) || aspect <= 0.0f) aspect = 1.0f;
   aspects_[name] = aspect;
   return aspect;
 }

@@ -2,9 +2,11 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 #include "SdlDeleter.h"
@@ -31,6 +33,10 @@ class SdlTextures {
 
   /// The rasterising size for `pixels` on screen: the next step of 16, 24, 32, 48, 64, 96...
   static int Bucket(float pixels);
+  /// The picture's own width and height as its file declares them, read without decoding it:
+  /// an SVG's width and height (or its viewBox), a PNG's header. None when the file says none.
+  static std::optional<std::pair<double, double>> DeclaredSize(const std::vector<char>& bytes,
+                                                               bool svg);
 
  private:
   struct Entry {
