@@ -128,9 +128,22 @@ TEST(AdsFlagTest, TakesTheFourFillSettingsAndNothingElse) {
     EXPECT_FALSE(CommandLine::Parse({"--ads", mode}, c)) << mode;
     EXPECT_EQ(c.Ads, mode);
   }
-  CommandLine plain;
-  ASSERT_FALSE(CommandLine::Parse({}, plain));
-  EXPECT_EQ(plain.Ads, "fill");
+  // Off only where nothing would ever close an interstitial: headless, with no replay and no bot.
+  struct Default {
+    std::vector<std::string> Flags;
+    const char* Mode;
+  };
+  for (const Default& d :
+       {Default{{}, "fill"}, Default{{"--headless"}, "off"},
+        Default{{"--headless", "--battle", "1:4"}, "off"},
+        Default{{"--headless", "--autoplay"}, "fill"},
+        Default{{"--headless", "--replay", "in.jsonl"}, "fill"}, Default{{"--autoplay"}, "fill"},
+        Default{{"--headless", "--ads", "nofill"}, "nofill"},
+        Default{{"--headless", "--ads", "fill"}, "fill"}}) {
+    CommandLine c;
+    ASSERT_FALSE(CommandLine::Parse(d.Flags, c));
+    EXPECT_EQ(c.AdsMode(), d.Mode) << ::testing::PrintToString(d.Flags);
+  }
   for (std::vector<std::string> bad : {std::vector<std::string>{"--ads"}, {"--ads", "none"}}) {
     CommandLine c;
     auto error = CommandLine::Parse(bad, c);
@@ -138,4 +151,7 @@ TEST(AdsFlagTest, TakesTheFourFillSettingsAndNothingElse) {
     EXPECT_EQ(error->rfind("--ads needs", 0), 0u) << *error;
   }
   EXPECT_NE(CommandLine::Usage().find("--ads A"), std::string::npos);
+  EXPECT_NE(
+      CommandLine::Usage().find("off is the\n                        default of a headless run"),
+      std::string::npos);
 }

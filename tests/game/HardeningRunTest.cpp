@@ -2,7 +2,9 @@
 // stores it must not overwrite.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -104,6 +106,31 @@ TEST(HardeningRunTest, AScenethatCannotLoadEndsTheRunWithExitOne) {
   }
 }
 
+// What is wrong is named where it is found: a folder is not "not valid JSON", and a missing
+// layer list is not an unknown layer in the first scene.
+TEST(HardeningRunTest, AFolderForASceneAndAMissingLayerListAreNamed) {
+  struct Case {
+    const char* Name;
+    const char* File;
+    bool Folder;
+    std::string Line;
+  };
+  for (const Case& c : {Case{"a folder for a scene", "scenes/battle.json", true,
+                             "scenes/battle.json: is a folder, not a file"},
+                        Case{"no layer list", "layers.json", false,
+                             "layers.json: missing (the physics layers every scene names)"}}) {
+    fs::path assets = CopyOfAssets("named-assets");
+    fs::remove(assets / c.File);
+    if (c.Folder) fs::create_directories(assets / c.File);
+    RunResult r = RunGame("--headless --seconds 30 --battle 0:1 --assets " + assets.string() +
+                          " --data-dir " + (assets.parent_path() / "data").string());
+    EXPECT_EQ(r.Code, 1) << c.Name << ": " << r.Err;
+    EXPECT_NE(r.Err.find(c.Line), std::string::npos) << c.Name << ": " << r.Err;
+    EXPECT_EQ(r.Err.find("not valid JSON"), std::string::npos) << c.Name << ": " << r.Err;
+    EXPECT_EQ(r.Err.find("unknown layer"), std::string::npos) << c.Name << ": " << r.Err;
+  }
+}
+
 namespace {
 
 size_t Count(const std::string& text, const std::string& part) {
@@ -179,15 +206,16 @@ TEST(HardeningRunTest, OutputsOnADeviceThatRefusesWritesSaySoOnce) {
   const Case cases[] = {
       {"--log-file /dev/full", "roadgunner: cannot write the log file /dev/full: "},
       {"--trace /dev/full", "roadgunner: cannot write the trace file /dev/full: "},
+      {"--record /dev/full", "cannot write the input file /dev/full"},
   };
   for (const Case& c : cases) {
     // A damaged profile gives the log lines to write.
     Write(dir / "profile.db", "not a database");
     RunResult r =
         RunGame("--headless --seconds 5 --battle 0:1 --data-dir " + dir.string() + " " + c.Flags);
-    EXPECT_EQ(r.Code, 0) << c.Flags << ": " << r.Err;
+    // A run that could not write what it was asked to does not end as if it had.
+    EXPECT_EQ(r.Code, 1) << c.Flags << ": " << r.Err;
     EXPECT_EQ(Count(r.Err, c.Line), 1u) << c.Flags << ": " << r.Err;
-    EXPECT_NE(r.Err.find("No space left on device"), std::string::npos) << r.Err;
   }
 }
 
@@ -226,11 +254,11 @@ TEST(HardeningRunTest, AFullDiskIsNamedAndTheLostProgressEndsTheRunWithExitOne) 
       // Room for the database's shared memory, not for a write of the progress.
       "free=$(df -k --output=avail " + m + " | tail -1)\n" + "dd if=/dev/zero of=" + m +
       "/fill bs=4096 count=$((free / 4 - 9)) 2>/dev/null\n" + run + (dir / "exit.log").string() +
-      " --seconds 2 --battle 0:1 >/dev/null 2>" + (dir / "exit.err").string() + "\necho $? >" +
-      (dir / "exit.code").string() + "\n" + "dd if=/dev/zero of=" + m +
-      "/fill2 bs=4096 2>/dev/null\n" + run + (dir / "start.log").string() +
-      " --frames 2 >/dev/null 2>" + (dir / "start.err").string() + "\necho $? >" +
-      (dir / "start.code").string() + "\n";
+      " --seconds 2 --battle 0:1 --trace " + (dir / "exit.jsonl").string() + " >/dev/null 2>" +
+      (dir / "exit.err").string() + "\necho $? >" + (dir / "exit.code").string() + "\n" +
+      "dd if=/dev/zero of=" + m + "/fill2 bs=4096 2>/dev/null\n" + run +
+      (dir / "start.log").string() + " --frames 2 >/dev/null 2>" + (dir / "start.err").string() +
+      "\necho $? >" + (dir / "start.code").string() + "\n";
   { std::ofstream(dir / "run.sh") << script; }
   const int status = std::system(("unshare -m sh " + (dir / "run.sh").string()).c_str());
   if (WIFEXITED(status) && WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot mount a tmpfs";
@@ -242,8 +270,123 @@ TEST(HardeningRunTest, AFullDiskIsNamedAndTheLostProgressEndsTheRunWithExitOne) 
                          "/data/profile.db: the disk is full; not saved: CurentLevel"),
             std::string::npos)
       << exitErr;
+  // Said on screen too, not only in the log.
+  EXPECT_NE(ReadAll(dir / "exit.jsonl")
+                .find(R"("event":"save_notice","shown":true,"text":"Your progress cannot be )"
+                      R"(saved: the disk is full.\nFree some space on the device)"),
+            std::string::npos);
   const std::string startErr = ReadAll(dir / "start.err");
   EXPECT_EQ(ReadAll(dir / "start.code"), "1\n") << startErr;
   EXPECT_NE(startErr.find("the disk is full"), std::string::npos) << startErr;
   EXPECT_EQ(startErr.find("disk I/O error"), std::string::npos) << startErr;
+}
+
+// Nobody would close an interstitial here: a plain headless battle must play, not wait behind one.
+TEST(HardeningRunTest, AHeadlessRunWithNoOneToPressPlaysWithoutAds) {
+  fs::path dir = FreshDir("headless-ads");
+  struct Case {
+    std::string Flags;
+    bool Covered;
+  };
+  for (const Case& c : {Case{"", false}, Case{"--ads fill", true}}) {
+    fs::remove_all(dir / "data");
+    RunResult r =
+        RunGame("--headless --battle 0:1 --seconds 20 --data-dir " + (dir / "data").string() +
+                " --trace " + (dir / "trace.jsonl").string() + " " + c.Flags);
+    ASSERT_EQ(r.Code, 0) << c.Flags << ": " << r.Err;
+    const std::string trace = ReadAll(dir / "trace.jsonl");
+    EXPECT_EQ(Count(trace, R"("event":"ad","kind":"interstitial","action":"shown")") > 0, c.Covered)
+        << c.Flags;
+    // Behind a cover no game time passes, so no bike ever rides.
+    EXPECT_EQ(Count(trace, R"("event":"bike",)") == 0, c.Covered) << c.Flags;
+    EXPECT_EQ(Count(r.Err, "ads: off, as in every headless run with no one to press"),
+              c.Flags.empty() ? 1u : 0u)
+        << r.Err;
+  }
+}
+
+// A small disk: a long session must keep saving (its log of changes may not outgrow the disk), and
+// so must the next one.
+TEST(HardeningRunTest, ASmallDiskKeepsSavingThroughALongSessionAndTheNext) {
+  if (geteuid() != 0 || std::system("unshare -m true 2>/dev/null") != 0)
+    GTEST_SKIP() << "needs a private mount namespace";
+  fs::path dir = FreshDir("small-disk");
+  fs::create_directories(dir / "mnt");
+  const std::string m = (dir / "mnt").string();
+  const std::string run = std::string(ROADGUNNER_EXE) + " --headless --fps 10 --data-dir " + m +
+                          "/data --games-dir " + (dir / "games").string() + " --log-file ";
+  const auto session = [&](const std::string& name, int seconds) {
+    const std::string d = (dir / name).string();
+    return run + d + ".log --seconds " + std::to_string(seconds) + " >/dev/null 2>" + d +
+           ".err\necho $? >" + d + ".code\n";
+  };
+  const std::string script = "mount -t tmpfs -o size=2m tmpfs " + m + " || exit 99\n" +
+                             session("long", 900) + session("next", 30) + "cp " + m +
+                             "/data/profile.db* " + dir.string() + "/ || exit 98\n";
+  { std::ofstream(dir / "run.sh") << script; }
+  const int status = std::system(("unshare -m sh " + (dir / "run.sh").string()).c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 99) GTEST_SKIP() << "cannot mount a tmpfs";
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  for (const char* name : {"long", "next"}) {
+    const std::string err = ReadAll(dir / (std::string(name) + ".err"));
+    EXPECT_EQ(ReadAll(dir / (std::string(name) + ".code")), "0\n") << name << ": " << err;
+    EXPECT_EQ(err.find("Could not save"), std::string::npos) << name << ": " << err;
+  }
+  if (fs::exists(dir / "profile.db-wal")) {
+    EXPECT_LE(fs::file_size(dir / "profile.db-wal"), 512u << 10);
+  }
+  // Both sessions' play time reached the disk.
+  sqlite3* db = nullptr;
+  ASSERT_EQ(sqlite3_open((dir / "profile.db").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* st = nullptr;
+  sqlite3_prepare_v2(db, "SELECT value FROM profile WHERE key = 'TimePlayed'", -1, &st, nullptr);
+  ASSERT_EQ(sqlite3_step(st), SQLITE_ROW);
+  EXPECT_GE(sqlite3_column_int(st, 0), 920);
+  sqlite3_finalize(st);
+  sqlite3_close(db);
+}
+
+// A profile the game may read but not write would lose the whole session: refused at the start.
+TEST(HardeningRunTest, AReadOnlyProfileInAWritableFolderIsRefusedAtTheStart) {
+  fs::path dir = FreshDir("read-only-profile");
+  fs::permissions(dir, fs::perms::all);
+  const std::string as =
+      geteuid() == 0 ? "setpriv --reuid=65534 --regid=65534 --clear-groups " : "";
+  const std::string flags = "--headless --frames 2 --data-dir " + dir.string();
+  ASSERT_EQ(RunGameWithEnv(as, flags).Code, 0);
+  fs::permissions(dir / "profile.db",
+                  fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  const std::string logBefore = ReadAll(dir / "roadgunner.log");
+  RunResult r = RunGameWithEnv(as, flags);
+  EXPECT_EQ(r.Code, 1) << r.Err;
+  EXPECT_NE(r.Err.find("Cannot write profile database " + (dir / "profile.db").string() +
+                       ": the file is read-only"),
+            std::string::npos)
+      << r.Err;
+  EXPECT_EQ(ReadAll(dir / "roadgunner.log"), logBefore) << "no frame may run";
+  fs::permissions(dir / "profile.db", fs::perms::owner_all);
+}
+
+// Outputs that would clobber each other, and an input file that is a pipe.
+TEST(HardeningRunTest, OutputsOnTheLogOrOnEachOtherAndAPipeToReplayAreRefused) {
+  fs::path dir = FreshDir("clobbering-outputs");
+  const std::string data = " --data-dir " + (dir / "data").string();
+  const std::string log = (dir / "data" / "roadgunner.log").string();
+  const std::string same = (dir / "same.jsonl").string();
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  struct Case {
+    std::string Flags;
+    int Code;
+    std::string Line;
+  };
+  for (const Case& c : {Case{"--trace " + log, 2, "roadgunner: --trace " + log + " is the log"},
+                        Case{"--record " + log, 2, "roadgunner: --record " + log + " is the log"},
+                        Case{"--log-file " + same + " --trace " + same, 2, " is the log"},
+                        Case{"--trace " + same + " --record " + same, 2, "are one file, " + same},
+                        Case{"--replay " + (dir / "pipe").string(), 2,
+                             (dir / "pipe").string() + ": cannot be read (not a regular file)"}}) {
+    RunResult r = RunGameWithEnv("timeout 60 ", "--headless --frames 2" + data + " " + c.Flags);
+    EXPECT_EQ(r.Code, c.Code) << c.Flags << ": " << r.Err;
+    EXPECT_NE(r.Err.find(c.Line), std::string::npos) << c.Flags << ": " << r.Err;
+  }
 }

@@ -1,5 +1,7 @@
-// Headless battles killed with SIGKILL at random moments, each followed by an integrity check of
-// the profile and a boot: nothing that only rises ever goes back, and the profile is never reset.
+// The bot's headless battles and garage purchases killed with SIGKILL, each followed by an
+// integrity check of the profile and a boot: nothing that only rises ever goes back, a purchase is
+// all there or not at all, and the profile is never reset. A kill that lands anywhere else (an
+// idle process behind an advertisement, a run already over) fails the test.
 // Usage: roadgunner_killtest [KILLS [SEED]]; the game is the one built beside it.
 #include <signal.h>
 #include <sqlite3.h>
@@ -10,7 +12,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
@@ -22,8 +26,34 @@ namespace {
 
 using Profile = std::map<std::string, std::string>;
 
-// Runs the game with `args`; kills it after `killAfterMs` unless it ended first. The exit status.
-int Run(const std::vector<std::string>& args, int killAfterMs, bool& killed) {
+// Where a run was when it was killed, as its trace tells.
+enum class Landed { Battle, Purchase, Elsewhere, Ended };
+
+struct Killed {
+  Landed Where = Landed::Ended;
+  std::string Purchase;  // the trace line of the purchase (or level start) it was killed in
+};
+
+std::string Field(const std::string& line, const std::string& name) {
+  const std::string key = "\"" + name + "\":";
+  const size_t at = line.find(key);
+  if (at == std::string::npos) return "";
+  size_t begin = at + key.size();
+  if (begin < line.size() && line[begin] == '"')
+    return line.substr(begin + 1, line.find('"', begin + 1) - begin - 1);
+  return line.substr(begin, line.find_first_of(",}", begin) - begin);
+}
+
+bool Is(const std::string& line, const char* event) {
+  return line.find(std::string("\"event\":\"") + event + "\"") != std::string::npos;
+}
+
+// Runs the game with `args` and `trace` as its trace. A battle run is killed `delayMs` after its
+// first bike rides, or at once when the battle's end is decided first; a garage run at once when
+// the bot makes its first purchase or starts a level (which charges the boosts). Without
+// `delayMs` the run is left to end.
+Killed Run(const std::vector<std::string>& args, const fs::path& trace, int delayMs, bool battle) {
+  fs::remove(trace);
   std::fflush(stdout);
   const pid_t pid = fork();
   if (pid == 0) {
@@ -35,19 +65,81 @@ int Run(const std::vector<std::string>& args, int killAfterMs, bool& killed) {
     execv(argv[0], argv.data());
     _exit(127);
   }
-  killed = false;
+  Killed result;
+  std::string read, pending;
+  std::FILE* file = nullptr;
+  std::optional<std::chrono::steady_clock::time_point> due;
   int status = 0;
-  const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(killAfterMs);
+  const auto kill9 = [&] {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  };
   while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (killAfterMs >= 0 && std::chrono::steady_clock::now() >= until) {
-      kill(pid, SIGKILL);
-      waitpid(pid, &status, 0);
-      killed = true;
+    if (delayMs >= 0 && !file) file = std::fopen(trace.c_str(), "r");
+    if (file) {
+      char chunk[65536];
+      size_t n = 0;
+      while ((n = std::fread(chunk, 1, sizeof chunk, file)) > 0) pending.append(chunk, n);
+      std::clearerr(file);
+      for (size_t eol; (eol = pending.find('\n')) != std::string::npos; pending.erase(0, eol + 1)) {
+        const std::string line = pending.substr(0, eol);
+        if (battle && !due && Is(line, "bike")) {
+          due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
+        } else if (battle && Is(line, "outcome")) {
+          due = std::chrono::steady_clock::now();
+        } else if (!battle && (Is(line, "purchase") || Is(line, "level_start"))) {
+          kill9();
+          result.Purchase = line;
+          break;
+        }
+      }
+      if (!result.Purchase.empty()) break;
+    }
+    if (due && std::chrono::steady_clock::now() >= *due) {
+      kill9();
       break;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
-  return status;
+  if (file) std::fclose(file);
+  if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
+    result.Where = result.Purchase.empty() ? Landed::Elsewhere : Landed::Purchase;
+    if (result.Where == Landed::Elsewhere) {
+      // In a battle: the battle scene open, its bikes riding and no interstitial over it.
+      std::ifstream in(trace);
+      std::string line;
+      bool inBattle = false, riding = false, covered = false;
+      while (std::getline(in, line)) {
+        if (Is(line, "scene")) {
+          inBattle = Field(line, "index") == "2";
+          riding = false;
+        }
+        if (Is(line, "bike")) riding = true;
+        if (Is(line, "ad") && Field(line, "kind") == "interstitial")
+          covered = Field(line, "action") == "shown";
+      }
+      if (inBattle && riding && !covered) result.Where = Landed::Battle;
+    }
+  } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    result.Where = Landed::Elsewhere;
+  }
+  return result;
+}
+
+// Boots the game once; true when it ends well.
+bool Boot(const fs::path& exe, const std::string& data) {
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::freopen("/dev/null", "w", stdout);
+    std::freopen("/dev/null", "w", stderr);
+    execl(exe.c_str(), exe.c_str(), "--headless", "--frames", "2", "--data-dir", data.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 // The rows as text, after SQLite's own check of the whole file; empty with `error` set when the
@@ -82,11 +174,13 @@ long long Number(const Profile& p, const std::string& key) {
   return it == p.end() ? 0 : std::atoll(it->second.c_str());
 }
 
-// What went back between two readings; empty when nothing did.
-std::string WentBack(const Profile& before, const Profile& after) {
+// What went back between two readings; empty when nothing did. The balances only rise when
+// nothing was bought in between.
+std::string WentBack(const Profile& before, const Profile& after, bool spent) {
   for (const auto& [key, value] : before)
     if (!after.count(key)) return "key " + key + " disappeared";
-  std::vector<std::string> rising = {"Currency", "Gems", "UnlockedGameModes", "TimePlayed"};
+  std::vector<std::string> rising = {"UnlockedGameModes", "TimePlayed"};
+  if (!spent) rising.insert(rising.end(), {"Currency", "Gems"});
   for (int n = 1; n <= 5; ++n) rising.push_back("Achievement" + std::to_string(n));
   for (const auto& key : rising)
     if (Number(after, key) < Number(before, key))
@@ -96,6 +190,31 @@ std::string WentBack(const Profile& before, const Profile& after) {
   const std::string b = after.count("UnlockedLevels") ? after.at("UnlockedLevels") : "";
   for (size_t i = 0; i < a.size() && i < b.size(); ++i)
     if (a[i] == '1' && b[i] != '1') return "a won level was lost: " + a + " -> " + b;
+  return "";
+}
+
+// A purchase killed half-way must be all there or not at all: both balances as the trace line
+// says after it and the item owned, or both as before and the item not owned.
+std::string HalfDone(const Profile& before, const Profile& after, const std::string& line) {
+  const long long currency = std::atoll(Field(line, "currency").c_str());
+  const long long gems = std::atoll(Field(line, "gems").c_str());
+  const bool paid = Number(after, "Currency") == currency && Number(after, "Gems") == gems;
+  const bool unpaid = Number(after, "Currency") == Number(before, "Currency") &&
+                      Number(after, "Gems") == Number(before, "Gems");
+  if (!paid && !unpaid) return "the balances are neither before nor after " + line;
+  const std::string item = Field(line, "item");
+  std::string key;
+  if (item.rfind("car", 0) == 0) key = "Car" + item.substr(3);
+  if (item.rfind("gun", 0) == 0) key = "Gun" + item.substr(3);
+  if (item.rfind("projectile", 0) == 0) key = "Projectile" + item.substr(10);
+  if (!key.empty() && (Number(after, key) == 1) != paid)
+    return key + " is " + std::to_string(Number(after, key)) + " after " + line;
+  if (item.rfind("stats", 0) == 0) {
+    const long long points = paid ? std::atoll(item.substr(5).c_str()) : 0;
+    if (Number(after, "StatsToSpend") - Number(before, "StatsToSpend") != points)
+      return "StatsToSpend went from " + std::to_string(Number(before, "StatsToSpend")) + " to " +
+             std::to_string(Number(after, "StatsToSpend")) + " by " + line;
+  }
   return "";
 }
 
@@ -114,58 +233,80 @@ int main(int argc, char** argv) {
   const fs::path dir =
       fs::temp_directory_path() / ("roadgunner-killtest-" + std::to_string(getpid()));
   fs::remove_all(dir);
+  const fs::path trace =
+      fs::temp_directory_path() / ("roadgunner-killtest-" + std::to_string(getpid()) + ".jsonl");
   const std::string data = dir.string();
   std::mt19937 random(seed);
   std::printf("kill test: %d kills, seed %u, data folder %s\n", kills, seed, data.c_str());
 
-  bool killed = false;
-  const int first =
-      Run({exe.string(), "--headless", "--frames", "2", "--data-dir", data}, -1, killed);
-  if (!WIFEXITED(first) || WEXITSTATUS(first) != 0) {
-    std::printf("kill test: the first start failed (status %d)\n", first);
+  if (!Boot(exe, data)) {
+    std::printf("kill test: the first start failed\n");
     return 1;
   }
+  // A rich player, so that the bot has things to buy in the garage runs.
+  sqlite3* db = nullptr;
+  if (sqlite3_open((dir / "profile.db").c_str(), &db) != SQLITE_OK ||
+      sqlite3_exec(db,
+                   "UPDATE profile SET value = 2000000 WHERE key = 'Currency'; "
+                   "UPDATE profile SET value = 200000 WHERE key = 'Gems'",
+                   nullptr, nullptr, nullptr) != SQLITE_OK) {
+    std::printf("kill test: cannot fill the purse: %s\n", sqlite3_errmsg(db));
+    return 1;
+  }
+  sqlite3_close(db);
   std::string error;
   Profile last = Read(dir / "profile.db", error);
   const size_t keysAtStart = last.size();
-  int killedRuns = 0;
+  int inBattles = 0, inPurchases = 0, inLevelStarts = 0;
   for (int i = 0; i < kills; ++i) {
-    // Battles of every mode and level, killed anywhere from the boot to deep in the fight.
+    // The bot plays: every third run from the garage, killed at its first purchase or level
+    // start; the others in battles of every mode and level, killed anywhere in the fight.
+    const bool battle = i % 3 != 0;
     const int mode = static_cast<int>(random() % 4);
     const int level = mode == 3 ? 1 : static_cast<int>(random() % 10) + 1;
-    const std::string battle = std::to_string(mode) + ":" + std::to_string(level);
-    const int at = static_cast<int>(random() % 500);
-    Run({exe.string(), "--headless", "--battle", battle, "--seconds", "100000", "--seed",
-         std::to_string(random()), "--data-dir", data},
-        at, killed);
-    killedRuns += killed;
+    const std::string where =
+        battle ? "battle " + std::to_string(mode) + ":" + std::to_string(level) : "garage";
+    const int at = static_cast<int>(random() % 400);
+    std::vector<std::string> args = {
+        exe.string(), "--headless", "--autoplay", "--seed",      std::to_string(random()),
+        "--data-dir", data,         "--trace",    trace.string()};
+    if (battle)
+      args.insert(args.end(), {"--battle", std::to_string(mode) + ":" + std::to_string(level)});
+    const Killed killed = Run(args, trace, at, battle);
 
     Profile now = Read(dir / "profile.db", error);
     std::string fault = error;
-    if (fault.empty()) fault = WentBack(last, now);
+    if (fault.empty() && killed.Where == Landed::Ended) fault = "the run ended before the kill";
+    if (fault.empty() && killed.Where == Landed::Elsewhere)
+      fault = "the kill landed in neither a battle nor a purchase";
+    if (fault.empty()) fault = WentBack(last, now, !battle);
+    if (fault.empty() && killed.Where == Landed::Purchase)
+      fault = HalfDone(last, now, killed.Purchase);
     if (fault.empty() && now.size() < keysAtStart) fault = "the profile was reset";
-    if (fault.empty()) {
-      const int boot =
-          Run({exe.string(), "--headless", "--frames", "2", "--data-dir", data}, -1, killed);
-      if (!WIFEXITED(boot) || WEXITSTATUS(boot) != 0)
-        fault = "the boot after it failed (status " + std::to_string(boot) + ")";
-    }
+    if (fault.empty() && !Boot(exe, data)) fault = "the boot after it failed";
     if (fault.empty() && HasMovedAside(dir)) fault = "the profile was moved aside";
     if (!fault.empty()) {
-      std::printf("kill test: kill %d (battle %s at %d ms): %s; the files are in %s\n", i + 1,
-                  battle.c_str(), at, fault.c_str(), data.c_str());
+      std::printf("kill test: kill %d (%s, %d ms): %s; the files are in %s, the trace %s\n", i + 1,
+                  where.c_str(), at, fault.c_str(), data.c_str(), trace.c_str());
       return 1;
     }
+    if (killed.Where == Landed::Battle)
+      ++inBattles;
+    else
+      ++(Is(killed.Purchase, "level_start") ? inLevelStarts : inPurchases);
     Profile booted = Read(dir / "profile.db", error);
-    if (const std::string back = WentBack(now, booted); !back.empty() || !error.empty()) {
+    if (const std::string back = WentBack(now, booted, false); !back.empty() || !error.empty()) {
       std::printf("kill test: the boot after kill %d: %s%s\n", i + 1, error.c_str(), back.c_str());
       return 1;
     }
     last = booted;
   }
   std::printf(
-      "kill test: %d runs killed (the others ended first), nothing lost; %s %lld, %s %lld\n",
-      killedRuns, "Currency", Number(last, "Currency"), "TimePlayed", Number(last, "TimePlayed"));
+      "kill test: %d kills, %d in battles, %d in purchases and %d in level starts, nothing lost; "
+      "Currency %lld, TimePlayed %lld\n",
+      kills, inBattles, inPurchases, inLevelStarts, Number(last, "Currency"),
+      Number(last, "TimePlayed"));
   fs::remove_all(dir);
+  fs::remove(trace);
   return 0;
 }

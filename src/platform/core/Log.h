@@ -33,6 +33,8 @@ class Log {
   /// data folder. A blank line parts it from the run before in the file.
   void Header(const std::string& version, const std::filesystem::path& dataDir);
   void SetEcho(bool toStderr) { echo_ = toStderr; }
+  /// A write to the file failed at some point of the run (it said so then).
+  bool WriteFailed() const { return writeFailed_; }
   /// Keeps every line in memory so a test can read them.
   void SetCapture(bool capture) { capture_ = capture; }
   const std::vector<Line>& Captured() const { return captured_; }

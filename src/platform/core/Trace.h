@@ -22,6 +22,8 @@ class Trace {
   bool Open(const std::filesystem::path& file);
   /// Keeps lines in memory, for tests.
   void SetCapture(bool capture) { capture_ = capture; }
+  /// A write to the file failed at some point of the run (it said so then).
+  bool WriteFailed() const { return writeFailed_; }
   bool Enabled() const { return file_ != nullptr || capture_; }
 
   /// The frame number and unscaled time stamped on the following events.

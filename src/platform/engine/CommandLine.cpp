@@ -161,7 +161,8 @@ const std::vector<Flag>& Flags() {
        Path(&C::Record)},
       {"--ads", true,
        "  --ads A               advertisements: fill (default), nofill (every load fails),\n"
-       "                        slow (loads take 5 s) or off (never shown)\n",
+       "                        slow (loads take 5 s) or off (never shown); off is the\n"
+       "                        default of a headless run without --replay or --autoplay\n",
        Choice(&C::Ads, {"fill", "nofill", "slow", "off"})},
       {"--battle", true,
        "  --battle MODE:LEVEL   start in a battle: modes 0 to 2 with levels 1 to 10, or 3:1\n",
@@ -223,6 +224,11 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
   if (auto error = CheckCombination(c)) return error;
   out = c;
   return std::nullopt;
+}
+
+std::string CommandLine::AdsMode() const {
+  if (!Ads.empty()) return Ads;
+  return Headless && Replay.empty() && !Autoplay ? "off" : "fill";
 }
 
 std::string CommandLine::Usage() {

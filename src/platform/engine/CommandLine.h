@@ -25,8 +25,9 @@ struct CommandLine {
   std::string GamesSignIn = "accept";
   /// Where the games service keeps games.db; empty: DataDir/games-service.
   std::filesystem::path GamesDir;
-  /// What the advertising client's loads do: "fill", "nofill", "slow" or "off".
-  std::string Ads = "fill";
+  /// What the advertising client's loads do: "fill", "nofill", "slow" or "off"; empty when not
+  /// given (AdsMode says which then).
+  std::string Ads;
   /// Straight into a battle: game mode and level (developer flag).
   std::optional<std::pair<int, int>> Battle;
   /// The game plays itself (the game's own player, when it brings one): --battles N stops after
@@ -48,4 +49,7 @@ struct CommandLine {
   /// Parses argv; on failure returns the message (without usage) and leaves defaults elsewhere.
   static std::optional<std::string> Parse(const std::vector<std::string>& args, CommandLine& out);
   static std::string Usage();
+  /// --ads, or its default: "off" in a headless run with no one to press (no --replay, no
+  /// --autoplay), since nothing would ever close an interstitial there; "fill" otherwise.
+  std::string AdsMode() const;
 };

@@ -95,6 +95,7 @@ struct GameRunner::Session {
   std::unique_ptr<Engine> Game;
   InputRecorder Recorder;
   bool Recording = false;
+  bool RecordFailed = false;
   std::unique_ptr<Window> View;
   std::unique_ptr<AutoPlayer> Bot;
 
@@ -246,6 +247,22 @@ std::optional<int> GameRunner::CheckOutputs() const {
       {&s.Options.TraceFile, "--trace"},
       {&s.Options.Record, "--record"},
       {&s.Options.Screenshot, "--screenshot"}};
+  // Two outputs on one file would truncate or interleave each other; the log counts as one.
+  const fs::path* log = &s.LogFile;
+  for (const auto& [output, flag] : outputs) {
+    if (output->empty() || output == &s.Options.LogFile) continue;
+    if (SameFile(*output, *log)) {
+      std::fprintf(stderr, "roadgunner: %s %s is the log; choose another file\n", flag,
+                   output->c_str());
+      return 2;
+    }
+    for (const auto& [other, otherFlag] : outputs) {
+      if (other == output || other->empty() || !SameFile(*output, *other)) continue;
+      std::fprintf(stderr, "roadgunner: %s and %s are one file, %s; choose two\n", otherFlag, flag,
+                   output->c_str());
+      return 2;
+    }
+  }
   for (const auto& [output, flag] : outputs) {
     if (output->empty()) continue;
     for (const auto& [store, what] : stores) {
@@ -329,9 +346,11 @@ void GameRunner::StartServices() {
   games.Folder = s.GamesFolder;
   s.Game->SetGames(std::make_unique<GamesService>(*s.Game, games));
   AdsClient::Settings ads;
-  if (s.Options.Ads == "nofill") ads.Mode = AdsClient::Fill::NoFill;
-  if (s.Options.Ads == "slow") ads.Mode = AdsClient::Fill::Slow;
-  if (s.Options.Ads == "off") ads.Mode = AdsClient::Fill::Off;
+  const std::string mode = s.Options.AdsMode();
+  if (mode == "nofill") ads.Mode = AdsClient::Fill::NoFill;
+  if (mode == "slow") ads.Mode = AdsClient::Fill::Slow;
+  if (mode == "off") ads.Mode = AdsClient::Fill::Off;
+
   s.Game->SetAds(std::make_unique<AdsClient>(*s.Game, ads));
 }
 
@@ -340,6 +359,10 @@ std::optional<int> GameRunner::OpenWindow() {
   Engine& engine = *s.Game;
   if (s.Options.Headless) {
     engine.GetLog().Info("video: none, audio: none (headless)");
+    if (s.Options.Ads.empty() && s.Options.AdsMode() == "off")
+      engine.GetLog().Info(
+          "ads: off, as in every headless run with no one to press (--ads fill "
+          "shows them)");
   } else {
     std::string error = "this build has no window support";
     if (windowFactory_) s.View = windowFactory_(s.Options, engine, error);
@@ -401,7 +424,9 @@ bool GameRunner::WindowFrame() {
     return false;
   if (s.Bot && s.Player.Pressed(engine.GetInput())) s.Bot->PlayerPressed(engine);
   if (s.View->Suspended()) {
-    // In the background: no frames, and the pause does not count as play time.
+    // In the background: no frames, and the pause does not count as play time. A phone may end
+    // a game in the background without a word, so what changed is saved now.
+    if (!s.Profile->UnsavedKeys().empty()) s.Profile->Flush();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
     s.LastFrame = SteadyClock::now();
     return true;
@@ -440,6 +465,7 @@ bool GameRunner::RunFrame(float dt) {
     engine.GetLog().Error("cannot write the input file " + s.Options.Record.string() +
                           "; recording stops");
     s.Recording = false;
+    s.RecordFailed = true;
   }
   engine.Frame(dt);
   if (s.FrameClock) s.DeviceClock.Advance(TimeSpan::FromSeconds(std::max(0.0f, dt)));
@@ -452,6 +478,15 @@ int GameRunner::Finish() {
   int code = s.ExitCode;
   if (Damaged()) {
     s.Game->GetLog().Error(kDamagedLine);
+    code = 1;
+  }
+  // A run whose log, trace or recording is incomplete did not do what it was asked.
+  if (code == 0 &&
+      (s.Game->GetLog().WriteFailed() || s.Game->GetTrace().WriteFailed() || s.RecordFailed)) {
+    std::fprintf(stderr, "roadgunner: the run's %s could not be written in full\n",
+                 s.RecordFailed                     ? "input file"
+                 : s.Game->GetTrace().WriteFailed() ? "trace"
+                                                    : "log");
     code = 1;
   }
   s.Game->Shutdown();

@@ -141,9 +141,13 @@ std::optional<std::string> InputFile::Parse(std::string_view text, const std::st
 
 std::optional<std::string> InputFile::Read(const std::filesystem::path& file,
                                            std::vector<Line>& out) {
+  // Looked at before it is opened: opening a pipe waits for a writer that may never come.
   std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec))
+    return file.string() + ": cannot be read" +
+           (std::filesystem::exists(file, ec) ? " (not a regular file)" : "");
   std::ifstream in(file, std::ios::binary);
-  if (!std::filesystem::is_regular_file(file, ec) || !in) return file.string() + ": cannot be read";
+  if (!in) return file.string() + ": cannot be read";
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) return file.string() + ": cannot be read";
   return Parse(text, file.string(), out);

@@ -54,6 +54,12 @@ AssetCatalog::AssetCatalog(const ScriptRegistry& registry)
     : registry_(registry), permissive_(true) {}
 
 std::string AssetCatalog::ReadFile(const fs::path& path) const {
+  // Looked at before it is opened: a folder would read as empty text, a pipe would never end.
+  std::error_code ec;
+  const fs::file_status status = fs::status(path, ec);
+  if (fs::is_directory(status)) throw LoadError(path.string() + ": is a folder, not a file");
+  if (fs::exists(status) && !fs::is_regular_file(status))
+    throw LoadError(path.string() + ": is not a regular file");
   std::ifstream in(path, std::ios::binary);
   if (!in) throw LoadError(path.string() + ": cannot be read: " + std::strerror(errno));
   std::ostringstream s;
@@ -95,7 +101,10 @@ void AssetCatalog::IndexFolder() {
       sounds_[p.stem().string()] = {p, 0.0f};
   });
   fs::path layers = root_ / "layers.json";
-  if (fs::exists(layers, ec)) {
+  // Without it every object's layer is unknown; said here, not at the first scene.
+  if (!fs::exists(layers, ec))
+    throw LoadError(layers.string() + ": missing (the physics layers every scene names)");
+  {
     try {
       auto j = nlohmann::json::parse(ReadFile(layers));
       layers_ = j.at("layers").get<std::vector<std::string>>();

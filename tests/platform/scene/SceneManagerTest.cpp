@@ -26,6 +26,7 @@ class SceneManagerTest : public ::testing::Test {
     fs::remove_all(root);
     Write(root / "scenes" / "build.json",
           R"({"scenes": ["first.json", "second.json", "broken.json"]})");
+    Write(root / "layers.json", R"({"layers": ["Default"]})");
     Write(root / "scenes" / "first.json", R"({"objects": [{"name": "FirstThing"}]})");
     Write(root / "scenes" / "second.json", R"({"objects": [{"name": "SecondThing"}]})");
     Write(root / "scenes" / "broken.json",

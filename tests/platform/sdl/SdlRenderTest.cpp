@@ -114,6 +114,7 @@ TEST(SdlRenderTest, TurnedSpritesAndAScrollingTiledRoadDrawWhereTheyShould) {
   const std::filesystem::path root = std::filesystem::path(::testing::TempDir()) / "copies-assets";
   std::filesystem::remove_all(root);
   Write(root / "scenes" / "build.json", R"({"scenes": ["test.json"]})");
+  Write(root / "layers.json", R"({"layers": ["Default", "UI"]})");
   Write(root / "sprites" / "bar.svg",
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="20" height="100">)"
         R"(<rect width="20" height="100" fill="#ff0000"/></svg>)");
