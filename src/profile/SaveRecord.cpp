@@ -1,10 +1,14 @@
 #include "profile/SaveRecord.h"
 
 #include <charconv>
+#include <cstdint>
+#include <limits>
 #include <string_view>
 
+#include "DateTime.h"
 #include "profile/ProfileKeys.h"
 #include "profile/ShotKinds.h"
+#include "profile/UnlockedLevels.h"
 
 namespace {
 
@@ -25,69 +29,89 @@ constexpr bool KindsFillTheGroup() {
 static_assert(KindsFillTheGroup());
 
 enum class Kind { Integer, Decimal, Text, Group };
+// What a text field must read as.
+enum class TextForm { WonLevels, Stamp };
+
+constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
+// Ten years of play, in seconds: no record of a real player holds more.
+constexpr int32_t kMaxPlayTime = 10 * 365 * 24 * 3600;
+constexpr int32_t kStatLimit = 50;
+constexpr int32_t kTopBoost = 3;
+constexpr int32_t kLastMode = 3;
 
 struct Field {
   Kind Form;
   // One key, or six for a group.
   std::vector<std::string> Keys;
+  // What the profile may hold there: integers (and a group's each) from Min to Max, decimals
+  // from 0 to 1, texts of their form.
+  int32_t Min = 0;
+  int32_t Max = kMax;
+  TextForm Text = TextForm::Stamp;
 };
 
 const std::vector<Field>& Fields() {
   static const std::vector<Field> fields = [] {
-    auto one = [](Kind k, const auto& key) { return Field{k, {key.Name}}; };
-    auto indexed = [](const IndexedIntKey& key, int i) {
-      return Field{Kind::Integer, {key.Name(i)}};
+    auto one = [](Kind k, const auto& key, int32_t min = 0, int32_t max = kMax) {
+      return Field{k, {key.Name}, min, max};
     };
-    auto group = [](const IndexedIntKey& key) {
-      Field f{Kind::Group, {}};
+    auto text = [](const StringKey& key, TextForm form) {
+      return Field{Kind::Text, {key.Name}, 0, 0, form};
+    };
+    auto flag = [](const IntKey& key) { return Field{Kind::Integer, {key.Name}, 0, 1}; };
+    auto indexed = [](const IndexedIntKey& key, int i) {
+      return Field{Kind::Integer, {key.Name(i)}, 0, 1};
+    };
+    auto group = [](const IndexedIntKey& key, int32_t max) {
+      Field f{Kind::Group, {}, 0, max};
       for (int i = 0; i < SaveRecord::kGroupSize; ++i) f.Keys.push_back(key.Name(i));
       return f;
     };
     // The unlock flags in the places the kind table gives them.
     auto kinds = [] {
-      Field f{Kind::Group, {}};
+      Field f{Kind::Group, {}, 0, 1};
       for (int slot = 0; slot < SaveRecord::kGroupSize; ++slot)
         f.Keys.push_back(ProfileKeys::Projectile.Name(ShotKinds::KindInSlot(slot)));
       return f;
     };
     const Kind I = Kind::Integer;
     return std::vector<Field>{
-        one(I, ProfileKeys::TimePlayed),
+        one(I, ProfileKeys::TimePlayed, 0, kMaxPlayTime),
         one(Kind::Decimal, ProfileKeys::MusicVolume),
         one(Kind::Decimal, ProfileKeys::EffectsVolume),
-        one(I, ProfileKeys::Music),
-        one(I, ProfileKeys::Effects),
-        one(I, ProfileKeys::CurentLevel),
-        one(Kind::Text, ProfileKeys::UnlockedLevels),
+        flag(ProfileKeys::Music),
+        flag(ProfileKeys::Effects),
+        one(I, ProfileKeys::CurentLevel, 0, 10),
+        text(ProfileKeys::UnlockedLevels, TextForm::WonLevels),
         indexed(ProfileKeys::Achievement, 1),
         indexed(ProfileKeys::Achievement, 2),
         indexed(ProfileKeys::Achievement, 3),
         indexed(ProfileKeys::Achievement, 4),
         indexed(ProfileKeys::Achievement, 5),
         one(I, ProfileKeys::StatsToSpend),
-        one(I, ProfileKeys::Speed),
-        one(I, ProfileKeys::Power),
-        one(I, ProfileKeys::Health),
-        one(I, ProfileKeys::Armor),
-        group(ProfileKeys::Gun),
-        group(ProfileKeys::ProjectileForGun),
+        one(I, ProfileKeys::Speed, 0, kStatLimit),
+        one(I, ProfileKeys::Power, 0, kStatLimit),
+        one(I, ProfileKeys::Health, 0, kStatLimit),
+        one(I, ProfileKeys::Armor, 0, kStatLimit),
+        group(ProfileKeys::Gun, 1),
+        group(ProfileKeys::ProjectileForGun, ShotKinds::Count - 1),
         kinds(),
         one(I, ProfileKeys::Currency),
         one(I, ProfileKeys::Gems),
         one(I, ProfileKeys::Energy),
-        one(I, ProfileKeys::BoostSpeed),
-        one(I, ProfileKeys::BoostPower),
-        one(I, ProfileKeys::BoostHealth),
-        one(I, ProfileKeys::BoostArmor),
-        one(I, ProfileKeys::GameMode),
-        one(I, ProfileKeys::UnlockedGameModes),
-        one(I, ProfileKeys::Cars),
-        one(I, ProfileKeys::Car1),
-        one(I, ProfileKeys::Car2),
-        one(Kind::Text, ProfileKeys::SavedTime),
-        one(Kind::Text, ProfileKeys::SavedTimeVIP),
-        one(I, ProfileKeys::VIP1),
-        one(I, ProfileKeys::VIP2),
+        one(I, ProfileKeys::BoostSpeed, 0, kTopBoost),
+        one(I, ProfileKeys::BoostPower, 0, kTopBoost),
+        one(I, ProfileKeys::BoostHealth, 0, kTopBoost),
+        one(I, ProfileKeys::BoostArmor, 0, kTopBoost),
+        one(I, ProfileKeys::GameMode, 0, kLastMode),
+        one(I, ProfileKeys::UnlockedGameModes, 0, kLastMode),
+        one(I, ProfileKeys::Cars, 0, 2),
+        flag(ProfileKeys::Car1),
+        flag(ProfileKeys::Car2),
+        text(ProfileKeys::SavedTime, TextForm::Stamp),
+        text(ProfileKeys::SavedTimeVIP, TextForm::Stamp),
+        flag(ProfileKeys::VIP1),
+        flag(ProfileKeys::VIP2),
     };
   }();
   return fields;
@@ -119,6 +143,24 @@ std::string Quoted(std::string_view piece) {
   constexpr size_t kShown = 40;
   std::string shown(piece.substr(0, kShown));
   return "\"" + shown + (piece.size() > kShown ? "...\"" : "\"");
+}
+
+std::string Range(const Field& f) { return std::to_string(f.Min) + " to " + std::to_string(f.Max); }
+
+// Stored as it is, a damaged text would wipe the won levels or stop a timer.
+bool TextReads(TextForm form, std::string_view piece) {
+  const std::string text(piece);
+  if (form == TextForm::Stamp) {
+    // Empty is what a device without the key writes; the timer starts it again from now.
+    DateTime stamp;
+    return text.empty() || DateTime::TryParseBinaryText(text, stamp);
+  }
+  bool damaged = false;
+  const UnlockedLevels::Flags flags = UnlockedLevels::Parse(text, &damaged);
+  if (damaged) return false;
+  for (int flag : flags)
+    if (flag != 0 && flag != 1) return false;
+  return true;
 }
 
 }  // namespace
@@ -210,6 +252,7 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
           why = where() + " is " + Quoted(piece) + ", not a number";
           return std::nullopt;
         }
+
         values.push_back({&f.Keys[0], v});
         break;
       }
@@ -230,6 +273,7 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
                   ", whose piece " + std::to_string(i + 1) + " is not a whole number";
             return std::nullopt;
           }
+
           values.push_back({&f.Keys[i], v});
         }
         break;
@@ -237,6 +281,40 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
     }
   }
   return values;
+}
+
+bool SaveRecord::Check(const Values& values, std::string& why) {
+  size_t next = 0;
+  const std::vector<Field>& fields = Fields();
+  for (size_t k = 0; k < fields.size(); ++k) {
+    const Field& f = fields[k];
+    for (const std::string& key : f.Keys) {
+      if (next >= values.size()) {
+        why = "it holds " + std::to_string(values.size()) + " values, not " +
+              std::to_string(kValueCount);
+        return false;
+      }
+      const ProfileStore::Value& value = values[next++].Value;
+      const std::string where = "field " + std::to_string(k + 1) + " (" + key + ") is ";
+      if (const auto* i = std::get_if<int32_t>(&value)) {
+        if (*i < f.Min || *i > f.Max) {
+          why = where + std::to_string(*i) + ", outside " + Range(f);
+          return false;
+        }
+      } else if (const auto* d = std::get_if<float>(&value)) {
+        // NaN fails every comparison, so inside is asked for rather than outside.
+        if (!(*d >= 0.0f && *d <= 1.0f)) {
+          why = where + FormatDecimal(*d) + ", outside 0 to 1";
+          return false;
+        }
+      } else if (const auto& text = std::get<std::string>(value); !TextReads(f.Text, text)) {
+        why = where + Quoted(text) + ", not " +
+              (f.Text == TextForm::WonLevels ? "31 won-level flags of 0 or 1" : "a date and time");
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void SaveRecord::Store(const Values& values, ProfileStore& profile) {

@@ -31,6 +31,11 @@ class SaveRecord {
   /// Every value of the record, or none with `why` set: fewer than 36 fields, a group of fewer
   /// than six, or a piece that does not read. Pieces past those are ignored.
   static std::optional<Values> Read(const std::string& record, std::string& why);
+  /// Whether every value of what Read gave is one the profile can hold there; else false with
+  /// `why` naming the first that is not: a count below 0, a flag other than 0 or 1, a stat,
+  /// boost, mode, shot kind or level out of its range, more than ten years of play, a volume
+  /// outside 0 to 1, won levels or a non-empty stamp that do not read.
+  static bool Check(const Values& values, std::string& why);
   /// Stores what Read gave, in record order.
   static void Store(const Values& values, ProfileStore& profile);
   /// The play time of the record's first field, if it reads.

@@ -5,6 +5,7 @@
 #include "Log.h"
 #include "ProfileStore.h"
 #include "RunObjects.h"
+#include "Saturating.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
 #include "Time.h"
@@ -136,7 +137,8 @@ void GPServices::ReportEarnedAchievements() {
 void GPServices::OnFrame() {
   GameTime -= GetTime().DeltaTime;
   if (GameTime <= 0.0f) {
-    ProfileKeys::TimePlayed.Set(GetProfile(), ProfileKeys::TimePlayed.Get(GetProfile()) + 1);
+    ProfileKeys::TimePlayed.Set(GetProfile(),
+                                Saturating::Add(ProfileKeys::TimePlayed.Get(GetProfile()), 1));
     GameTime = 1.0f;
   }
   if (GetScenes().ActiveBuildIndex() == SceneToCheckSave) {
@@ -224,6 +226,12 @@ void GPServices::CheckIfShouldSave(GamesService::Status status, const std::vecto
     RejectCloudSave("its first field, the play time, is not a whole number");
     return;
   }
+  // The record's own play time, not only the slot's: a record claiming more than anyone plays
+  // would win every comparison and be restored at every arrival.
+  if (*cloud < 0 || int64_t{*cloud} * 1000 > kMaxPlayedTimeMs) {
+    RejectCloudSave("its play time is " + std::to_string(*cloud) + " s");
+    return;
+  }
   const int32_t local = ProfileKeys::TimePlayed.Get(GetProfile());
   if (*cloud > local) {
     if (Text* t = CheckSavedDataText.Get()) t->Value = "Loading data from Google Play.";
@@ -245,8 +253,9 @@ void GPServices::WriteSave(bool replacingDamaged) {
   const std::string record = GetSaveString();
   GamesService::SavedGameUpdate update;
   update.Description = "Saved at " + GetClock().Now().ToString();
-  // A damaged slot's play time would otherwise outlive it and win every later conflict.
-  if (replacingDamaged) update.PlayedTimeMs = 0;
+  // The slot's own play time is what two devices' commits are weighed by; a damaged slot's
+  // would otherwise outlive it and win every later conflict.
+  update.PlayedTimeMs = int64_t{ProfileKeys::TimePlayed.Get(GetProfile())} * 1000;
   Games().CommitSavedGame(
       CloudData, update, std::vector<uint8_t>(record.begin(), record.end()),
       [this, self = Self()](GamesService::Status status, const GamesService::SavedGame& metadata) {
@@ -277,7 +286,8 @@ std::string GPServices::GetSaveString() const { return SaveRecord::Write(GetProf
 void GPServices::LoadSaveString(const std::string& savestring) {
   std::string why;
   const std::optional<SaveRecord::Values> values = SaveRecord::Read(savestring, why);
-  if (!values) {
+  // Checked whole before anything is stored: a record is restored entirely or not at all.
+  if (!values || !SaveRecord::Check(*values, why)) {
     RejectCloudSave(why);
     return;
   }

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -18,6 +19,7 @@
 #include "TestEngine.h"
 #include "Text.h"
 #include "profile/SaveRecord.h"
+#include "profile/UnlockedLevels.h"
 #include "services/GPServices.h"
 #include "services/LoadingScreenManager.h"
 
@@ -306,6 +308,62 @@ TEST_F(CloudSaveTest, ADamagedSlotChangesNothingAndIsReplacedByTheLocalProfile) 
     EXPECT_TRUE(SaveRecord::Read(now, why)) << "the slot holds the local profile: " << now;
     EXPECT_EQ(*SaveRecord::PlayTime(now), t.Profile->GetInt("TimePlayed"));
     EXPECT_GE(slot->PlayedTimeMs.value_or(0), 0);
+  }
+}
+
+// A record that reads but holds what no profile can (ten years of play and more, a negative
+// balance, won levels that do not read) is refused whole, once: the slot then holds this
+// device's profile and its play time, so the next arrival does not restore it again.
+TEST_F(CloudSaveTest, ARecordOfValuesNoProfileHoldsIsRefusedAndReplacedOnce) {
+  struct Case {
+    const char* Name;
+    std::function<void(ProfileStore&)> Damage;
+    const char* Why;
+  };
+  const Case cases[] = {
+      {"2^31 - 1 seconds of play", [](ProfileStore& p) { p.SetInt("TimePlayed", 2147483647); },
+       "its play time is 2147483647 s"},
+      {"a negative balance", [](ProfileStore& p) { p.SetInt("Currency", -1); }, "Currency"},
+      {"won levels that do not read",
+       [](ProfileStore& p) { p.SetString("UnlockedLevels", "garbage"); }, "UnlockedLevels"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    t.Game.reset();
+    t.Profile = ProfileStore::InMemory();
+    t.Game =
+        std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
+    t.Game->GetLog().SetEcho(false);
+    t.Game->GetLog().SetCapture(true);
+    t.Game->GetTrace().SetCapture(true);
+    Boot();
+    auto other = ProfileStore::InMemory();
+    other->SetInt("TimePlayed", 99999);
+    other->SetInt("Currency", 777);
+    other->SetString("UnlockedLevels", UnlockedLevels::Format({}));
+    c.Damage(*other);
+    PutSlot(SaveRecord::Write(*other), std::nullopt);
+    for (int i = 0; i < 900 && t.Game->GetScenes().ActiveBuildIndex() != 1; ++i) t.Frames(1);
+    const std::string levels = t.Profile->GetString("UnlockedLevels");
+    UntilChecked();
+    t.Frames(12);
+    EXPECT_NE(t.Profile->GetInt("Currency"), 777) << "never restored";
+    EXPECT_EQ(t.Profile->GetString("UnlockedLevels"), levels);
+    EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 1) << "no reload";
+    int lines = 0;
+    for (const auto& l : t.Game->GetLog().Captured()) {
+      if (l.Text.find("CW: GPServices: the cloud save cannot be restored") == 0) {
+        ++lines;
+        EXPECT_NE(l.Text.find(c.Why), std::string::npos) << l.Text;
+      }
+    }
+    EXPECT_EQ(lines, 1);
+    auto slot = Slot();
+    ASSERT_TRUE(slot);
+    const std::string now(slot->Data.begin(), slot->Data.end());
+    EXPECT_EQ(*SaveRecord::PlayTime(now), t.Profile->GetInt("TimePlayed"));
+    // The slot's own play time is written too, so two devices' commits can be weighed.
+    EXPECT_EQ(slot->PlayedTimeMs.value_or(-1), int64_t{t.Profile->GetInt("TimePlayed")} * 1000);
   }
 }
 

@@ -191,3 +191,84 @@ TEST(SaveRecordTest, ADamagedRecordIsRejectedWhole) {
     EXPECT_NE(why.find(c.Why), std::string::npos) << c.Name << ": " << why;
   }
 }
+
+namespace {
+// A record as this game writes it for a player some way into the campaign.
+std::unique_ptr<ProfileStore> Played() {
+  auto p = ProfileStore::InMemory();
+  p->SetInt("TimePlayed", 5000);
+  p->SetFloat("MusicVolume", 0.75f);
+  p->SetFloat("EffectsVolume", 1.0f);
+  p->SetInt("Music", 1);
+  p->SetInt("CurentLevel", 10);
+  p->SetString("UnlockedLevels", "1|1|1|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0");
+  p->SetInt("Speed", 50);
+  p->SetInt("Gun0", 1);
+  p->SetInt("ProjectileForGun0", 5);
+  p->SetInt("Projectile0", 1);
+  p->SetInt("Currency", 2147483647);
+  p->SetInt("BoostArmor", 3);
+  p->SetInt("GameMode", 3);
+  p->SetInt("UnlockedGameModes", 3);
+  p->SetInt("Cars", 2);
+  p->SetString("SavedTime", "5247030730774597632");
+  p->SetString("SavedTimeVIP", "");
+  return p;
+}
+}  // namespace
+
+// Values that read may still be ones no profile holds: the whole record is refused, naming the
+// first, and nothing of it is stored.
+TEST(SaveRecordTest, AValueTheProfileCannotHoldRefusesTheWholeRecord) {
+  const auto good = Split(SaveRecord::Write(*Played()), '*');
+  auto with = [&](size_t field, const std::string& text) {
+    auto f = good;
+    f[field] = text;
+    std::string r;
+    for (size_t i = 0; i < f.size(); ++i) r += (i ? "*" : "") + f[i];
+    return r;
+  };
+  std::string why;
+  ASSERT_TRUE(SaveRecord::Read(with(0, "5000"), why));
+  EXPECT_TRUE(SaveRecord::Check(*SaveRecord::Read(with(0, "5000"), why), why)) << why;
+  struct Case {
+    size_t Field;
+    std::string Text;
+    const char* Why;
+  };
+  const Case cases[] = {
+      {0, "2147483647", "field 1 (TimePlayed) is 2147483647, outside 0 to 315360000"},
+      {0, "-1", "field 1 (TimePlayed) is -1"},
+      {1, "nan", "field 2 (MusicVolume) is nan, outside 0 to 1"},
+      {2, "inf", "field 3 (EffectsVolume) is inf"},
+      {1, "1e30", "field 2 (MusicVolume) is 1e+30"},
+      {1, "-0.5", "field 2 (MusicVolume) is -0.5"},
+      {3, "2", "field 4 (Music) is 2, outside 0 to 1"},
+      {5, "11", "field 6 (CurentLevel)"},
+      {6, "garbage", "field 7 (UnlockedLevels) is \"garbage\", not 31 won-level flags"},
+      {6, "1|1|0", "field 7 (UnlockedLevels)"},
+      {6, "2|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0|0", "field 7"},
+      {7, "-2147483648", "field 8 (Achievement1)"},
+      {12, "-1", "field 13 (StatsToSpend) is -1, outside 0 to 2147483647"},
+      {13, "51", "field 14 (Speed) is 51, outside 0 to 50"},
+      {17, "1|1|2|0|0|0", "field 18 (Gun2) is 2"},
+      {18, "0|6|0|0|0|0", "field 19 (ProjectileForGun1) is 6, outside 0 to 5"},
+      {20, "-1", "field 21 (Currency) is -1"},
+      {21, "-2147483648", "field 22 (Gems)"},
+      {22, "-3", "field 23 (Energy)"},
+      {23, "4", "field 24 (BoostSpeed)"},
+      {27, "4", "field 28 (GameMode)"},
+      {29, "3", "field 30 (Cars)"},
+      {32, "soon", "field 33 (SavedTime) is \"soon\", not a date and time"},
+      {33, "12ab", "field 34 (SavedTimeVIP)"},
+      {35, "2", "field 36 (VIP2)"},
+  };
+  for (const Case& c : cases) {
+    const std::string record = with(c.Field, c.Text);
+    auto values = SaveRecord::Read(record, why);
+    ASSERT_TRUE(values) << c.Text << ": it reads, " << why;
+    why.clear();
+    EXPECT_FALSE(SaveRecord::Check(*values, why)) << c.Field << " " << c.Text;
+    EXPECT_NE(why.find(c.Why), std::string::npos) << c.Text << ": " << why;
+  }
+}
