@@ -349,8 +349,8 @@ void BM_BattleFrame(benchmark::State& state) {
   }
   rig.AddProbe();
   BattleState& battle = *rig.Battle();
-  for (int i = 0; i < 600 && battle.Interlude; ++i) rig.Frames(1);
-  if (battle.Interlude) {
+  for (int i = 0; i < 600 && battle.Interlude(); ++i) rig.Frames(1);
+  if (battle.Interlude()) {
     state.SkipWithError("the wave never started");
     return;
   }
@@ -429,12 +429,11 @@ class BossFight {
       return "the battle scene did not open";
     BattleState& battle = *rig_.Battle();
     rig_.AddProbe();
-    if (!RunUntil([&] { return !battle.Interlude; }, 600)) return "the wave never started";
+    if (!RunUntil([&] { return !battle.Interlude(); }, 600)) return "the wave never started";
     // Up to 30 s for the wave to fill the road; the spawn points open one bike at a time.
     RunUntil([&] { return battle.BikesInPlay >= static_cast<float>(kMostBikes); }, 1800);
-    battle.Interlude = true;
-    battle.InterludeMovePlayer = true;
-    if (!RunUntil([&] { return Boss() && !battle.Interlude; }, 1200))
+    battle.Phase = BattlePhase::PlayerMove;
+    if (!RunUntil([&] { return Boss() && !battle.Interlude(); }, 1200))
       return "the boss never took its place";
     Frames(60);
     if (!Boss()) return "the boss died before the timing";

@@ -7,6 +7,7 @@
 #include "RunObjects.h"
 #include "SceneObject.h"
 #include "World.h"
+#include "battle/Level.h"
 
 namespace {
 // The battles of one engine. A scene holds one battle at most, and a battle's entry reads as
@@ -33,4 +34,9 @@ BattleRef BattleState::InScene(EngineContext& engine, int sceneId) {
 
 BattleRef BattleState::Of(const SceneObject& object) {
   return InScene(object.GetWorld().GetContext(), object.SceneId());
+}
+
+void BattleState::Report(const BattleRef& battle, BattleReport report) {
+  if (SceneObject* owner = battle.Object())
+    if (Level* director = owner->GetComponent<Level>()) director->Report(report);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "ComponentRef.h"
 #include "ObjectRef.h"
 
@@ -11,6 +13,24 @@ struct BattleState;
 /// reads as none once that object is destroyed.
 using BattleRef = ComponentRef<BattleState>;
 
+/// Where a battle's director is in its flow. It moves on by itself (countdowns, the wave's last
+/// bike) or on what the player's car and the boss report; only the director steps it.
+enum class BattlePhase : uint8_t {
+  Start,        // the battle has not begun its first wave
+  WaveIntro,    // the wave's number shows; no bike yet
+  Wave,         // bikes ride
+  BossIntro,    // "Boss!" shows
+  PlayerMove,   // the player's car drives to its place for the fight
+  PlayerMoved,  // the car is in place; the boss comes on the director's next frame
+  BossEntry,    // the boss drives up to its place
+  BossFight,
+  BossDown,  // the boss is destroyed; the director takes it up on its next frame
+  Outcome,   // the battle's end is decided: won, or the player's car destroyed
+};
+
+/// What a battle script tells its director.
+enum class BattleReport : uint8_t { PlayerInPosition, BossInPosition, BossDestroyed };
+
 /// One battle's shared state: what the director keeps and the player's car, the enemies and
 /// their shots, the pick-ups and the bot read and write. The battle scene's `Level` owns it and
 /// sets it up when the battle starts; the other scripts find it through their scene, once.
@@ -19,21 +39,30 @@ struct BattleState {
   float BikesInPlay = 0.0f;
   float HealthMax = 0.0f;
   float HealthCurrent = 0.0f;
+  /// The player's car was destroyed.
   bool Dead = false;
-  bool BossDead = false;
-  bool Interlude = true;
-  bool InterludeNextWave = false;
-  bool InterludeBossIncoming = false;
-  bool InterludeMovePlayer = false;
-  bool InterludePlayerMoved = false;
   int WaveNumber = 0;
   int GameMode = 0;
-  bool StartGame = true;
+  /// Stepped by the director alone; the other scripts read it, mostly through the views below,
+  /// and report what they did (Report).
+  BattlePhase Phase = BattlePhase::Start;
   /// Where the player's car is.
   ObjectRef PlayerCarTransform;
   /// The target of homing shots: the nearest bike, or the boss when no bike is left; none once
   /// the object is destroyed.
   ObjectRef ClosestEnemy;
+
+  /// Between the bike waves and the boss fight: no volleys, no ramming, the boss holds still.
+  bool Interlude() const { return Phase != BattlePhase::Wave && Phase != BattlePhase::BossFight; }
+  bool InterludeNextWave() const { return Phase == BattlePhase::WaveIntro; }
+  bool InterludeBossIncoming() const { return Phase == BattlePhase::BossIntro; }
+  bool InterludeMovePlayer() const { return Phase == BattlePhase::PlayerMove; }
+  bool InterludePlayerMoved() const { return Phase == BattlePhase::PlayerMoved; }
+  bool StartGame() const { return Phase == BattlePhase::Start; }
+  bool BossDead() const { return Phase == BattlePhase::BossDown; }
+
+  /// Tells the battle's director; nothing when there is no battle.
+  static void Report(const BattleRef& battle, BattleReport report);
 
   /// Makes `state`, part of the director `owner`, the battle of the scene `owner` lives in.
   static void Register(const SceneObject& owner, BattleState& state);

@@ -70,6 +70,22 @@ void Level::Describe(ScriptClassBuilder<Level>& c) {
 
 void Level::OnCreated() { BattleState::Register(Object(), State); }
 
+void Level::Report(BattleReport report) {
+  switch (report) {
+    case BattleReport::PlayerInPosition:
+      if (State.Phase == BattlePhase::PlayerMove) Enter(BattlePhase::PlayerMoved);
+      break;
+    case BattleReport::BossInPosition:
+      // A player destroyed during the entry keeps the interlude: the game-over countdown runs
+      // only inside it.
+      if (!State.Dead) Enter(BattlePhase::BossFight);
+      break;
+    case BattleReport::BossDestroyed:
+      Enter(BattlePhase::BossDown);
+      break;
+  }
+}
+
 void Level::OnStarted() {
   SetShown(BlackOverlay, true);
   if (Image* button = PlayPauseImage.Get()) {
@@ -85,16 +101,10 @@ void Level::OnStarted() {
   ProfileStore& profile = GetProfile();
   State.GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, GameModes::Extreme);
   State.WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, 10);
-  State.StartGame = true;
-  State.BossDead = false;
+  Enter(BattlePhase::Start);
   State.Dead = false;
   State.BikesInPlay = 0.0f;
   State.Score = 0;
-  State.Interlude = true;
-  State.InterludeNextWave = false;
-  State.InterludeBossIncoming = false;
-  State.InterludeMovePlayer = false;
-  State.InterludePlayerMoved = false;
 
   bikeLimitFault_.Finish(GetLog());
   State.HealthMax = CombatFormulas::MaxHealth(ProfileKeys::Health.Get(profile),
@@ -145,7 +155,7 @@ void Level::OnFrame() {
   }
 
   if (BikeWave) SummonBikes();
-  if (State.Interlude) InterludeMethod();
+  if (State.Interlude()) InterludeMethod();
   bikeLimitFault_.EndFrame(GetLog());
 }
 
@@ -244,8 +254,7 @@ void Level::NextWave() {
       Saturating::Clamp(State.GameMode == GameModes::Extreme
                             ? int64_t{State.WaveNumber} * 10
                             : (int64_t{State.GameMode} + State.WaveNumber) * 10 + 50));
-  State.Interlude = true;
-  State.InterludeNextWave = true;
+  Enter(BattlePhase::WaveIntro);
   BikeWave = false;
   NextWaveTimerTemp = NextWaveTimer;
   GameOverCountDownTemp = GameOverCountDown;
@@ -259,11 +268,7 @@ void Level::NextWave() {
 }
 
 void Level::SummonBoss() {
-  State.Interlude = true;
-  State.InterludeNextWave = false;
-  State.InterludeBossIncoming = true;
-  State.InterludePlayerMoved = false;
-  State.BossDead = false;
+  Enter(BattlePhase::BossIntro);
   BikeWave = false;
   BossIncomingCountDownTemp = BossIncomingCountDown;
   GameOverCountDownTemp = GameOverCountDown;
@@ -273,49 +278,46 @@ void Level::SummonBoss() {
 void Level::InterludeMethod() {
   const float dt = GetTime().DeltaTime;
 
-  if (State.StartGame) {
-    State.StartGame = false;
+  if (State.StartGame()) {
     GetEngine().SetTimeScale(1.0f);
     NextWave();
   }
 
-  if (State.InterludeNextWave) {
+  if (State.InterludeNextWave()) {
     NextWaveTimerTemp -= dt;
     if (NextWaveTimerTemp > 0.0f) {
       SetInfoText("Level", true);
     } else {
       SetShown(InfoText, false);
       BikeWave = true;
-      State.InterludeNextWave = false;
-      State.Interlude = false;
+      Enter(BattlePhase::Wave);
       Phase("wave");
     }
   }
 
-  if (State.InterludeBossIncoming) {
+  if (State.InterludeBossIncoming()) {
     BossIncomingCountDownTemp -= dt;
     if (BossIncomingCountDownTemp > 0.0f) {
       SetInfoText("Boss!", true);
     } else {
-      State.InterludeBossIncoming = false;
-      State.InterludeMovePlayer = true;
+      Enter(BattlePhase::PlayerMove);
       SetShown(InfoText, false);
       // The player's car now drives to its place for the fight and reports its arrival.
       Phase("player_move");
     }
   }
 
-  if (State.InterludePlayerMoved) {
+  if (State.InterludePlayerMoved()) {
     SetShown(BossHealthImage, true);
     Instantiate(BossCar, Vector3{-2.15f, -7.0f, 0.0f}, 0.0f);
     BossIncomingCountDownTemp = BossIncomingCountDown;
-    State.InterludePlayerMoved = false;
-    // The interlude lasts until the boss reaches its place and clears it.
+    Enter(BattlePhase::BossEntry);
+    // The interlude lasts until the boss reports that it has reached its place.
     bossEntering_ = true;
     Phase("boss_entry");
   }
 
-  if (State.BossDead) BossDestroyedStep();
+  if (State.BossDead()) BossDestroyedStep();
   if (Victory) VictoryStep();
   if (GameOver) GameOverStep();
 }
@@ -371,15 +373,12 @@ void Level::PlayerDestroyed() {
       Destroy(*boom, 1.0f);
     car->SetActive(false);
   }
-  State.StartGame = false;
-  State.InterludeNextWave = false;
-  State.InterludeBossIncoming = false;
-  State.InterludePlayerMoved = false;
-  State.BossDead = false;
   Victory = false;
   State.Dead = true;
-  State.Interlude = true;
   GameOver = true;
+  // Whatever was under way ends, but the wave's bikes keep coming until the countdown is over;
+  // a move to the fight's place is left as it is, with the car gone.
+  if (State.Phase != BattlePhase::PlayerMove) Enter(BattlePhase::Outcome);
   Outcome("game_over");
   if (ProfileKeys::GameMode.Get(GetProfile()) == GameModes::Extreme) {
     if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
@@ -401,7 +400,6 @@ void Level::MarkLevelWon() {
 
 void Level::BossDestroyedStep() {
   SetShown(BossHealthImage, false);
-  State.BossDead = false;
   ProfileStore& profile = GetProfile();
   if (ProfileKeys::Achievement.Get(profile, 1) == 0) {
     ProfileKeys::Achievement.Set(profile, 1, 1);
@@ -421,6 +419,7 @@ void Level::BossDestroyedStep() {
     } else {
       MarkLevelWon();
       ProfileKeys::GameMode.Set(profile, m + 1);
+      Enter(BattlePhase::Outcome);
       Victory = true;
       Outcome("victory");
     }
@@ -429,6 +428,7 @@ void Level::BossDestroyedStep() {
     NextWave();
   } else {
     MarkLevelWon();
+    Enter(BattlePhase::Outcome);
     Victory = true;
     Outcome("victory");
   }
@@ -538,7 +538,7 @@ void Level::SetRoadMaterial(std::shared_ptr<Material> material) {
 }
 
 void Level::WatchBossFight() {
-  if (!bossEntering_ || State.Interlude) return;
+  if (!bossEntering_ || State.Interlude()) return;
   bossEntering_ = false;
   Phase("boss_fight");
 }

@@ -27,6 +27,8 @@ class Level : public SceneScript {
   BattleState State;
 
   void OnCreated() override;
+  /// What a battle script did: the director steps its phase.
+  void Report(BattleReport report);
 
   void OnStarted() override;
   void OnFrame() override;
@@ -119,6 +121,10 @@ class Level : public SceneScript {
   void SummonBikes();
   void NextWave();
   void SummonBoss();
+  /// The one writer of the phase.
+  void Enter(BattlePhase phase) { State.Phase = phase; }
+  /// Steps the phase each frame of an interlude: the countdowns, the boss's arrival and end, and
+  /// the outcome's countdowns.
   void InterludeMethod();
   void SetInfoText(const std::string& temptext, bool addwavenumber);
 

@@ -125,7 +125,7 @@ void PlayerCar::OnFixedStep() {
   Transform& transform = Object().GetTransform();
   Input& input = GetInput();
   BattleState* battle = battle_.Get();
-  const bool driven = battle && battle->InterludeMovePlayer;
+  const bool driven = battle && battle->InterludeMovePlayer();
   // Keys and a stick steer as a finger held a little ahead of the car would.
   if (!driven && (input.PointerHeld() || input.Steering())) {
     Vector2 moved = StepToward(input.PointerHeld() ? input.PointerWorld()
@@ -149,8 +149,7 @@ void PlayerCar::OnFixedStep() {
       transform.SetPosition(Vector3{next, 0.0f});
     } else {
       transform.SetPosition(Vector3{kBossFightPosition, 0.0f});
-      battle->InterludeMovePlayer = false;
-      battle->InterludePlayerMoved = true;
+      BattleState::Report(battle_, BattleReport::PlayerInPosition);
     }
   }
 }
@@ -159,7 +158,7 @@ void PlayerCar::OnFrame() {
   BattleState* battle = battle_.Get();
   if (!battle) return;
   battle->PlayerCarTransform = Self();
-  if (battle->Interlude) return;
+  if (battle->Interlude()) return;
   Attack();
   battle->ClosestEnemy = FindClosestEnemyBike();
   if (!battle->ClosestEnemy) battle->ClosestEnemy = FindClosestEnemyBoss();
@@ -210,7 +209,7 @@ void PlayerCar::Attack() {
 
 void PlayerCar::OnContact(SceneObject& other) {
   BattleState* battle = battle_.Get();
-  if (!battle || !other.CompareTag("Enemy") || battle->Interlude) return;
+  if (!battle || !other.CompareTag("Enemy") || battle->Interlude()) return;
 
   float damage = 0.0f;
   if (battle->GameMode >= 0 && battle->GameMode <= 3) {

@@ -143,11 +143,11 @@ void Bot::Watch(Engine& engine) {
     if (!battle) return;
     wave_ = battle->WaveNumber;
     score_ = battle->Score;
-    if (battle->BossDead && !bossDown_) {
+    if (battle->BossDead() && !bossDown_) {
       bossDown_ = true;
       deadAtBoss_ = battle->Dead;
     }
-    if (bossDown_ && !battle->BossDead) {
+    if (bossDown_ && !battle->BossDead()) {
       bossDown_ = false;
       if (deadAtBoss_ || !battle->Dead) levelWon_ = true;
     }

@@ -103,7 +103,7 @@ void EnemyCar::OnFixedStep() {
   Transform& t = Object().GetTransform();
   const float dt = GetTime().DeltaTime;
 
-  if (battle && !battle->Interlude && !battle->Dead) {
+  if (battle && !battle->Interlude() && !battle->Dead) {
     if (SceneObject* car = battle->PlayerCarTransform.Get()) {
       Vector3 p = t.Position();
       p.x += (car->GetTransform().Position().x - p.x) * Speed * dt;
@@ -124,9 +124,7 @@ void EnemyCar::OnFixedStep() {
       } else {
         t.SetRotation(kFacingDown);
         InterludeBossInPosition = true;
-        // A player destroyed during the entry keeps the interlude: the director's game-over
-        // countdown runs only inside it.
-        if (battle && !battle->Dead) battle->Interlude = false;
+        BattleState::Report(battle_, BattleReport::BossInPosition);
         Emit("in_position");
       }
     }
@@ -141,7 +139,7 @@ void EnemyCar::OnFrame() {
   }
 
   const BattleState* battle = battle_.Get();
-  if (battle && !battle->Interlude && !battle->Dead) Attack();
+  if (battle && !battle->Interlude() && !battle->Dead) Attack();
 
   if (StickyStuck > 0) StuckTick();
 }
@@ -150,8 +148,7 @@ void EnemyCar::Die() {
   if (Image* bar = BossHealthImage.Get()) bar->SetFillAmount(0.0f);
   Instantiate(BossExplosion, Object().GetTransform().Position(), 0.0f);
   if (BattleState* battle = battle_.Get()) {
-    battle->BossDead = true;
-    battle->Interlude = true;
+    BattleState::Report(battle_, BattleReport::BossDestroyed);
     battle->Score =
         Saturating::Add(battle->Score, 2 * int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 2);
   }

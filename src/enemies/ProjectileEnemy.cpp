@@ -7,6 +7,7 @@
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
+#include "battle/BattleState.h"
 #include "battle/CombatFormulas.h"
 #include "enemies/ShotField.h"
 #include "profile/ProfileKeys.h"
@@ -25,7 +26,6 @@ void ProjectileEnemy::WeaponType(int tempweapontype) { WeaponNumber = tempweapon
 
 void ProjectileEnemy::OnStarted() {
   RB2D.Bind(*this);
-  battle_ = BattleState::Of(Object());
   // The mode holds for the whole battle; kinds 1 and 3 read it every frame.
   const int mode = ProfileKeys::GameMode.Get(GetProfile());
   Mode = static_cast<int8_t>(mode);
@@ -126,8 +126,10 @@ void ProjectileEnemy::Grow() {
 }
 
 void ProjectileEnemy::OnContact(SceneObject& other) {
-  BattleState* battle = battle_.Get();
-  if (!battle || !other.CompareTag("Player")) return;
+  if (!other.CompareTag("Player")) return;
+  // The shot's one use of its battle, as it ends: thousands fly, few hit.
+  BattleState* battle = BattleState::Of(Object()).Get();
+  if (!battle) return;
   ProfileStore& profile = GetProfile();
   const int armor = ProfileKeys::Armor.Get(profile);
   const int boostArmor = ProfileKeys::BoostArmor.Get(profile);

@@ -9,7 +9,6 @@
 #include "Template.h"
 #include "Vector2.h"
 #include "Vector3.h"
-#include "battle/BattleState.h"
 
 /// An enemy shot, of one of six kinds: straight, surging, weaving, stop-and-go, splitting and
 /// growing. It flies along its facing and hurts the player's car on contact.
@@ -52,7 +51,4 @@ class ProjectileEnemy final : public SceneScript {
   // Cold: read only when a shot hits or splits; the fields each frame reads come first.
   Template ExplosionProjectileNormalRed;
   Template Weapon4;
-
- private:
-  BattleRef battle_;
 };

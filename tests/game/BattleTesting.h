@@ -16,3 +16,8 @@ inline BattleState& BattleOf(TestEngine& t) {
   if (!battle) throw std::logic_error("the active scene holds no battle");
   return *battle;
 }
+
+// What a battle script tells the director of the test engine's active scene.
+inline void ReportTo(TestEngine& t, BattleReport report) {
+  BattleState::Report(BattleState::InScene(*t.Game, t.Game->GetScenes().ActiveScene().Id), report);
+}

@@ -42,8 +42,7 @@ class BossFight {
     t.Frames(1);
     BattleOf(t).WaveNumber = level;
     t.Find("PlayerCar")->SetActive(false);
-    BattleOf(t).InterludeNextWave = false;
-    BattleOf(t).InterludePlayerMoved = true;
+    BattleOf(t).Phase = BattlePhase::PlayerMoved;
     t.Frames(1);
     t.Game->GetRandom().Seed(static_cast<uint32_t>(seed));
     shotLayer_ = t.Assets->LayerNumber("EnemyShot");

@@ -42,8 +42,7 @@ class BossBattle {
   // The director creates the boss in this frame; it starts in the next. `seed`, when given,
   // seeds the draws of the boss's set-up.
   void Summon(int seed = -1) {
-    BattleOf(t).InterludeNextWave = false;
-    BattleOf(t).InterludePlayerMoved = true;
+    BattleOf(t).Phase = BattlePhase::PlayerMoved;
     t.Frames(1);
     if (seed >= 0) t.Game->GetRandom().Seed(static_cast<uint32_t>(seed));
   }
@@ -107,8 +106,7 @@ TEST(BossTest, DrivesUpTurnsToFaceDownAndThenResumesTheBattle) {
   BossBattle b(0, 1);
   // The director's own road to the boss: the car drives to its place at the right, then the
   // boss is created.
-  BattleOf(b.t).InterludeNextWave = false;
-  BattleOf(b.t).InterludeMovePlayer = true;
+  BattleOf(b.t).Phase = BattlePhase::PlayerMove;
   b.RunUntil([&] { return b.Boss() != nullptr; }, 600);
   ASSERT_TRUE(b.Boss());
   EXPECT_EQ(b.Car()->GetTransform().Position(), (Vector3{2.03f, -4.0f, 0.0f}));
@@ -131,7 +129,7 @@ TEST(BossTest, DrivesUpTurnsToFaceDownAndThenResumesTheBattle) {
   ASSERT_EQ(b.Events("boss", "in_position").size(), 1u);
   EXPECT_LE(highestX, 0.0f);
   EXPECT_TRUE(b.Events("volley").empty());
-  EXPECT_FALSE(BattleOf(b.t).Interlude);
+  EXPECT_FALSE(BattleOf(b.t).Interlude());
   EXPECT_EQ(b.Boss()->GetTransform().Rotation(), 180.0f);
   EXPECT_EQ(b.Boss()->GetTransform().Position(), (Vector3{0.0f, 2.9f, 0.0f}));
   const double entry = b.Events("boss", "in_position")[0]["t"].get<double>() -
@@ -152,9 +150,10 @@ TEST(BossTest, APlayerDestroyedDuringTheEntryKeepsTheInterlude) {
   b.t.Frames(30);
   // What the director does when the player's car is destroyed.
   BattleOf(b.t).Dead = true;
-  BattleOf(b.t).Interlude = true;
+  BattleOf(b.t).Phase = BattlePhase::Outcome;
   b.RunToPosition();
-  EXPECT_TRUE(BattleOf(b.t).Interlude) << "the game-over countdown runs only inside the interlude";
+  EXPECT_TRUE(BattleOf(b.t).Interlude())
+      << "the game-over countdown runs only inside the interlude";
   b.t.Frames(120);
   EXPECT_TRUE(b.Events("volley").empty());
 }
@@ -244,14 +243,14 @@ TEST(BossTest, DeathExplodesScoresAndTellsTheDirector) {
     b.Summon();
     b.RunToPosition();
     b.t.Frames(10);
-    ASSERT_FALSE(BattleOf(b.t).Interlude);
+    ASSERT_FALSE(BattleOf(b.t).Interlude());
     b.Script()->Damage(0);
     b.t.Frames(1);
     EXPECT_FALSE(b.Boss());
     EXPECT_EQ(b.Events("boss", "destroyed").size(), 1u);
     EXPECT_EQ(BattleOf(b.t).Score, 2 * mode + 2);
-    EXPECT_TRUE(BattleOf(b.t).BossDead);
-    EXPECT_TRUE(BattleOf(b.t).Interlude);
+    EXPECT_TRUE(BattleOf(b.t).BossDead());
+    EXPECT_TRUE(BattleOf(b.t).Interlude());
     EXPECT_FLOAT_EQ(b.Bar()->FillAmount, 0.0f);
     const auto explosions = b.Named("BossExplosion");
     ASSERT_EQ(explosions.size(), 1u);

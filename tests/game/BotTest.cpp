@@ -222,17 +222,16 @@ TEST(BotCampaign, ALevelTheGameMarksWonCountsAsAVictory) {
       SceneObject* boss = c.t.Game->GetWorld().FindWithTag("Boss");
       bossSeen = bossSeen || boss;
       if (lost) continue;
-      if (k.Lost == When::BeforeTheBoss && boss && !BattleOf(c.t).Interlude) {
+      if (k.Lost == When::BeforeTheBoss && boss && !BattleOf(c.t).Interlude()) {
         BattleOf(c.t).HealthCurrent = -1.0f;
         c.bot.BeforeFrame(*c.t.Game);
         c.t.Game->Frame(1.0f / 60.0f);
         // What the boss's own end does when the last shot reaches it.
-        BattleOf(c.t).BossDead = true;
-        BattleOf(c.t).Interlude = true;
+        BattleOf(c.t).Phase = BattlePhase::BossDown;
         c.t.Game->GetWorld().Destroy(*boss);
         lost = true;
       } else if (k.Lost != When::BeforeTheBoss && bossSeen && !boss &&
-                 BattleOf(c.t).BossDead == (k.Lost == When::BeforeTheDirector)) {
+                 BattleOf(c.t).BossDead() == (k.Lost == When::BeforeTheDirector)) {
         BattleOf(c.t).HealthCurrent = -1.0f;  // a stray shot
         lost = true;
       }

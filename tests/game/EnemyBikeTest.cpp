@@ -32,7 +32,7 @@ class EnemyBikeTest : public ::testing::Test {
     // The first wave's fight, the car at full health.
     B().HealthMax = 100.0f;
     B().HealthCurrent = 100.0f;
-    B().Interlude = false;
+    B().Phase = BattlePhase::Wave;
     B().WaveNumber = 1;
     lastSerial_ = 0;
   }

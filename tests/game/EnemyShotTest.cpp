@@ -26,7 +26,7 @@ class EnemyShotTest : public ::testing::Test {
                 objects + "]}",
             2);
     B().HealthMax = B().HealthCurrent = 100.0f;
-    B().Interlude = false;
+    B().Phase = BattlePhase::Wave;
     B().WaveNumber = 1;
   }
   BattleState& B() { return BattleOf(*t); }

@@ -147,8 +147,8 @@ TEST(LevelTest, EasyLevelOneIntroWaveAndBossIntro) {
   }
   EXPECT_NEAR(static_cast<double>(b.Frame() - bossIntro), 119.0, 1.0);
   EXPECT_EQ(b.Info(), pair(""));
-  EXPECT_TRUE(BattleOf(b.t).InterludeMovePlayer);
-  EXPECT_TRUE(BattleOf(b.t).Interlude);
+  EXPECT_TRUE(BattleOf(b.t).InterludeMovePlayer());
+  EXPECT_TRUE(BattleOf(b.t).Interlude());
 }
 
 TEST(LevelTest, TheBossEntryAndFightArePhasesOncePerBoss) {
@@ -160,9 +160,10 @@ TEST(LevelTest, TheBossEntryAndFightArePhasesOncePerBoss) {
   ASSERT_TRUE(b.HasPhase("player_move"));
 
   // The car reports its arrival: the boss comes on the director's next frame.
-  BattleOf(b.t).InterludePlayerMoved = true;
+  ReportTo(b.t, BattleReport::PlayerInPosition);
+  EXPECT_TRUE(BattleOf(b.t).InterludePlayerMoved());
   b.Step(0);
-  EXPECT_FALSE(BattleOf(b.t).InterludePlayerMoved);
+  EXPECT_FALSE(BattleOf(b.t).InterludePlayerMoved());
   EXPECT_TRUE(b.t.Find("Canvas/BossHealthImage"));
   EXPECT_EQ(b.t.Game->GetWorld().FindObjectsWithTag("Boss").size(), 1u);
   b.Step(0);
@@ -410,4 +411,64 @@ TEST(LevelTest, TwoBattlesSideBySideShareNothing) {
   EXPECT_FALSE(b.Dead);
   EXPECT_EQ(easy.Game->GetTrace().Events("outcome").size(), 1u);
   EXPECT_TRUE(extreme.Game->GetTrace().Events("outcome").empty()) << "the other battle goes on";
+}
+
+TEST(LevelTest, TheDirectorStepsOnWhatTheCarAndTheBossReport) {
+  struct Case {
+    BattlePhase From;
+    bool Dead;
+    BattleReport Report;
+    BattlePhase To;
+  };
+  using P = BattlePhase;
+  using R = BattleReport;
+  const Case cases[] = {
+      {P::PlayerMove, false, R::PlayerInPosition, P::PlayerMoved},
+      {P::Wave, false, R::PlayerInPosition, P::Wave},  // only the move ends in place
+      {P::BossEntry, false, R::BossInPosition, P::BossFight},
+      {P::BossEntry, true, R::BossInPosition, P::BossEntry},  // the interlude holds
+      {P::BossFight, false, R::BossDestroyed, P::BossDown},
+      {P::Outcome, true, R::BossDestroyed, P::BossDown},  // a last shot still counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.From) * 10 + static_cast<int>(c.Report));
+    TestEngine t{RegisterGameScripts, true};
+    t.Open(std::string(R"({"objects": [)") + kIdleDirector + "]}", 2);
+    BattleOf(t).Phase = c.From;
+    BattleOf(t).Dead = c.Dead;
+    ReportTo(t, c.Report);
+    EXPECT_EQ(BattleOf(t).Phase, c.To);
+  }
+}
+
+TEST(LevelTest, ADestroyedCarEndsThePhaseButNotTheWavesBikes) {
+  struct Case {
+    const char* At;
+    BattlePhase After;
+  };
+  // The move to the fight's place is left as it is: the car has gone and never reports.
+  for (const Case& c :
+       {Case{"wave", BattlePhase::Outcome}, Case{"player_move", BattlePhase::PlayerMove}}) {
+    SCOPED_TRACE(c.At);
+    Battle b(0, 1);
+    const bool toTheBoss = std::string(c.At) == "player_move";
+    const auto summoned = [&] {
+      const auto bikes = b.t.Game->GetTrace().Events("bike");
+      return std::count_if(bikes.begin(), bikes.end(),
+                           [](const auto& e) { return e["action"] == "summoned"; });
+    };
+    // In the wave, once its first bike rides: the next comes half a second later.
+    while (!(b.HasPhase(c.At) && (toTheBoss || summoned() > 0)) && b.Frame() < 20000)
+      b.Step(toTheBoss ? 0 : 100000);
+    ASSERT_TRUE(b.HasPhase(c.At));
+    const auto before = summoned();
+    BattleOf(b.t).HealthCurrent = 0.0f;
+    b.Step(100000);
+    EXPECT_TRUE(BattleOf(b.t).Dead);
+    EXPECT_EQ(BattleOf(b.t).Phase, c.After);
+    EXPECT_TRUE(BattleOf(b.t).Interlude());
+    for (int i = 0; i < 120; ++i) b.Step(100000);
+    EXPECT_EQ(summoned() > before, !toTheBoss) << "a wave under way goes on summoning";
+    EXPECT_EQ(b.t.Game->GetTrace().Events("outcome").size(), 1u);
+  }
 }

@@ -753,9 +753,8 @@ TEST(MenuLoop, FirstStartToEasyOneAndBackWithLevelTwoOpenAndTheEarningsToSpend) 
 
   // The battle pays out through pick-ups; here the boss falls at once.
   t.Profile->SetInt("Gems", 130);
-  for (int i = 0; i < 300 && BattleOf(t).Interlude; ++i) t.Frames(1);
-  BattleOf(t).BossDead = true;
-  BattleOf(t).Interlude = true;
+  for (int i = 0; i < 300 && BattleOf(t).Interlude(); ++i) t.Frames(1);
+  BattleOf(t).Phase = BattlePhase::BossDown;
   t.Frames(1);
   runUntil(1);
   EXPECT_EQ(t.Find("Canvas/TopBar/GemsText")->GetComponent<Text>()->Value, "130");

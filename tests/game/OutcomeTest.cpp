@@ -31,10 +31,9 @@ class Outcome {
   }
   // The boss's death as the boss reports it, once the wave is under way.
   void KillBoss() {
-    for (int i = 0; i < 300 && BattleOf(t).Interlude; ++i) t.Frames(1);
+    for (int i = 0; i < 300 && BattleOf(t).Interlude(); ++i) t.Frames(1);
     reportsBefore = Calls("report_achievement").size();
-    BattleOf(t).BossDead = true;
-    BattleOf(t).Interlude = true;
+    BattleOf(t).Phase = BattlePhase::BossDown;
     t.Frames(1);
   }
   std::vector<nlohmann::json> Calls(const std::string& call) {

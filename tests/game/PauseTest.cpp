@@ -49,13 +49,13 @@ TEST_F(PauseTest, PauseTogglesPictureColourAndTimeScale) {
   EXPECT_EQ(PauseImage()->Color, (Color{0, 1, 0, 1}));
   // Paused: the wave intro's countdown does not move.
   t.Frames(600);
-  EXPECT_TRUE(BattleOf(t).InterludeNextWave);
+  EXPECT_TRUE(BattleOf(t).InterludeNextWave());
   Tap("Canvas/TopBar/PauseButton");
   EXPECT_EQ(Scale(), 1.0f);
   EXPECT_EQ(PauseImage()->Picture.Name, "pause");
   EXPECT_EQ(PauseImage()->Color, (Color{1, 0, 0, 1}));
   t.Frames(130);
-  EXPECT_FALSE(BattleOf(t).InterludeNextWave);
+  EXPECT_FALSE(BattleOf(t).InterludeNextWave());
 }
 
 TEST_F(PauseTest, TheAudioPanelShowsAndStoresTheSettings) {

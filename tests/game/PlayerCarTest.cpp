@@ -25,7 +25,7 @@ class PlayerCarTest : public ::testing::Test {
   // The first wave's fight, the car at full health.
   static BattleState Fight() {
     BattleState b;
-    b.Interlude = false;
+    b.Phase = BattlePhase::Wave;
     b.WaveNumber = 1;
     b.HealthMax = b.HealthCurrent = 100.0f;
     return b;
@@ -151,7 +151,7 @@ TEST_F(PlayerCarTest, TheMuzzleAngleAddsToThePointsOwnRotation) {
 }
 
 TEST_F(PlayerCarTest, NoVolleyAndNoRetargetingDuringAnInterlude) {
-  given_.Interlude = true;
+  given_.Phase = BattlePhase::WaveIntro;
   OpenCar(Tagged("Bike", "Enemy", {1, 1, 0}));
   t().Frames(30, kFrame30);
   EXPECT_TRUE(Shots().empty());
@@ -160,7 +160,7 @@ TEST_F(PlayerCarTest, NoVolleyAndNoRetargetingDuringAnInterlude) {
 }
 
 TEST_F(PlayerCarTest, SteersAShareOfTheWayTowardTheTouchAndStopsAtTheClamp) {
-  given_.Interlude = true;  // steering goes on during intros
+  given_.Phase = BattlePhase::WaveIntro;  // steering goes on during intros
   t().Profile->SetInt("Speed", 10);
   t().Profile->SetInt("BoostSpeed", 1);
   OpenCar();
@@ -190,7 +190,7 @@ TEST_F(PlayerCarTest, SteersAShareOfTheWayTowardTheTouchAndStopsAtTheClamp) {
 }
 
 TEST_F(PlayerCarTest, KeysSteerAsAFingerHeldAheadOfTheCarAndATouchWinsOverThem) {
-  given_.Interlude = true;
+  given_.Phase = BattlePhase::WaveIntro;
   t().Profile->SetInt("Speed", 10);
   OpenCar();
   FixedSteps(1);
@@ -225,31 +225,31 @@ TEST_F(PlayerCarTest, TheBossFightMoveEndsExactlyAtItsPosition) {
                         Case{{2.6f, -1.0f, 0.0f}, 400}}) {
     SCOPED_TRACE(c.from.x);
     Fresh();
-    given_.Interlude = true;
+    given_.Phase = BattlePhase::WaveIntro;
     OpenCar();
     FixedSteps(1);
     Car()->GetTransform().SetPosition(c.from);
-    B().InterludeMovePlayer = true;
+    B().Phase = BattlePhase::PlayerMove;
     // The touch is ignored while the car drives itself.
     t().Game->GetInput().SetPointerWorld(true, {-2.0f, 0.0f});
     int steps = 0;
-    while (B().InterludeMovePlayer && steps < 1000) {
+    while (B().InterludeMovePlayer() && steps < 1000) {
       FixedSteps(1);
       ++steps;
     }
     EXPECT_LE(steps, c.maxSteps);
     EXPECT_EQ(CarAt(), (Vector3{2.03f, -4.0f, 0.0f}));
-    EXPECT_TRUE(B().InterludePlayerMoved);
+    EXPECT_TRUE(B().InterludePlayerMoved());
     t().Game->GetInput().SetPointerWorld(false, {0.0f, 0.0f});
   }
 }
 
 TEST_F(PlayerCarTest, TheMoveAimsBeyondTheWindowNotAtItsEdge) {
-  given_.Interlude = true;
+  given_.Phase = BattlePhase::WaveIntro;
   OpenCar();
   FixedSteps(1);
   Car()->GetTransform().SetPosition({0.0f, 0.0f, 0.0f});
-  B().InterludeMovePlayer = true;
+  B().Phase = BattlePhase::PlayerMove;
   FixedSteps(1);
   const float share = 0.047f;
   EXPECT_NEAR(CarAt().x, 2.13f * share, 1e-5);
@@ -310,13 +310,13 @@ TEST_F(PlayerCarTest, AnUnknownModeRamsForNothingAndSaysSo) {
 }
 
 TEST_F(PlayerCarTest, RammingIsIgnoredDuringAnInterludeAndFromOtherTags) {
-  given_.Interlude = true;
+  given_.Phase = BattlePhase::WaveIntro;
   OpenCar(R"({"template": "bike", "name": "Bike", "position": [0, -3]},
              {"name": "Thing", "tag": "Boss", "layer": "Boss", "position": [0, -3],
               "components": {"Collider2D": {"size": [1, 1]}}})");
   FixedSteps(1);
   EXPECT_TRUE(t().Find("Bike"));
-  B().Interlude = false;
+  B().Phase = BattlePhase::Wave;
   FixedSteps(5);
   EXPECT_TRUE(t().Find("Bike")) << "the overlap began during the interlude";
   EXPECT_TRUE(t().Find("Thing"));
@@ -343,12 +343,12 @@ TEST_F(PlayerCarTest, TheTargetIsTheNearestBikeInThreeDimensionsThenTheBoss) {
   EXPECT_EQ(B().ClosestEnemy.Get(), t().Find("Boss")) << "the boss once no bike is left";
 
   ObjectRef boss = t().Find("Boss")->Ref();
-  B().Interlude = true;
+  B().Phase = BattlePhase::WaveIntro;
   t().Frames(1);
   EXPECT_EQ(B().ClosestEnemy.Get(), boss.Get()) << "kept during an interlude";
   t().Game->GetWorld().Destroy(*boss.Get());
   EXPECT_FALSE(B().ClosestEnemy) << "a destroyed target counts as none";
-  B().Interlude = false;
+  B().Phase = BattlePhase::Wave;
   t().Frames(1);
   EXPECT_FALSE(B().ClosestEnemy);
 }
@@ -363,15 +363,15 @@ TEST_F(PlayerCarTest, InTheBattleTheCarSteersThroughTheIntroAndFiresOnceTheWaveS
   t().Frames(1);
   ASSERT_TRUE(Car());
   EXPECT_EQ(Car()->GetComponent<SpriteRenderer>()->Picture.Name, "car1_top");
-  ASSERT_TRUE(B().Interlude);
+  ASSERT_TRUE(B().Interlude());
   t().Game->GetInput().SetPointerWorld(true, {1.5f, -2.0f});
   int frames = 0;
-  while (B().Interlude && frames < 200) {
+  while (B().Interlude() && frames < 200) {
     t().Frames(1, kFrame30);
     ++frames;
     ASSERT_TRUE(Shots().empty()) << "no volley during the intro, frame " << frames;
   }
-  ASSERT_FALSE(B().Interlude);
+  ASSERT_FALSE(B().Interlude());
   EXPECT_NEAR(CarAt().x, 1.5f, 0.05f);
   EXPECT_NEAR(CarAt().y, -2.0f, 0.05f);
   t().Frames(9, kFrame30);
@@ -388,13 +388,13 @@ TEST_F(PlayerCarTest, TheBossFightMoveEndsAtItsPositionWhateverTheSpeedStat) {
     Fresh();
     t().Profile->SetInt("Speed", speed);
     t().Profile->SetInt("BoostSpeed", 3);
-    given_.Interlude = true;
+    given_.Phase = BattlePhase::WaveIntro;
     OpenCar();
     FixedSteps(1);
     Car()->GetTransform().SetPosition({-2.6f, 3.0f, 0.0f});
-    B().InterludeMovePlayer = true;
+    B().Phase = BattlePhase::PlayerMove;
     int steps = 0;
-    while (B().InterludeMovePlayer && steps < 1000) {
+    while (B().InterludeMovePlayer() && steps < 1000) {
       FixedSteps(1);
       ++steps;
     }

@@ -24,7 +24,7 @@ class PlayerShotTest : public ::testing::Test {
   // The first wave's fight, the car at full health.
   static BattleState Fight() {
     BattleState b;
-    b.Interlude = false;
+    b.Phase = BattlePhase::Wave;
     b.WaveNumber = 1;
     b.HealthMax = b.HealthCurrent = 100.0f;
     return b;
