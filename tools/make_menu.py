@@ -26,10 +26,7 @@ GREEN = "#2aa45e"
 RED = "#cf2f43"
 MODE_COLORS = ["#6fdc8c", "#ffd766", "#ff7a6b", "#c49bff"]  # Easy, Medium, Hard, Extreme
 
-STATS = ["Speed", "Power", "Health", "Armor"]
-GUN_PRICES = [0, 0, 100, 100, 250, 250]
 CAR_NAMES = ["Runner", "Bruiser", "Phantom"]
-CAR_PRICES = [0, 500, 750]
 
 
 
@@ -65,6 +62,55 @@ SHOT_KINDS = [
         r"static constexpr std::array<Kind, (\d+)> All\{\{\n(.*?)\n\s*\}\};",
         r'\{"(\w+)", "([^"]+)", "(\w+)", "(\w+)", (\d+), (\d+|kNoSlot), (true|false)\},')
 ]
+
+
+def read_prices(name, row):
+    """A table of src/menu/GaragePrices.h, one tuple a row."""
+    return read_cpp_rows("src/menu/GaragePrices.h",
+                         r"static constexpr std::array<\w+, (\d+)> %s\{\{\n(.*?)\n\s*\}\};" % name,
+                         row)
+
+
+PRICE = r"\{(\d+), Paid::(Currency|Gems)\},"
+ICONS = {"Currency": "icon_currency", "Gems": "icon_gem"}
+CAR_PRICES = [int(amount) for amount, _ in read_prices("Cars", PRICE)]
+GUN_PRICES = [int(amount) for amount, _ in read_prices("Guns", PRICE)]
+# (points, price, icon) of each stat-point offer
+STAT_PACKS = [(int(points), int(amount), ICONS[paid]) for points, amount, paid in
+              read_prices("StatPacks", r"\{(\d+), \{(\d+), Paid::(Currency|Gems)\}\},")]
+# (amount, icon) given and got
+TRADE = [(int(amount), ICONS[paid]) for amount, paid in read_prices("Trade", PRICE)]
+BOOST_PRICES = [(int(amount), ICONS[paid]) for amount, paid in read_prices("BoostLevels", PRICE)]
+# The pages in number order; the garage's page objects, tabs and opening operations are named
+# after them.
+
+# The car's stats, in the order of every four-entry list of the garage; the operations the
+# stat and boost buttons bind are named after them.
+STATS = [name for (name,) in read_cpp_rows(
+    "src/menu/GarageStats.h", r"static constexpr std::array<Stat, (\d+)> All\{\{\n(.*?)\n\s*\}\};",
+    r'\{"(\w+)", ProfileKeys::\w+, ProfileKeys::\w+\},')]
+
+
+def read_pages():
+    """The garage's pages in number order, from src/menu/MenuPage.h."""
+    path = "src/menu/MenuPage.h"
+    with open(os.path.join(ROOT, path)) as f:
+        m = re.search(r"std::array<std::string_view, (\d+)> Names\{(.*?)\};", f.read(), re.S)
+    if not m:
+        fail("%s: the page names are not where this script expects them" % path)
+    names = re.findall(r'"(\w+)"', m.group(2))
+    if re.sub(r'"\w+"|[\s,]', "", m.group(2)) or len(names) != int(m.group(1)):
+        fail("%s: cannot read the page names %r" % (path, m.group(2).strip()))
+    return names
+
+
+PAGES = read_pages()
+
+
+def grouped(amount):
+    """An amount as the garage writes it: "10,000"."""
+    return "{:,}".format(amount)
+
 
 MENU = "Menu"
 # The advertising banner across the top of the garage (a phone's smart banner on this canvas):
@@ -214,9 +260,8 @@ def shop_page():
         cars.append(button("Car%d" % c, -345 + c * 345, 505, 320, 300, "ShopCarButton%d" % c,
                            face="level_frame", color=SELECTED, children=kids))
     offers = []
-    for o, (amount, cost, icon) in enumerate([("+1", "2,500", "icon_currency"),
-                                              ("+5", "10,000", "icon_currency"),
-                                              ("+10", "200", "icon_gem")]):
+    for o, (points, cost, icon) in enumerate(STAT_PACKS):
+        amount, cost = "+%d" % points, grouped(cost)
         offers.append(button("Offer%d" % o, -345 + o * 345, 165, 320, 220, "ShopBuyStatsButton%d" % o,
                              face="level_frame", color=UNSELECTED, children=[
                                  label("Amount", amount, 0, 55, 300, 80, 68, INK, True),
@@ -229,9 +274,9 @@ def shop_page():
     trade = button("Trade", -265, -190, 500, 260, "ShopTradeCurrencyButton", face="level_frame",
                    color=UNSELECTED, children=[
                        picture("Icon", "icon_trade", 0, 55, 120, 120),
-                       price("Give", "icon_gem", "25", -120, -60, 40),
+                       price("Give", TRADE[0][1], grouped(TRADE[0][0]), -120, -60, 40),
                        label("Arrow", "\u2192", 0, -60, 60, 50, 44, INK, True),
-                       price("Get", "icon_currency", "2,500", 120, -60, 40),
+                       price("Get", TRADE[1][1], grouped(TRADE[1][0]), 120, -60, 40),
                    ])
     vip = panel("Membership", 265, -190, 500, 260, [
         picture("Tier1", "vip1", -105, 50, 190, 95),
@@ -342,7 +387,7 @@ def armory_page():
 
 def boosts_page():
     rows = []
-    prices = [("icon_currency", "500"), ("icon_currency", "1,000"), ("icon_gem", "10")]
+    prices = [(icon, grouped(amount)) for amount, icon in BOOST_PRICES]
     for i, stat in enumerate(STATS):
         y = 450 - i * 230
         buttons = []
@@ -429,9 +474,9 @@ def top_bar():
     ], Image=image("#1f1d2b", raycast=True))
 
 
-TABS = [("CarTab", "Car", "tab_car", "CAR"), ("ShopTab", "Shop", "tab_shop", "SHOP"),
-        ("OptionsTab", "Options", "tab_options", "OPTIONS"), ("ArmoryTab", "Armory", "tab_armory", "ARMORY"),
-        ("BoostsTab", "Boosts", "tab_boosts", "BOOSTS")]
+# Every page but the last, the level select, has a tab: its object, the operation that opens
+# the page, its icon and its caption.
+TABS = [(page + "Tab", page, "tab_" + page.lower(), page.upper()) for page in PAGES[:-1]]
 
 
 def tab_bar():
@@ -480,20 +525,22 @@ def popups():
             label("Title", "NEW CAR", 0, 250, 840, 80, 56, GOLD, True),
             picture("CarImage", "car1_side", 0, 70, 520, 260),
             obj("PriceLine", rect(0, -95, 800, 80), [
-                obj("Text", rect(-30, 0, 600, 80), Text=text("Purchase for 500 ", 48, PALE, True)),
+                obj("Text", rect(-30, 0, 600, 80),
+                    Text=text("Purchase for %d " % CAR_PRICES[1], 48, PALE, True)),
                 picture("Icon", "icon_gem", 250, 0, 64, 64),
             ]),
             *yes_no("BuyCarYes", "BuyCarNo", -240),
         ]),
         window("Window3", 900, 600, [
-            label("Title", "Buy 1 Stat Point", 0, 190, 840, 90, 60, GOLD, True),
-            obj("Text", rect(-40, 30, 500, 90), Text=text("2,500 ", 60, PALE, True)),
-            picture("Icon", "icon_currency", 200, 30, 80, 80),
+            label("Title", "Buy %d Stat Point" % STAT_PACKS[0][0], 0, 190, 840, 90, 60, GOLD, True),
+            obj("Text", rect(-40, 30, 500, 90),
+                Text=text(grouped(STAT_PACKS[0][1]) + " ", 60, PALE, True)),
+            picture("Icon", STAT_PACKS[0][2], 200, 30, 80, 80),
             *yes_no("BuyStatsYes", "BuyStatsNo", -190),
         ]),
         window("Window4", 900, 600, [
             label("Question", "Unlock Gun?", 0, 190, 840, 90, 60, GOLD, True),
-            obj("Text", rect(-40, 30, 500, 90), Text=text("100", 60, PALE, True)),
+            obj("Text", rect(-40, 30, 500, 90), Text=text(str(GUN_PRICES[2]), 60, PALE, True)),
             picture("Icon", "icon_gem", 200, 30, 80, 80),
             *yes_no("PopUpUnlockItemsButtonYes", "PopUpUnlockItemsButtonNo", -190),
         ]),
@@ -543,9 +590,12 @@ def make_room(pages):
 
 
 def scene():
-    pages = make_room(obj("Pages", rect(0, 25 - BANNER / 2, 0, -370 - BANNER, stretch=True), [
-        car_page(), shop_page(), options_page(), armory_page(), boosts_page(), level_select_page(),
-    ]))
+    builders = {"Car": car_page, "Shop": shop_page, "Options": options_page,
+                "Armory": armory_page, "Boosts": boosts_page, "LevelSelect": level_select_page}
+    if sorted(builders) != sorted(PAGES) or PAGES[-1] != "LevelSelect":
+        fail("the pages of src/menu/MenuPage.h %s are not the ones this script lays out" % PAGES)
+    pages = make_room(obj("Pages", rect(0, 25 - BANNER / 2, 0, -370 - BANNER, stretch=True),
+                          [builders[page]() for page in PAGES]))
     canvas = obj("Canvas", rect(0, 0, 0, 0, stretch=True), [
         obj("Background", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "garage_floor")),
         pages, top_bar(), tab_bar(), popups(), rate_prompt(),
@@ -559,8 +609,7 @@ def scene():
     fields = {
         "ColorSelected": SELECTED,
         "ColorUnselected": UNSELECTED,
-        "Menus": [P + n for n in ["CarPage", "ShopPage", "OptionsPage", "ArmoryPage", "BoostsPage",
-                                  "LevelSelectPage"]],
+        "Menus": [P + page + "Page" for page in PAGES],
         "MenuButtonImages": ["Canvas/TabBar/" + t[0] for t in TABS],
         "CurrencyText": "Canvas/TopBar/CurrencyText",
         "GemsText": "Canvas/TopBar/GemsText",

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <string>
 
 #include "AssetCatalog.h"
 #include "Clock.h"
@@ -48,11 +49,16 @@ class MenuRig {
   Clock DeviceClock;
   std::unique_ptr<Engine> Game;
   Menu* GarageScript = nullptr;
+
+  // As a button bound to `operation` does.
+  void Press(const std::string& operation) {
+    GarageScript->Class()->FindOperation(operation)->Call(*GarageScript, {});
+  }
 };
 
 void BM_MenuShopFrame(benchmark::State& state) {
   MenuRig rig;
-  rig.GarageScript->Shop();
+  rig.Press("Shop");
   for (auto _ : state) rig.Game->Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_MenuShopFrame)->Unit(benchmark::kMicrosecond);
@@ -60,9 +66,9 @@ BENCHMARK(BM_MenuShopFrame)->Unit(benchmark::kMicrosecond);
 void BM_MenuOpenLevelSelect(benchmark::State& state) {
   MenuRig rig;
   for (auto _ : state) {
-    rig.GarageScript->StartGame();
+    rig.Press("StartGame");
     state.PauseTiming();
-    rig.GarageScript->Armory();
+    rig.Press("Armory");
     state.ResumeTiming();
   }
 }

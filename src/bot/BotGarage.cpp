@@ -2,11 +2,14 @@
 
 #include <algorithm>
 #include <charconv>
+#include <optional>
 #include <string_view>
 
 #include "ProfileStore.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
+#include "menu/GaragePrices.h"
+#include "menu/GarageStats.h"
 #include "profile/GameModes.h"
 #include "profile/ProfileKeys.h"
 #include "profile/UnlockedLevels.h"
@@ -14,12 +17,20 @@
 namespace {
 
 constexpr int kStatLimit = 50;
-const char* const kPages[] = {"CarPage",    "ShopPage",   "OptionsPage",
-                              "ArmoryPage", "BoostsPage", "LevelSelectPage"};
-const char* const kTabs[] = {"CarTab", "ShopTab", "OptionsTab", "ArmoryTab", "BoostsTab"};
 const std::string kPagesPath = "Canvas/Pages/";
 const std::string kPopUp = "Canvas/PopUp/";
-constexpr int kCarPage = 0, kShopPage = 1, kArmoryPage = 3, kBoostsPage = 4, kLevelPage = 5;
+
+// The scene names each page's object and tab after the page.
+std::string PageObject(MenuPage page) { return std::string(MenuPages::Name(page)) + "Page"; }
+std::string Tab(MenuPage page) { return std::string(MenuPages::Name(page)) + "Tab"; }
+
+const GaragePrices::StatPack& kOnePoint = GaragePrices::StatPacks[0];
+const GaragePrices::StatPack& kFivePoints = GaragePrices::StatPacks[1];
+const GaragePrices::StatPack& kTenPoints = GaragePrices::StatPacks[2];
+constexpr int kTopBoost = static_cast<int>(GaragePrices::BoostLevels.size());
+// Coins at their worth in gems: the rate the shop sells stat points at for each.
+constexpr double kGemsACoin = (static_cast<double>(kTenPoints.Cost.Amount) / kTenPoints.Points) /
+                              (static_cast<double>(kOnePoint.Cost.Amount) / kOnePoint.Points);
 
 // Stat points in steps, each to its mark: speed first (it dodges shots and bikes alike and
 // doubles a fresh car's by 15), then armour to 25, which on its own does nothing but with the
@@ -40,19 +51,20 @@ struct GemItem {
   int Gun;  // the gun slot it buys; 0 for the ten stat points
   int Price;
   const char* Widget;
-  int Page;
+  MenuPage Page;
 };
 // The gems of a strike: all four boosts at the top level for one battle.
-constexpr int kStrikeGems = 40;
+constexpr int kStrikeGems =
+    static_cast<int>(GarageStats::All.size()) * GaragePrices::BoostLevels.back().Amount;
 // What a won level not replayed yet is thought to earn a battle, in gems: enough that each is
 // tried once.
 constexpr double kUntriedWorth = 100.0;
 // Lost tries at the frontier without boosts before the bot earns gems for a strike elsewhere.
 constexpr int kTriesUnboosted = 2;
 const GemItem kGemItems[] = {
-    {2, 100, "ArmoryPage/GunSlots/Gun2", kArmoryPage},
-    {3, 100, "ArmoryPage/GunSlots/Gun3", kArmoryPage},
-    {0, 200, "ShopPage/Offer2", kShopPage},
+    {2, GaragePrices::Guns[2].Amount, "ArmoryPage/GunSlots/Gun2", MenuPage::Armory},
+    {3, GaragePrices::Guns[3].Amount, "ArmoryPage/GunSlots/Gun3", MenuPage::Armory},
+    {0, kTenPoints.Cost.Amount, "ShopPage/Offer2", MenuPage::Shop},
 };
 
 // By the same path lookup the input files' presses use.
@@ -61,10 +73,11 @@ bool Shown(const SceneManager& scenes, const std::string& path) {
   return o && o->ActiveInHierarchy();
 }
 
-int ShownPage(const SceneManager& scenes) {
-  for (int p = 0; p < 6; ++p)
-    if (Shown(scenes, kPagesPath + kPages[p])) return p;
-  return -1;
+std::optional<MenuPage> ShownPage(const SceneManager& scenes) {
+  for (int p = 0; p < MenuPages::Count; ++p)
+    if (Shown(scenes, kPagesPath + PageObject(static_cast<MenuPage>(p))))
+      return static_cast<MenuPage>(p);
+  return std::nullopt;
 }
 
 int StatRoom(const ProfileStore& profile) {
@@ -126,7 +139,7 @@ void BotGarage::BattleEnded(int mode, int level, bool victory, int gems, int cur
   if (played != frontier_ && mode < GameModes::Extreme) {
     Earnings& e = earned_[static_cast<size_t>(mode * 10 + level - 1)];
     ++e.Battles;
-    e.Worth += gems + currency * (20.0 / 2500.0);
+    e.Worth += gems + currency * kGemsACoin;
   }
   if (played != frontier_) return;
   if (victory)
@@ -135,10 +148,11 @@ void BotGarage::BattleEnded(int mode, int level, bool victory, int gems, int cur
     ++frontierLosses_;
 }
 
-std::string BotGarage::OnPage(const SceneManager& scenes, int page, const std::string& widget) {
+std::string BotGarage::OnPage(const SceneManager& scenes, MenuPage page,
+                              const std::string& widget) {
   if (ShownPage(scenes) != page) {
-    if (page == kLevelPage) return "";
-    return std::string("Canvas/TabBar/") + kTabs[page];
+    if (page == MenuPage::LevelSelect) return "";  // it has no tab
+    return "Canvas/TabBar/" + Tab(page);
   }
   return kPagesPath + widget;
 }
@@ -167,7 +181,7 @@ std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& pro
   if (ProfileKeys::StatsToSpend.Get(profile) > 0)
     for (const StatStep& step : kStatSteps)
       if (step.Stat.Get(profile) < step.Upto)
-        return OnPage(scenes, kCarPage,
+        return OnPage(scenes, MenuPage::Car,
                       std::string("CarPage/Stat") + step.Stat.Name + "/AddButton");
 
   if (const auto frontier = Frontier(WonLevels(profile)); frontier != frontier_) {
@@ -181,7 +195,9 @@ std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& pro
   const int gems = ProfileKeys::Gems.Get(profile);
   for (const GemItem& item : kGemItems) {
     const bool stats = item.Gun == 0;
-    if (stats ? StatRoom(profile) < 10 : ProfileKeys::Gun.Get(profile, item.Gun) == 1) continue;
+    if (stats ? StatRoom(profile) < kTenPoints.Points
+              : ProfileKeys::Gun.Get(profile, item.Gun) == 1)
+      continue;
     // The first thing still wanted is saved for; nothing cheaper jumps the queue. Stat points
     // for gems wait for the gems of a strike.
     if (gems < item.Price + (stats ? kStrikeGems : 0)) break;
@@ -192,15 +208,15 @@ std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& pro
 
   // Coins: stat points.
   const int currency = ProfileKeys::Currency.Get(profile);
-  if (StatRoom(profile) >= 5 && currency >= 10000) {
+  if (StatRoom(profile) >= kFivePoints.Points && currency >= kFivePoints.Cost.Amount) {
     intent_ = "buy";
-    const std::string path = OnPage(scenes, kShopPage, "ShopPage/Offer1");
+    const std::string path = OnPage(scenes, MenuPage::Shop, "ShopPage/Offer1");
     if (path.rfind(kPagesPath, 0) != 0) intent_.clear();
     return path;
   }
-  if (StatRoom(profile) >= 1 && currency >= 2500) {
+  if (StatRoom(profile) >= kOnePoint.Points && currency >= kOnePoint.Cost.Amount) {
     intent_ = "buy";
-    const std::string path = OnPage(scenes, kShopPage, "ShopPage/Offer0");
+    const std::string path = OnPage(scenes, MenuPage::Shop, "ShopPage/Offer0");
     if (path.rfind(kPagesPath, 0) != 0) intent_.clear();
     return path;
   }
@@ -208,27 +224,23 @@ std::string BotGarage::Spend(const SceneManager& scenes, const ProfileStore& pro
   // Boosts for a strike, every one at the top level: each is worth fifty stat points for the
   // battle (armour halves every hit, power takes a bike in five hits instead of seven, health
   // doubles, speed more than doubles a fresh car's). Coins go to stat points instead.
-  const int level3 = strike ? 3 : 0;
-  const int want[4] = {level3, level3, level3, level3};  // speed, power, health, armor
+  const int want = strike ? kTopBoost : 0;
   boosted_ = strike;
-  const char* const names[] = {"Speed", "Power", "Health", "Armor"};
-  const IntKey boosts[] = {ProfileKeys::BoostSpeed, ProfileKeys::BoostPower,
-                           ProfileKeys::BoostHealth, ProfileKeys::BoostArmor};
-  for (int b = 0; b < 4; ++b) {
-    const int have = boosts[b].Get(profile);
-    if (have == want[b]) continue;
+  for (const GarageStats::Stat& stat : GarageStats::All) {
+    const int have = stat.Boost.Get(profile);
+    if (have == want) continue;
     // A press on the chosen level takes it off.
-    return OnPage(scenes, kBoostsPage,
-                  std::string("BoostsPage/Boost") + names[b] + "/Level" +
-                      std::to_string(want[b] > 0 ? want[b] : have));
+    return OnPage(scenes, MenuPage::Boosts,
+                  "BoostsPage/Boost" + std::string(stat.Name) + "/Level" +
+                      std::to_string(want > 0 ? want : have));
   }
   return "";
 }
 
 std::string BotGarage::Start(const SceneManager& scenes, const ProfileStore& profile) {
-  const int page = ShownPage(scenes);
-  if (page < 0) return "";
-  if (page != kLevelPage) return kPagesPath + kPages[page] + "/PlayButton";
+  const std::optional<MenuPage> page = ShownPage(scenes);
+  if (!page) return "";
+  if (*page != MenuPage::LevelSelect) return kPagesPath + PageObject(*page) + "/PlayButton";
   const auto [mode, level] = Target(profile);
   const int shownMode = ProfileKeys::GameMode.Get(profile);
   const std::string levels = kPagesPath + "LevelSelectPage/";

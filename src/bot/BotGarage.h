@@ -4,6 +4,8 @@
 #include <string>
 #include <utility>
 
+#include "menu/MenuPage.h"
+
 class ProfileStore;
 class SceneManager;
 
@@ -31,7 +33,7 @@ class BotGarage {
   std::string Popup(const SceneManager& scenes);
   std::string Spend(const SceneManager& scenes, const ProfileStore& profile);
   std::string Start(const SceneManager& scenes, const ProfileStore& profile);
-  std::string OnPage(const SceneManager& scenes, int page, const std::string& widget);
+  std::string OnPage(const SceneManager& scenes, MenuPage page, const std::string& widget);
 
   // What the pop-up the bot opened is for: "buy", or a projectile kind to fit ("fit3").
   std::string intent_;

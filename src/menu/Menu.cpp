@@ -5,8 +5,11 @@
 #include "Input.h"
 #include "ProfileStore.h"
 #include "Trace.h"
+#include "menu/GaragePrices.h"
+#include "menu/GarageStats.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ShotKinds.h"
 #include "services/AudioPanel.h"
 #include "services/GPServices.h"
 
@@ -14,10 +17,9 @@ using namespace menu_widgets;
 
 namespace {
 
-constexpr int kPageCount = 6;
-constexpr int kTabCount = 5;
 constexpr int kPopUpCount = 7;
-constexpr int kLevelSelectPage = 5;
+// The exit question, which the back key also opens.
+constexpr int kExitPopUp = 6;
 
 }  // namespace
 
@@ -68,72 +70,52 @@ void Menu::Describe(ScriptClassBuilder<Menu>& c) {
       .Field("ModeDirectionButtons", &Menu::ModeDirectionButtons)
       .Field("LevelButtonObjects", &Menu::LevelButtonObjects)
       .Field("LevelLockCovers", &Menu::LevelLockCovers);
-  c.Operation("Car", &Menu::Car)
-      .Operation("Shop", &Menu::Shop)
-      .Operation("Options", &Menu::Options)
-      .Operation("Armory", &Menu::Armory)
-      .Operation("Boosts", &Menu::Boosts)
-      .Operation("StartGame", &Menu::StartGame)
-      .Operation("LevelSelectBackButton", &Menu::LevelSelectBackButton)
-      .Operation("ExitGameButton", &Menu::ExitGameButton)
-      .Operation("PopUp6ButtonYes", &Menu::PopUp6ButtonYes)
-      .Operation("PopUp6ButtonNo", &Menu::PopUp6ButtonNo)
-      .Operation("ClosePopup", &Menu::ClosePopup)
-      .Operation("PopUpButton1", &Menu::PopUpButton1)
-      .Operation("PopUpButton2", &Menu::PopUpButton2)
-      .Operation("MusicSliderFunction", &Menu::MusicSliderFunction)
+  // Every operation the scene binds, by name. Where buttons differ only by a number (a page, a
+  // car, a stat offer, a gun slot, a shot kind, a boost and its level) the name reaches one
+  // handler with that number.
+  for (MenuPage page :
+       {MenuPage::Car, MenuPage::Shop, MenuPage::Options, MenuPage::Armory, MenuPage::Boosts})
+    c.Operation(std::string(MenuPages::Name(page)), &Menu::SetMenus, page);
+  c.Operation("StartGame", &Menu::SetMenus, MenuPage::LevelSelect)
+      .Operation("LevelSelectBackButton", &Menu::SetMenus, MenuPage::Car)
+      .Operation("ExitGameButton", &Menu::OpenPopUp, kExitPopUp)
+      .Operation("PopUp6ButtonYes", &Menu::PopUp6ButtonYes);
+  for (const char* close : {"PopUp6ButtonNo", "ClosePopup", "PopUpButton1", "PopUpButton2",
+                            "BuyCarNo", "BuyStatsNo", "PopUpUnlockItemsButtonNo"})
+    c.Operation(close, &Menu::HidePopUp);
+  c.Operation("MusicSliderFunction", &Menu::MusicSliderFunction)
       .Operation("EffectsSliderFunction", &Menu::EffectsSliderFunction)
       .Operation("Music", &Menu::Music)
       .Operation("Effects", &Menu::Effects)
       .Operation("AchievementsButton", &Menu::AchievementsButton)
-      .Operation("LeaderboardButton", &Menu::LeaderboardButton)
-      .Operation("AddStatSpeed", &Menu::AddStatSpeed)
-      .Operation("AddStatPower", &Menu::AddStatPower)
-      .Operation("AddStatHealth", &Menu::AddStatHealth)
-      .Operation("AddStatArmor", &Menu::AddStatArmor)
-      .Operation("ShopCarButton0", &Menu::ShopCarButton0)
-      .Operation("ShopCarButton1", &Menu::ShopCarButton1)
-      .Operation("ShopCarButton2", &Menu::ShopCarButton2)
-      .Operation("BuyCarYes", &Menu::BuyCarYes)
-      .Operation("BuyCarNo", &Menu::BuyCarNo)
-      .Operation("ShopBuyStatsButton0", &Menu::ShopBuyStatsButton0)
-      .Operation("ShopBuyStatsButton1", &Menu::ShopBuyStatsButton1)
-      .Operation("ShopBuyStatsButton2", &Menu::ShopBuyStatsButton2)
-      .Operation("BuyStatsYes", &Menu::BuyStatsYes)
-      .Operation("BuyStatsNo", &Menu::BuyStatsNo)
-      .Operation("ShopTradeCurrencyButton", &Menu::ShopTradeCurrencyButton)
-      .Operation("ArmoryCarGunButton0", &Menu::ArmoryCarGunButton0)
-      .Operation("ArmoryCarGunButton1", &Menu::ArmoryCarGunButton1)
-      .Operation("ArmoryCarGunButton2", &Menu::ArmoryCarGunButton2)
-      .Operation("ArmoryCarGunButton3", &Menu::ArmoryCarGunButton3)
-      .Operation("ArmoryCarGunButton4", &Menu::ArmoryCarGunButton4)
-      .Operation("ArmoryCarGunButton5", &Menu::ArmoryCarGunButton5)
-      .Operation("UnlockProjectile1", &Menu::UnlockProjectile1)
-      .Operation("UnlockProjectile2", &Menu::UnlockProjectile2)
-      .Operation("UnlockProjectile3", &Menu::UnlockProjectile3)
-      .Operation("UnlockProjectile4", &Menu::UnlockProjectile4)
-      .Operation("UnlockProjectile5", &Menu::UnlockProjectile5)
-      .Operation("PopUpBrojectileButton0", &Menu::PopUpBrojectileButton0)
-      .Operation("PopUpBrojectileButton1", &Menu::PopUpBrojectileButton1)
-      .Operation("PopUpBrojectileButton2", &Menu::PopUpBrojectileButton2)
-      .Operation("PopUpBrojectileButton3", &Menu::PopUpBrojectileButton3)
-      .Operation("PopUpBrojectileButton4", &Menu::PopUpBrojectileButton4)
-      .Operation("PopUpBrojectileButton5", &Menu::PopUpBrojectileButton5)
-      .Operation("PopUpUnlockItemsButtonYes", &Menu::PopUpUnlockItemsButtonYes)
-      .Operation("PopUpUnlockItemsButtonNo", &Menu::PopUpUnlockItemsButtonNo)
-      .Operation("BoostSpeedButton1", &Menu::BoostSpeedButton1)
-      .Operation("BoostSpeedButton2", &Menu::BoostSpeedButton2)
-      .Operation("BoostSpeedButton3", &Menu::BoostSpeedButton3)
-      .Operation("BoostPowerButton1", &Menu::BoostPowerButton1)
-      .Operation("BoostPowerButton2", &Menu::BoostPowerButton2)
-      .Operation("BoostPowerButton3", &Menu::BoostPowerButton3)
-      .Operation("BoostHealthButton1", &Menu::BoostHealthButton1)
-      .Operation("BoostHealthButton2", &Menu::BoostHealthButton2)
-      .Operation("BoostHealthButton3", &Menu::BoostHealthButton3)
-      .Operation("BoostArmorButton1", &Menu::BoostArmorButton1)
-      .Operation("BoostArmorButton2", &Menu::BoostArmorButton2)
-      .Operation("BoostArmorButton3", &Menu::BoostArmorButton3)
-      .Operation("ModeSelectButtons", &Menu::ModeSelectButtons)
+      .Operation("LeaderboardButton", &Menu::LeaderboardButton);
+
+  for (const GarageStats::Stat& stat : GarageStats::All)
+    c.Operation("AddStat" + std::string(stat.Name), &Menu::AddStat, stat.Points);
+
+  for (int car = 0; car < static_cast<int>(GaragePrices::Cars.size()); ++car)
+    c.Operation("ShopCarButton" + std::to_string(car), &Menu::ShopCarButton, car);
+  c.Operation("BuyCarYes", &Menu::BuyCarYes);
+  for (int offer = 0; offer < static_cast<int>(GaragePrices::StatPacks.size()); ++offer)
+    c.Operation("ShopBuyStatsButton" + std::to_string(offer), &Menu::ShopBuyStatsButton, offer);
+  c.Operation("BuyStatsYes", &Menu::BuyStatsYes)
+      .Operation("ShopTradeCurrencyButton", &Menu::ShopTradeCurrencyButton);
+
+  for (int gun = 0; gun < static_cast<int>(GaragePrices::Guns.size()); ++gun)
+    c.Operation("ArmoryCarGunButton" + std::to_string(gun), &Menu::ArmoryCarGunButton, gun);
+  // Kind 0 is owned from the start: it has no unlock button.
+  for (int kind = 1; kind < ShotKinds::Count; ++kind)
+    c.Operation("UnlockProjectile" + std::to_string(kind), &Menu::UnlockProjectile, kind);
+  for (int kind = 0; kind < ShotKinds::Count; ++kind)
+    c.Operation("PopUpBrojectileButton" + std::to_string(kind), &Menu::SetPopUpProjectile, kind);
+  c.Operation("PopUpUnlockItemsButtonYes", &Menu::PopUpUnlockItemsButtonYes);
+
+  for (const GarageStats::Stat& stat : GarageStats::All)
+    for (int level = 1; level <= static_cast<int>(GaragePrices::BoostLevels.size()); ++level)
+      c.Operation("Boost" + std::string(stat.Name) + "Button" + std::to_string(level),
+                  &Menu::PressBoost, BoostButton{stat.Boost, level});
+
+  c.Operation("ModeSelectButtons", &Menu::ModeSelectButtons)
       .Operation("LevelSelect", &Menu::LevelSelect);
 }
 
@@ -147,7 +129,7 @@ void Menu::OnStarted() {
   SetShown(RateGameObject, ask);
   if (GetTrace().Enabled()) GetTrace().Emit("rate_prompt", {{"shown", ask}});
 
-  SetMenus(3);
+  SetMenus(MenuPage::Armory);
   HidePopUp();
   if (Slider* s = MusicSlider.Get())
     s->SetValueWithoutNotify(ProfileKeys::MusicVolume.Get(profile));
@@ -162,15 +144,17 @@ void Menu::OnStarted() {
 
 void Menu::OnFrame() {
   // A test of the held state: the exit question comes back every frame the key stays down.
-  if (GetInput().BackHeld()) OpenPopUp(6);
+  if (GetInput().BackHeld()) OpenPopUp(kExitPopUp);
   SetTopBarText();
-  for (int page = 0; page < kLevelSelectPage; ++page) {
-    SceneObject* o = Get(At(Menus, page));
+  // The first page that shows is redrawn; the options and the level select are not.
+  for (MenuPage page :
+       {MenuPage::Car, MenuPage::Shop, MenuPage::Options, MenuPage::Armory, MenuPage::Boosts}) {
+    SceneObject* o = Get(At(Menus, MenuPages::Number(page)));
     if (!o || !o->ActiveSelf()) continue;
-    if (page == 0) SetCarMenu();
-    if (page == 1) SetShopMenu();
-    if (page == 3) SetArmoryMenu();
-    if (page == 4) SetBoostMenu();
+    if (page == MenuPage::Car) SetCarMenu();
+    if (page == MenuPage::Shop) SetShopMenu();
+    if (page == MenuPage::Armory) SetArmoryMenu();
+    if (page == MenuPage::Boosts) SetBoostMenu();
     break;
   }
 }
@@ -180,12 +164,14 @@ void Menu::SetTopBarText() {
   SetText(GemsText, std::to_string(ProfileKeys::Gems.Get(GetProfile())));
 }
 
-void Menu::SetMenus(int menunumber) {
-  if (menunumber == kLevelSelectPage) LoadLevelSelect();
-  for (int i = 0; i < kPageCount; ++i) SetShown(Get(At(Menus, i)), i == menunumber);
-  for (int i = 0; i < kTabCount; ++i)
-    Tint(At(MenuButtonImages, i), i == menunumber ? ColorSelected : ColorUnselected);
-  if (GetTrace().Enabled()) GetTrace().Emit("menu_page", {{"page", menunumber}});
+void Menu::SetMenus(MenuPage page) {
+  if (page == MenuPage::LevelSelect) LoadLevelSelect();
+  const int shown = MenuPages::Number(page);
+  for (int i = 0; i < MenuPages::Count; ++i) SetShown(Get(At(Menus, i)), i == shown);
+  // The level select has no tab: while it shows, none is tinted as chosen.
+  for (int i = 0; i < MenuPages::Tabs; ++i)
+    Tint(At(MenuButtonImages, i), i == shown ? ColorSelected : ColorUnselected);
+  if (GetTrace().Enabled()) GetTrace().Emit("menu_page", {{"page", shown}});
 }
 
 void Menu::OpenPopUp(int popupnumber) {
@@ -214,19 +200,7 @@ void Menu::HidePopUp() {
   if (GetTrace().Enabled()) GetTrace().Emit("popup", {{"number", 0}, {"closed", true}});
 }
 
-void Menu::Car() { SetMenus(0); }
-void Menu::Shop() { SetMenus(1); }
-void Menu::Options() { SetMenus(2); }
-void Menu::Armory() { SetMenus(3); }
-void Menu::Boosts() { SetMenus(4); }
-void Menu::StartGame() { SetMenus(kLevelSelectPage); }
-void Menu::LevelSelectBackButton() { SetMenus(0); }
-void Menu::ExitGameButton() { OpenPopUp(6); }
 void Menu::PopUp6ButtonYes() { GetApp().Quit(); }
-void Menu::PopUp6ButtonNo() { HidePopUp(); }
-void Menu::ClosePopup() { HidePopUp(); }
-void Menu::PopUpButton1() { HidePopUp(); }
-void Menu::PopUpButton2() { HidePopUp(); }
 
 void Menu::MusicSliderFunction(float newvalue) {
   AudioPanel::SetMusicVolume(GetProfile(), newvalue);

@@ -11,6 +11,7 @@
 #include "Slider.h"
 #include "Text.h"
 #include "TimeSpan.h"
+#include "menu/MenuPage.h"
 #include "profile/ProfileKeys.h"
 #include "services/AudioPanel.h"
 
@@ -25,80 +26,20 @@ class Menu : public SceneScript {
   void OnStarted() override;
   void OnFrame() override;
 
-  // Shell: tabs, pop-ups, options.
-  void Car();
-  void Shop();
-  void Options();
-  void Armory();
-  void Boosts();
-  void StartGame();
-  void LevelSelectBackButton();
-  void ExitGameButton();
+  // The operations the scene binds that have work of their own. The rest, families of buttons
+  // that differ only by a number, reach the private handlers below through the table in
+  // Describe (Menu.cpp).
   void PopUp6ButtonYes();
-  void PopUp6ButtonNo();
-  void ClosePopup();
-  void PopUpButton1();
-  void PopUpButton2();
   void MusicSliderFunction(float newvalue);
   void EffectsSliderFunction(float newvalue);
   void Music();
   void Effects();
   void AchievementsButton();
   void LeaderboardButton();
-
-  // Car and stats.
-  void AddStatSpeed();
-  void AddStatPower();
-  void AddStatHealth();
-  void AddStatArmor();
-
-  // Shop.
-  void ShopCarButton0();
-  void ShopCarButton1();
-  void ShopCarButton2();
   void BuyCarYes();
-  void BuyCarNo();
-  void ShopBuyStatsButton0();
-  void ShopBuyStatsButton1();
-  void ShopBuyStatsButton2();
   void BuyStatsYes();
-  void BuyStatsNo();
   void ShopTradeCurrencyButton();
-
-  // Armory.
-  void ArmoryCarGunButton0();
-  void ArmoryCarGunButton1();
-  void ArmoryCarGunButton2();
-  void ArmoryCarGunButton3();
-  void ArmoryCarGunButton4();
-  void ArmoryCarGunButton5();
-  void UnlockProjectile1();
-  void UnlockProjectile2();
-  void UnlockProjectile3();
-  void UnlockProjectile4();
-  void UnlockProjectile5();
-  void PopUpBrojectileButton0();
-  void PopUpBrojectileButton1();
-  void PopUpBrojectileButton2();
-  void PopUpBrojectileButton3();
-  void PopUpBrojectileButton4();
-  void PopUpBrojectileButton5();
   void PopUpUnlockItemsButtonYes();
-  void PopUpUnlockItemsButtonNo();
-
-  // Boosts.
-  void BoostSpeedButton1();
-  void BoostSpeedButton2();
-  void BoostSpeedButton3();
-  void BoostPowerButton1();
-  void BoostPowerButton2();
-  void BoostPowerButton3();
-  void BoostHealthButton1();
-  void BoostHealthButton2();
-  void BoostHealthButton3();
-  void BoostArmorButton1();
-  void BoostArmorButton2();
-  void BoostArmorButton3();
 
   // Level select.
   void ModeSelectButtons(bool direction);
@@ -176,7 +117,7 @@ class Menu : public SceneScript {
 
  private:
   // Shell.
-  void SetMenus(int menunumber);
+  void SetMenus(MenuPage page);
   void OpenPopUp(int popupnumber);
   void HidePopUp();
   void SetTopBarText();
@@ -189,7 +130,7 @@ class Menu : public SceneScript {
 
   void AddStat(const IntKey& key);
   void ShopCarButton(int car);
-  void ShopBuyStatsButton(int offer, const IntKey& balanceKey, int price);
+  void ShopBuyStatsButton(int offer);
   void FillCarPopUp();
   void FillStatsPopUp();
   void ArmoryCarGunButton(int gun);
@@ -199,6 +140,12 @@ class Menu : public SceneScript {
   void FillProjectilePopUp();
   void SetPopUpProjectile(int buttonnumber);
   void SetBoostButton(const IntKey& ppboost, const IntKey& ppcost, int price, int boostnuumber);
+  // A boost's level button: the boost's key and the level it chooses, 1 to 3.
+  struct BoostButton {
+    IntKey Boost;
+    int Level;
+  };
+  void PressBoost(BoostButton button);
 
   void LoadLevelSelect();
   void SetLevelLockCovers();

@@ -4,6 +4,7 @@
 
 #include "Log.h"
 #include "ProfileStore.h"
+#include "menu/GaragePrices.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
@@ -13,7 +14,7 @@ using namespace menu_widgets;
 
 namespace {
 
-constexpr int kGunSlots = 6;
+constexpr int kGunSlots = static_cast<int>(GaragePrices::Guns.size());
 constexpr int kProjectileKinds = ShotKinds::Count;
 
 // The unlock items pop-up 4 offers: 0 to 3 are gun slots 2 to 5, then the shot kinds from 1 on
@@ -21,7 +22,7 @@ constexpr int kProjectileKinds = ShotKinds::Count;
 constexpr int kFirstKindItem = 4;
 constexpr int kUnlockItemCount = kFirstKindItem + kProjectileKinds - 1;
 
-int GunPrice(int gun) { return gun <= 3 ? 100 : 250; }
+int GunPrice(int gun) { return GaragePrices::Guns[static_cast<size_t>(gun)].Amount; }
 
 struct UnlockItem {
   IndexedIntKey Key;
@@ -96,7 +97,7 @@ void Menu::ArmoryCarGunButton(int gun) {
   ProfileStore& profile = GetProfile();
   if (gun >= 2 && ProfileKeys::Gun.Get(profile, gun) != 1) {
     if (ProfileKeys::Gems.Get(profile) < GunPrice(gun)) {
-      SetMenus(1);
+      SetMenus(MenuPage::Shop);
     } else {
       ArmoryUnlockItem = gun - 2;
       OpenPopUp(4);
@@ -107,18 +108,11 @@ void Menu::ArmoryCarGunButton(int gun) {
   OpenPopUp(1);
 }
 
-void Menu::ArmoryCarGunButton0() { ArmoryCarGunButton(0); }
-void Menu::ArmoryCarGunButton1() { ArmoryCarGunButton(1); }
-void Menu::ArmoryCarGunButton2() { ArmoryCarGunButton(2); }
-void Menu::ArmoryCarGunButton3() { ArmoryCarGunButton(3); }
-void Menu::ArmoryCarGunButton4() { ArmoryCarGunButton(4); }
-void Menu::ArmoryCarGunButton5() { ArmoryCarGunButton(5); }
-
 void Menu::UnlockProjectile(int kind) {
   ProfileStore& profile = GetProfile();
   if (ProfileKeys::Projectile.Get(profile, kind) == 1 ||
       ProfileKeys::Gems.Get(profile) < ShotKinds::Find(kind)->Price) {
-    SetMenus(1);
+    SetMenus(MenuPage::Shop);
     return;
   }
   if (ProfileKeys::Projectile.Get(profile, kind - 1) == 1) {
@@ -126,12 +120,6 @@ void Menu::UnlockProjectile(int kind) {
     OpenPopUp(4);
   }
 }
-
-void Menu::UnlockProjectile1() { UnlockProjectile(1); }
-void Menu::UnlockProjectile2() { UnlockProjectile(2); }
-void Menu::UnlockProjectile3() { UnlockProjectile(3); }
-void Menu::UnlockProjectile4() { UnlockProjectile(4); }
-void Menu::UnlockProjectile5() { UnlockProjectile(5); }
 
 void Menu::FillUnlockPopUp() {
   if (ArmoryUnlockItem < 0 || ArmoryUnlockItem >= kUnlockItemCount) {
@@ -162,7 +150,7 @@ void Menu::PopUpUnlockItemsButtonYes() {
   // button does then: show the shop.
   if (ProfileKeys::Gems.Get(profile) < item.Price) {
     HidePopUp();
-    SetMenus(1);
+    SetMenus(MenuPage::Shop);
     return;
   }
   ProfileKeys::Gems.Set(profile, ProfileKeys::Gems.Get(profile) - item.Price);
@@ -170,8 +158,6 @@ void Menu::PopUpUnlockItemsButtonYes() {
   HidePopUp();
   EmitPurchase(item.Item);
 }
-
-void Menu::PopUpUnlockItemsButtonNo() { HidePopUp(); }
 
 void Menu::FillProjectilePopUp() {
   ProfileStore& profile = GetProfile();
@@ -203,10 +189,3 @@ void Menu::SetPopUpProjectile(int buttonnumber) {
   ProfileKeys::ProjectileForGun.Set(GetProfile(), PopUpTempGunNumber, buttonnumber);
   HidePopUp();
 }
-
-void Menu::PopUpBrojectileButton0() { SetPopUpProjectile(0); }
-void Menu::PopUpBrojectileButton1() { SetPopUpProjectile(1); }
-void Menu::PopUpBrojectileButton2() { SetPopUpProjectile(2); }
-void Menu::PopUpBrojectileButton3() { SetPopUpProjectile(3); }
-void Menu::PopUpBrojectileButton4() { SetPopUpProjectile(4); }
-void Menu::PopUpBrojectileButton5() { SetPopUpProjectile(5); }

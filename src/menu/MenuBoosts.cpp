@@ -3,6 +3,8 @@
 
 #include "Log.h"
 #include "ProfileStore.h"
+#include "menu/GaragePrices.h"
+#include "menu/GarageStats.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
@@ -13,10 +15,8 @@ void Menu::SetBoostMenu() {
   ProfileStore& profile = GetProfile();
   const std::vector<ComponentRef<Image>>* rows[] = {&BoostSpeed, &BoostPower, &BoostHealth,
                                                     &BoostArmor};
-  const IntKey keys[] = {ProfileKeys::BoostSpeed, ProfileKeys::BoostPower, ProfileKeys::BoostHealth,
-                         ProfileKeys::BoostArmor};
   for (int b = 0; b < 4; ++b) {
-    const int v = keys[b].Get(profile);
+    const int v = GarageStats::All[static_cast<size_t>(b)].Boost.Get(profile);
     if (v < 0 || v > 3) {
       GetLog().Error("CW: Menu: SetBoosts() Failed to set Image Color");
       return;
@@ -37,41 +37,16 @@ void Menu::SetBoostButton(const IntKey& ppboost, const IntKey& ppcost, int price
   const bool isCurrency = std::string_view(ppcost.Name) == ProfileKeys::Currency.Name;
   if (isCurrency && ProfileKeys::Currency.Get(profile) < CurrencyNeededToStart()) {
     ppboost.Set(profile, 0);
-    SetMenus(1);
+    SetMenus(MenuPage::Shop);
   }
   if (!isCurrency && ProfileKeys::Gems.Get(profile) < GemsNeededToStart()) {
     ppboost.Set(profile, 0);
-    SetMenus(1);
+    SetMenus(MenuPage::Shop);
   }
 }
 
-void Menu::BoostSpeedButton1() {
-  SetBoostButton(ProfileKeys::BoostSpeed, ProfileKeys::Currency, 0, 1);
+void Menu::PressBoost(BoostButton button) {
+  const GaragePrices::Paid paid =
+      GaragePrices::BoostLevels[static_cast<size_t>(button.Level - 1)].In;
+  SetBoostButton(button.Boost, GaragePrices::Balance(paid), 0, button.Level);
 }
-void Menu::BoostSpeedButton2() {
-  SetBoostButton(ProfileKeys::BoostSpeed, ProfileKeys::Currency, 0, 2);
-}
-void Menu::BoostSpeedButton3() { SetBoostButton(ProfileKeys::BoostSpeed, ProfileKeys::Gems, 0, 3); }
-void Menu::BoostPowerButton1() {
-  SetBoostButton(ProfileKeys::BoostPower, ProfileKeys::Currency, 0, 1);
-}
-void Menu::BoostPowerButton2() {
-  SetBoostButton(ProfileKeys::BoostPower, ProfileKeys::Currency, 0, 2);
-}
-void Menu::BoostPowerButton3() { SetBoostButton(ProfileKeys::BoostPower, ProfileKeys::Gems, 0, 3); }
-void Menu::BoostHealthButton1() {
-  SetBoostButton(ProfileKeys::BoostHealth, ProfileKeys::Currency, 0, 1);
-}
-void Menu::BoostHealthButton2() {
-  SetBoostButton(ProfileKeys::BoostHealth, ProfileKeys::Currency, 0, 2);
-}
-void Menu::BoostHealthButton3() {
-  SetBoostButton(ProfileKeys::BoostHealth, ProfileKeys::Gems, 0, 3);
-}
-void Menu::BoostArmorButton1() {
-  SetBoostButton(ProfileKeys::BoostArmor, ProfileKeys::Currency, 0, 1);
-}
-void Menu::BoostArmorButton2() {
-  SetBoostButton(ProfileKeys::BoostArmor, ProfileKeys::Currency, 0, 2);
-}
-void Menu::BoostArmorButton3() { SetBoostButton(ProfileKeys::BoostArmor, ProfileKeys::Gems, 0, 3); }

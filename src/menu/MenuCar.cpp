@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "ProfileStore.h"
+#include "menu/GarageStats.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
@@ -11,8 +12,6 @@ using namespace menu_widgets;
 namespace {
 
 constexpr int kStatLimit = 50;
-const IntKey kStatKeys[] = {ProfileKeys::Speed, ProfileKeys::Power, ProfileKeys::Health,
-                            ProfileKeys::Armor};
 
 }  // namespace
 
@@ -24,7 +23,7 @@ void Menu::SetCarMenu() {
     t->Color = points >= 1 ? Color{0.0f, 1.0f, 0.0f, 1.0f} : Color{1.0f, 0.0f, 0.0f, 1.0f};
   }
   for (int s = 0; s < 4; ++s) {
-    const int v = kStatKeys[s].Get(profile);
+    const int v = GarageStats::All[static_cast<size_t>(s)].Points.Get(profile);
     if (const auto* bar = At(StatsImages, s); bar && bar->Get())
       bar->Get()->SetFillAmount(static_cast<float>(v) * 2.0f / 100.0f);
     if (const auto* percent = At(CarStatPercentText, s))
@@ -40,8 +39,3 @@ void Menu::AddStat(const IntKey& key) {
     key.Set(profile, key.Get(profile) + 1);
   }
 }
-
-void Menu::AddStatSpeed() { AddStat(ProfileKeys::Speed); }
-void Menu::AddStatPower() { AddStat(ProfileKeys::Power); }
-void Menu::AddStatHealth() { AddStat(ProfileKeys::Health); }
-void Menu::AddStatArmor() { AddStat(ProfileKeys::Armor); }

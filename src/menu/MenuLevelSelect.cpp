@@ -5,6 +5,8 @@
 #include "Log.h"
 #include "ProfileStore.h"
 #include "Trace.h"
+#include "menu/GaragePrices.h"
+#include "menu/GarageStats.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
 #include "profile/GameModes.h"
@@ -18,25 +20,28 @@ namespace {
 
 constexpr int kBattleScene = 2;
 const char* const kModeTitles[] = {"Easy", "Medium", "Hard", "Extreme"};
-const IntKey kBoostKeys[] = {ProfileKeys::BoostSpeed, ProfileKeys::BoostPower,
-                             ProfileKeys::BoostHealth, ProfileKeys::BoostArmor};
 
-}  // namespace
-
-int Menu::CurrencyNeededToStart() const {
+// What the chosen boosts cost a start in `paid`: each boost's level at its price, where the
+// level's price is paid that way.
+int NeededToStart(const ProfileStore& profile, GaragePrices::Paid paid) {
   int need = 0;
-  for (const IntKey& key : kBoostKeys) {
-    const int v = key.Get(GetProfile());
-    need += v == 1 ? 500 : v == 2 ? 1000 : 0;
+  for (const GarageStats::Stat& stat : GarageStats::All) {
+    const int level = stat.Boost.Get(profile);
+    if (level < 1 || level > static_cast<int>(GaragePrices::BoostLevels.size())) continue;
+    const GaragePrices::Price& price = GaragePrices::BoostLevels[static_cast<size_t>(level - 1)];
+    if (price.In == paid) need += price.Amount;
   }
   return need;
 }
 
+}  // namespace
+
+int Menu::CurrencyNeededToStart() const {
+  return NeededToStart(GetProfile(), GaragePrices::Paid::Currency);
+}
+
 int Menu::GemsNeededToStart() const {
-  int need = 0;
-  for (const IntKey& key : kBoostKeys)
-    if (key.Get(GetProfile()) == 3) need += 10;
-  return need;
+  return NeededToStart(GetProfile(), GaragePrices::Paid::Gems);
 }
 
 void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
@@ -155,8 +160,8 @@ void Menu::StartLevel(int level) {
 void Menu::FixBoosts() {
   ProfileStore& profile = GetProfile();
   auto lower = [&](int from, int to) {
-    for (const IntKey& key : kBoostKeys)
-      if (key.Get(profile) == from) key.Set(profile, to);
+    for (const GarageStats::Stat& stat : GarageStats::All)
+      if (stat.Boost.Get(profile) == from) stat.Boost.Set(profile, to);
   };
   if (ProfileKeys::Gems.Get(profile) < GemsNeededToStart()) lower(3, 2);
   if (ProfileKeys::Currency.Get(profile) >= CurrencyNeededToStart()) return;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "App.h"
 #include "AudioSource.h"
@@ -13,9 +14,11 @@
 #include "Input.h"
 #include "RectLayout.h"
 #include "SceneObject.h"
+#include "ScriptClass.h"
 #include "Slider.h"
 #include "TestEngine.h"
 #include "Text.h"
+#include "menu/Menu.h"
 #include "profile/ProfileKeys.h"
 #include "services/LoadingScreenManager.h"
 
@@ -477,6 +480,117 @@ TEST(MenuBoosts, ThePageTintsOneButtonPerChosenBoost) {
     for (int n = 1; n <= 3; ++n)
       EXPECT_EQ(g.Selected(kBoosts + "Boost" + name + "/Level" + std::to_string(n)), n == level)
           << name << n;
+}
+
+// ---------------------------------------------------------------- the operations' table
+
+TEST(MenuOperations, EveryNameTheScenesBindIsRegisteredAndNoOther) {
+  const std::set<std::string> expected = {"Car",
+                                          "Shop",
+                                          "Options",
+                                          "Armory",
+                                          "Boosts",
+                                          "StartGame",
+                                          "LevelSelectBackButton",
+                                          "ExitGameButton",
+                                          "PopUp6ButtonYes",
+                                          "PopUp6ButtonNo",
+                                          "ClosePopup",
+                                          "PopUpButton1",
+                                          "PopUpButton2",
+                                          "MusicSliderFunction",
+                                          "EffectsSliderFunction",
+                                          "Music",
+                                          "Effects",
+                                          "AchievementsButton",
+                                          "LeaderboardButton",
+                                          "AddStatSpeed",
+                                          "AddStatPower",
+                                          "AddStatHealth",
+                                          "AddStatArmor",
+                                          "ShopCarButton0",
+                                          "ShopCarButton1",
+                                          "ShopCarButton2",
+                                          "BuyCarYes",
+                                          "BuyCarNo",
+                                          "ShopBuyStatsButton0",
+                                          "ShopBuyStatsButton1",
+                                          "ShopBuyStatsButton2",
+                                          "BuyStatsYes",
+                                          "BuyStatsNo",
+                                          "ShopTradeCurrencyButton",
+                                          "ArmoryCarGunButton0",
+                                          "ArmoryCarGunButton1",
+                                          "ArmoryCarGunButton2",
+                                          "ArmoryCarGunButton3",
+                                          "ArmoryCarGunButton4",
+                                          "ArmoryCarGunButton5",
+                                          "UnlockProjectile1",
+                                          "UnlockProjectile2",
+                                          "UnlockProjectile3",
+                                          "UnlockProjectile4",
+                                          "UnlockProjectile5",
+                                          "PopUpBrojectileButton0",
+                                          "PopUpBrojectileButton1",
+                                          "PopUpBrojectileButton2",
+                                          "PopUpBrojectileButton3",
+                                          "PopUpBrojectileButton4",
+                                          "PopUpBrojectileButton5",
+                                          "PopUpUnlockItemsButtonYes",
+                                          "PopUpUnlockItemsButtonNo",
+                                          "BoostSpeedButton1",
+                                          "BoostSpeedButton2",
+                                          "BoostSpeedButton3",
+                                          "BoostPowerButton1",
+                                          "BoostPowerButton2",
+                                          "BoostPowerButton3",
+                                          "BoostHealthButton1",
+                                          "BoostHealthButton2",
+                                          "BoostHealthButton3",
+                                          "BoostArmorButton1",
+                                          "BoostArmorButton2",
+                                          "BoostArmorButton3",
+                                          "ModeSelectButtons",
+                                          "LevelSelect"};
+  Garage g;
+  const ScriptClass* menu = g.t.Find("Menu")->GetComponent<Menu>()->Class();
+  std::set<std::string> registered;
+  for (const auto& op : menu->Operations) EXPECT_TRUE(registered.insert(op.Name).second) << op.Name;
+  EXPECT_EQ(registered, expected);
+}
+
+TEST(MenuOperations, EachButtonOfAFamilyPassesItsOwnNumber) {
+  const char* const stats[] = {"Speed", "Power", "Health", "Armor"};
+  for (const char* stat : stats) {
+    SCOPED_TRACE(stat);
+    Garage g([](ProfileStore& p) { p.SetInt("StatsToSpend", 1); });
+    g.Press("Canvas/TabBar/CarTab");
+    g.Press(kPage + "CarPage/Stat" + stat + "/AddButton");
+    for (const char* other : stats) EXPECT_EQ(g.Get(other), other == stat ? 1 : 0) << other;
+    for (int level = 1; level <= 3; ++level) {
+      g.Set("Currency", 100000);
+      g.Set("Gems", 1000);
+      g.Press("Canvas/TabBar/BoostsTab");
+      g.Press(kBoosts + "Boost" + stat + "/Level" + std::to_string(level));
+      for (const char* other : stats)
+        EXPECT_EQ(g.Get(std::string("Boost") + other), other == stat ? level : 0) << level;
+    }
+  }
+
+  Garage g([](ProfileStore& p) {
+    for (int i = 0; i < 6; ++i) {
+      p.SetInt("Gun" + std::to_string(i), 1);
+      p.SetInt("Projectile" + std::to_string(i), 1);
+    }
+  });
+  for (int gun = 0; gun < 6; ++gun) {
+    // Kinds 1 to 5 and 1 again: none is fired by two slots when it is chosen.
+    const int kind = gun % 5 + 1;
+    g.Press(kArmory + "GunSlots/Gun" + std::to_string(gun));
+    g.Press(kWindow + "1/Buttons/Projectile" + std::to_string(kind));
+    EXPECT_EQ(g.Get("ProjectileForGun" + std::to_string(gun)), kind) << gun;
+    EXPECT_EQ(g.PopUpShown(), -1);
+  }
 }
 
 // ---------------------------------------------------------------- level select

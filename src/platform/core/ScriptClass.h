@@ -4,6 +4,7 @@
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <type_traits>
 #include <typeindex>
 #include <variant>
 #include <vector>
@@ -83,6 +84,19 @@ class ScriptClassBuilder {
   }
   ScriptClassBuilder& Operation(std::string name, void (T::*op)(float)) {
     return Add(std::move(name), ScriptClass::ArgumentKind::Float, op);
+  }
+  /// An operation that calls `op` with `bound`; the scene passes nothing. For a family of
+  /// buttons that differ only by what they pass (a car's number, a boost and its level), so that
+  /// each needs no function of its own.
+  template <class A>
+  ScriptClassBuilder& Operation(std::string name, void (T::*op)(A),
+                                std::type_identity_t<std::decay_t<A>> bound) {
+    class_.Operations.push_back(
+        {std::move(name), ScriptClass::ArgumentKind::None,
+         [op, bound = std::move(bound)](SceneScript& s, const ScriptClass::Argument&) {
+           (static_cast<T&>(s).*op)(bound);
+         }});
+    return *this;
   }
 
  private:
