@@ -23,9 +23,9 @@ enum class BattlePhase : uint8_t {
   PlayerMove,   // the player's car drives to its place for the fight
   PlayerMoved,  // the car is in place; the boss comes on the director's next frame
   BossEntry,    // the boss drives up to its place
-  BossFight,
-  BossDown,  // the boss is destroyed; the director takes it up on its next frame
-  Outcome,   // the battle's end is decided: won, or the player's car destroyed
+  BossFight,    // the boss fires and follows the car
+  BossDown,     // the boss is destroyed; the director takes it up on its next frame
+  Outcome,      // the battle's end is decided: won, or the player's car destroyed
 };
 
 /// What a battle script tells its director.
@@ -52,7 +52,8 @@ struct BattleState {
   /// the object is destroyed.
   ObjectRef ClosestEnemy;
 
-  /// Between the bike waves and the boss fight: no volleys, no ramming, the boss holds still.
+  /// Neither a wave nor the boss fight: the car fires no volley and rams nothing, the boss
+  /// neither fires nor follows the car.
   bool Interlude() const { return Phase != BattlePhase::Wave && Phase != BattlePhase::BossFight; }
   bool InterludeNextWave() const { return Phase == BattlePhase::WaveIntro; }
   bool InterludeBossIncoming() const { return Phase == BattlePhase::BossIntro; }
