@@ -243,7 +243,7 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
           why = where() + " is " + Quoted(piece) + ", not a whole number";
           return std::nullopt;
         }
-        values.push_back({&f.Keys[0], v});
+        values.emplace_back(&f.Keys[0], v);
         break;
       }
       case Kind::Decimal: {
@@ -253,11 +253,11 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
           return std::nullopt;
         }
 
-        values.push_back({&f.Keys[0], v});
+        values.emplace_back(&f.Keys[0], v);
         break;
       }
       case Kind::Text:
-        values.push_back({&f.Keys[0], std::string(piece)});
+        values.emplace_back(&f.Keys[0], std::string(piece));
         break;
       case Kind::Group: {
         const std::vector<std::string_view> parts = Split(piece, '|');
@@ -274,7 +274,7 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
             return std::nullopt;
           }
 
-          values.push_back({&f.Keys[i], v});
+          values.emplace_back(&f.Keys[i], v);
         }
         break;
       }
