@@ -82,8 +82,8 @@ SdlFonts::Rendered SdlFonts::Get(const std::string& text, int pixelSize, bool bo
          std::to_string(boxHeight) + std::to_string(static_cast<int>(align));
   if (auto it = index_.find(key); it != index_.end()) {
     lru_.splice(lru_.begin(), lru_, it->second);
-    const Entry& e = *it->second;
-    return {e.Texture.get(), e.Width, e.Height};
+    Entry& e = *it->second;
+    return {e.Texture.get(), e.Width, e.Height, &e.Tint};
   }
   return Make(key, text, pixelSize, bold, boxWidth, boxHeight, align);
 }
@@ -115,10 +115,11 @@ SdlFonts::Rendered SdlFonts::Make(const std::string& key, const std::string& tex
   TextureHandle texture(SDL_CreateTextureFromSurface(renderer_, surface.get()));
   if (!texture) return {};
   SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND);
-  Rendered out{texture.get(), surface->w, surface->h};
-  lru_.push_front(Entry{key, std::move(texture), out.Width, out.Height});
+  lru_.push_front(Entry{key, std::move(texture), surface->w, surface->h, {}});
+  Entry& e = lru_.front();
+  Rendered out{e.Texture.get(), e.Width, e.Height, &e.Tint};
   index_[key] = lru_.begin();
-  while (lru_.size() > capacity_) {
+  while (lru_.size() > std::max<size_t>(capacity_, 1)) {
     index_.erase(lru_.back().Key);
     lru_.pop_back();
   }

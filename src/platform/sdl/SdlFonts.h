@@ -7,19 +7,22 @@
 #include <unordered_map>
 
 #include "SdlDeleter.h"
+#include "SdlTint.h"
 #include "Text.h"
 
 class Log;
 
 /// Rendered strings as textures, in white so that one texture serves every colour and fade
-/// (colour comes from the texture's colour mod). Least recently used strings are dropped past a
-/// bound.
+/// (colour comes from the texture's colour mod, or a tinted copy). Least recently used strings are
+/// dropped past a bound.
 class SdlFonts {
  public:
   struct Rendered {
     SDL_Texture* Texture = nullptr;
     int Width = 0;
     int Height = 0;
+    /// The string in a colour, kept while the string is.
+    SdlTint* Tint = nullptr;
   };
 
   /// Opens the fonts: ROADGUNNER_FONT when set, else DejaVu Sans and Sans Bold.
@@ -41,6 +44,7 @@ class SdlFonts {
     TextureHandle Texture;
     int Width = 0;
     int Height = 0;
+    SdlTint Tint;
   };
   TTF_Font* Font(int pixelSize, bool bold);
   Rendered Make(const std::string& key, const std::string& text, int pixelSize, bool bold,

@@ -72,25 +72,63 @@ SDL_FRect SdlRenderer::ToDrawable(const Rect& logical) const {
 
 void SdlRenderer::Draw(Engine& engine, const Letterbox& view) {
   view_ = view;
-  SDL_RenderSetClipRect(renderer_, nullptr);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_Color bar = ToSdl(BarColor);
-  SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, 255);
-  SDL_RenderClear(renderer_);
-
+  ++frame_;
   const Letterbox::Area& vp = view_.Viewport();
   int x0 = static_cast<int>(std::lround(vp.X)), y0 = static_cast<int>(std::lround(vp.Y));
   int x1 = static_cast<int>(std::lround(vp.X + vp.Width));
   int y1 = static_cast<int>(std::lround(vp.Y + vp.Height));
-  SDL_Rect clip{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+  const SDL_Rect clip{x0, y0, std::max(1, x1 - x0), std::max(1, y1 - y0)};
+
+  CollectWorld(engine);
+  ui_ = UiEvents::DrawOrder(engine.GetWorld());
+  // In software every pixel costs: what the nearest layer covering the whole view hides is not
+  // drawn. Under a full-screen panel nothing of the world, under the road no background.
+  size_t worldFrom = 0, uiFrom = 0;
+  bool world = true, covered = false;
+  if (software_) {
+    for (size_t i = ui_.size(); i-- > 0;) {
+      if (UiCovers(*ui_[i], clip)) {
+        uiFrom = i;
+        world = false;
+        covered = true;
+        break;
+      }
+    }
+    for (size_t i = items_.size(); !covered && i-- > 0;) {
+      if (SpriteCovers(*items_[i].Sprite, clip)) {
+        worldFrom = i;
+        covered = true;
+      }
+    }
+  }
+
+  SDL_RenderSetClipRect(renderer_, nullptr);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_Color bar = ToSdl(BarColor);
+  SDL_SetRenderDrawColor(renderer_, bar.r, bar.g, bar.b, 255);
+  if (software_) {
+    // Only the bars: the view is filled below.
+    const int w = view_.DrawableWidth(), h = view_.DrawableHeight();
+    const SDL_Rect bars[4] = {{0, 0, w, clip.y},
+                              {0, clip.y + clip.h, w, h - clip.y - clip.h},
+                              {0, clip.y, clip.x, clip.h},
+                              {clip.x + clip.w, clip.y, w - clip.x - clip.w, clip.h}};
+    for (const SDL_Rect& b : bars)
+      if (b.w > 0 && b.h > 0) SDL_RenderFillRect(renderer_, &b);
+  } else {
+    SDL_RenderClear(renderer_);
+  }
   SDL_RenderSetClipRect(renderer_, &clip);
-  SDL_Color back = ToSdl(BackgroundColor);
-  SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
-  SDL_RenderFillRect(renderer_, &clip);
+  if (!covered) {
+    SDL_Color back = ToSdl(BackgroundColor);
+    SDL_SetRenderDrawColor(renderer_, back.r, back.g, back.b, 255);
+    SDL_RenderFillRect(renderer_, &clip);
+  }
 
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  DrawWorld(engine);
-  DrawUi(engine);
+  if (world)
+    for (size_t i = worldFrom; i < items_.size(); ++i) DrawSprite(*items_[i].Sprite);
+  for (size_t i = uiFrom; i < ui_.size(); ++i) DrawUiObject(*ui_[i]);
   SDL_RenderSetClipRect(renderer_, nullptr);
   textures_.EndFrame();
   copies_.EndFrame();
@@ -115,7 +153,7 @@ void SdlRenderer::DrawOverlay(const std::string& text) {
   SDL_RenderCopyF(renderer_, drawn.Texture, nullptr, &dst);
 }
 
-void SdlRenderer::DrawWorld(Engine& engine) {
+void SdlRenderer::CollectWorld(Engine& engine) {
   items_.clear();
   const auto& objects = engine.GetWorld().Objects();
   for (size_t i = 0; i < objects.size(); ++i) {
@@ -131,60 +169,110 @@ void SdlRenderer::DrawWorld(Engine& engine) {
     if (a.Order != b.Order) return a.Order < b.Order;
     return a.Index < b.Index;
   });
-  for (const WorldItem& item : items_) DrawSprite(*item.Sprite);
 }
 
-void SdlRenderer::DrawSprite(const SpriteRenderer& sprite) {
+bool SdlRenderer::Place(const SpriteRenderer& sprite, Placement& p) const {
   const Transform& t = sprite.Object().GetTransform();
   const Vector3 position = t.Position();
   const Vector3 scale = t.LossyScale();
   const float ppu = Camera::PixelsPerUnit * view_.Scale();
   // Signed: a negative scale flips.
-  const float w = sprite.Size.x * scale.x * ppu, h = sprite.Size.y * scale.y * ppu;
-  if (w == 0.0f || h == 0.0f || !std::isfinite(w) || !std::isfinite(h)) return;
-  const SDL_Color tint = ToSdl(sprite.Tint);
-  if (tint.a == 0) return;
+  p.W = sprite.Size.x * scale.x * ppu;
+  p.H = sprite.Size.y * scale.y * ppu;
+  if (p.W == 0.0f || p.H == 0.0f || !std::isfinite(p.W) || !std::isfinite(p.H)) return false;
+  p.Tint = ToSdl(sprite.Tint);
+  if (p.Tint.a == 0) return false;
   const Vector2 c = view_.LogicalToDrawable(Camera::WorldToScreen(position.XY()));
-  const float reach = 0.5f * std::hypot(w, h);
+  const float reach = 0.5f * std::hypot(p.W, p.H);
   const Letterbox::Area& vp = view_.Viewport();
   if (c.x + reach < vp.X || c.x - reach > vp.X + vp.Width || c.y + reach < vp.Y ||
       c.y - reach > vp.Y + vp.Height)
-    return;
-
-  const float rotation = t.Rotation();
-  const float radians = rotation * kPi / 180.0f;
+    return false;
+  p.Rotation = t.Rotation();
+  const float radians = p.Rotation * kPi / 180.0f;
   const float cs = std::cos(radians), sn = std::sin(radians);
   // The object's axes on the drawable (y down), scaled to the sprite's size.
-  const SDL_FPoint axisX{cs * w, -sn * w};
-  const SDL_FPoint axisY{-sn * h, -cs * h};
-  const SDL_FPoint centre{c.x, c.y};
+  p.AxisX = {cs * p.W, -sn * p.W};
+  p.AxisY = {-sn * p.H, -cs * p.H};
+  p.Centre = {c.x, c.y};
+  return true;
+}
 
+bool SdlRenderer::SpriteCovers(const SpriteRenderer& sprite, const SDL_Rect& clip) {
+  Placement p;
+  if (!Place(sprite, p) || p.Tint.a != 255) return false;
   if (sprite.Material && !sprite.Material->Texture.Empty()) {
-    DrawTiled(sprite, centre, axisX, axisY, tint);
+    if (!Upright(p.AxisX, p.AxisY)) return false;
+    const SDL_FPoint origin = Add(p.Centre, Mul(Add(p.AxisX, p.AxisY), -0.5f));
+    SDL_Texture* texture = TileTexture(*sprite.Material, p.AxisX, p.AxisY);
+    TilePlan plan;
+    return texture && PlanTiles(*sprite.Material, texture, origin, p.AxisX.x, -p.AxisY.y, plan) &&
+           plan.Tile.Opaque && plan.Whole && Contains(plan.Area, clip);
+  }
+  if (p.Rotation != 0.0f) return false;
+  const float aw = std::abs(p.W), ah = std::abs(p.H);
+  SDL_Texture* texture = textures_.Get(sprite.Picture.Name, aw, ah);
+  if (!texture) return false;
+  SdlSpriteCopies::Copy copy =
+      copies_.Get(sprite.Picture.Name, texture, static_cast<int>(std::lround(aw)),
+                  static_cast<int>(std::lround(ah)), 0.0f, Flip(p));
+  if (!copy.Texture || !copy.Opaque) return false;
+  const SDL_Rect at{static_cast<int>(std::lround(p.Centre.x - copy.Width * 0.5f)),
+                    static_cast<int>(std::lround(p.Centre.y - copy.Height * 0.5f)), copy.Width,
+                    copy.Height};
+  return Contains(at, clip);
+}
+
+void SdlRenderer::DrawSprite(const SpriteRenderer& sprite) {
+  Placement p;
+  if (!Place(sprite, p)) return;
+  if (sprite.Material && !sprite.Material->Texture.Empty()) {
+    DrawTiled(sprite, p.Centre, p.AxisX, p.AxisY, p.Tint);
     return;
   }
-  const float aw = std::abs(w), ah = std::abs(h);
+  const float aw = std::abs(p.W), ah = std::abs(p.H);
   if (SDL_Texture* texture = textures_.Get(sprite.Picture.Name, aw, ah)) {
-    const auto flip = static_cast<SDL_RendererFlip>((w < 0.0f ? SDL_FLIP_HORIZONTAL : 0) |
-                                                    (h < 0.0f ? SDL_FLIP_VERTICAL : 0));
+    const SDL_RendererFlip flip = Flip(p);
     // The engine turns counter-clockwise with y up; SDL turns clockwise with y down.
     if (software_) {
       SdlSpriteCopies::Copy copy =
           copies_.Get(sprite.Picture.Name, texture, static_cast<int>(std::lround(aw)),
-                      static_cast<int>(std::lround(ah)), -rotation, flip);
+                      static_cast<int>(std::lround(ah)), -p.Rotation, flip);
       if (copy.Texture) {
-        DrawCopy(copy, tint, static_cast<int>(std::lround(c.x - copy.Width * 0.5f)),
-                 static_cast<int>(std::lround(c.y - copy.Height * 0.5f)));
+        DrawCopy(copy, p.Tint, static_cast<int>(std::lround(p.Centre.x - copy.Width * 0.5f)),
+                 static_cast<int>(std::lround(p.Centre.y - copy.Height * 0.5f)));
         return;
       }
     }
-    Modulate(texture, tint);
-    SDL_FRect dst{c.x - aw * 0.5f, c.y - ah * 0.5f, aw, ah};
-    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -rotation, nullptr, flip);
+    Modulate(texture, p.Tint);
+    SDL_FRect dst{p.Centre.x - aw * 0.5f, p.Centre.y - ah * 0.5f, aw, ah};
+    SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -p.Rotation, nullptr, flip);
     return;
   }
-  SDL_FPoint origin = Add(centre, Mul(Add(axisX, axisY), -0.5f));
-  Quad(nullptr, origin, axisX, axisY, tint);
+  SDL_FPoint origin = Add(p.Centre, Mul(Add(p.AxisX, p.AxisY), -0.5f));
+  Quad(nullptr, origin, p.AxisX, p.AxisY, p.Tint);
+}
+
+SDL_RendererFlip SdlRenderer::Flip(const Placement& p) {
+  return static_cast<SDL_RendererFlip>((p.W < 0.0f ? SDL_FLIP_HORIZONTAL : 0) |
+                                       (p.H < 0.0f ? SDL_FLIP_VERTICAL : 0));
+}
+
+bool SdlRenderer::Upright(SDL_FPoint axisX, SDL_FPoint axisY) {
+  return axisX.y == 0.0f && axisY.x == 0.0f && axisX.x > 0.0f && axisY.y < 0.0f;
+}
+
+bool SdlRenderer::Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
+  return outer.x <= inner.x && outer.y <= inner.y && outer.x + outer.w >= inner.x + inner.w &&
+         outer.y + outer.h >= inner.y + inner.h;
+}
+
+SDL_Texture* SdlRenderer::TileTexture(const Material& m, SDL_FPoint axisX, SDL_FPoint axisY) {
+  const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
+  if (!(tx > 0.0f && ty > 0.0f && (std::ceil(tx) + 1.0f) * (std::ceil(ty) + 1.0f) <= kMaxTiles))
+    return nullptr;
+  const float tileW = std::hypot(axisX.x, axisX.y) / tx, tileH = std::hypot(axisY.x, axisY.y) / ty;
+  return textures_.Get(m.Texture.Name, tileW, tileH);
 }
 
 void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL_FPoint axisX,
@@ -192,19 +280,23 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
   const Material& m = *sprite.Material;
   const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
   SDL_FPoint origin = Add(centre, Mul(Add(axisX, axisY), -0.5f));
-  SDL_Texture* texture = nullptr;
-  if (tx > 0.0f && ty > 0.0f && (std::ceil(tx) + 1.0f) * (std::ceil(ty) + 1.0f) <= kMaxTiles) {
-    float tileW = std::hypot(axisX.x, axisX.y) / tx, tileH = std::hypot(axisY.x, axisY.y) / ty;
-    texture = textures_.Get(m.Texture.Name, tileW, tileH);
-  }
+  SDL_Texture* texture = TileTexture(m, axisX, axisY);
   if (!texture) {
     Quad(nullptr, origin, axisX, axisY, tint);
     return;
   }
   // Upright, in software: copies of one tile at its drawn size, a few large blits.
-  if (software_ && axisX.y == 0.0f && axisY.x == 0.0f && axisX.x > 0.0f && axisY.y < 0.0f &&
-      DrawTiledCopies(m, texture, origin, axisX.x, -axisY.y, tint))
-    return;
+  if (software_ && Upright(axisX, axisY)) {
+    TilePlan plan;
+    if (PlanTiles(m, texture, origin, axisX.x, -axisY.y, plan)) {
+      SDL_Texture* tile =
+          Tinted(plan.Tile.Texture, plan.Tile.Tint, plan.Tile.Width, plan.Tile.Height, tint);
+      SDL_SetTextureBlendMode(
+          tile, plan.Tile.Opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+      for (const auto& [src, dst] : tiles_) SDL_RenderCopy(renderer_, tile, &src, &dst);
+      return;
+    }
+  }
   Modulate(texture, tint);
   vertices_.clear();
   indices_.clear();
@@ -235,28 +327,37 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
                      indices_.data(), static_cast<int>(indices_.size()));
 }
 
-void SdlRenderer::DrawCopy(const SdlSpriteCopies::Copy& copy, SDL_Color color, int x, int y) {
-  Modulate(copy.Texture, color);
-  // Opaque pixels need no blending: a straight copy of the rows.
-  SDL_SetTextureBlendMode(copy.Texture,
-                          copy.Opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  const SDL_Rect dst{x, y, copy.Width, copy.Height};
-  SDL_RenderCopy(renderer_, copy.Texture, nullptr, &dst);
+SDL_Texture* SdlRenderer::Tinted(SDL_Texture* texture, SdlTint* tint, int width, int height,
+                                 SDL_Color color) {
+  constexpr SDL_Color kPlain{255, 255, 255, 255};
+  if (software_ && tint && !SdlTint::IsPlain(color)) {
+    if (SDL_Texture* baked = tint->Get(renderer_, texture, width, height, color, frame_)) {
+      Modulate(baked, kPlain);
+      return baked;
+    }
+  }
+  Modulate(texture, color);
+  return texture;
 }
 
-bool SdlRenderer::DrawTiledCopies(const Material& m, SDL_Texture* texture, SDL_FPoint bottomLeft,
-                                  float width, float height, SDL_Color tint) {
+void SdlRenderer::DrawCopy(const SdlSpriteCopies::Copy& copy, SDL_Color color, int x, int y) {
+  SDL_Texture* texture = Tinted(copy.Texture, copy.Tint, copy.Width, copy.Height, color);
+  // Opaque pixels need no blending: a straight copy of the rows.
+  SDL_SetTextureBlendMode(texture,
+                          copy.Opaque && color.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+  const SDL_Rect dst{x, y, copy.Width, copy.Height};
+  SDL_RenderCopy(renderer_, texture, nullptr, &dst);
+}
+
+bool SdlRenderer::PlanTiles(const Material& m, SDL_Texture* texture, SDL_FPoint bottomLeft,
+                            float width, float height, TilePlan& plan) {
   const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
   const int tileW = static_cast<int>(std::lround(width / tx));
   const int tileH = static_cast<int>(std::lround(height / ty));
-  SdlSpriteCopies::Copy tile =
-      copies_.Get(m.Texture.Name, texture, tileW, tileH, 0.0f, SDL_FLIP_NONE);
-  if (!tile.Texture || tile.Width != tileW || tile.Height != tileH) return false;
-  Modulate(tile.Texture, tint);
-  SDL_SetTextureBlendMode(tile.Texture,
-                          tile.Opaque && tint.a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
-  // As the geometry below: segments cut at whole repeats; edges rounded once, so that
-  // neighbours meet without a seam.
+  plan.Tile = copies_.Get(m.Texture.Name, texture, tileW, tileH, 0.0f, SDL_FLIP_NONE);
+  if (!plan.Tile.Texture || plan.Tile.Width != tileW || plan.Tile.Height != tileH) return false;
+  // As the geometry: segments cut at whole repeats; edges rounded once, so that neighbours meet
+  // without a seam.
   const float fromX = m.MainTextureOffset.x, fromY = m.MainTextureOffset.y;
   auto edges = [](float from, float span, std::vector<float>& out) {
     out.clear();
@@ -265,29 +366,38 @@ bool SdlRenderer::DrawTiledCopies(const Material& m, SDL_Texture* texture, SDL_F
     for (float a = std::floor(from + 1e-6f) + 1.0f; a < to - 1e-6f; a += 1.0f) out.push_back(a);
     out.push_back(to);
   };
-  std::vector<float> xs, ys;
-  edges(fromX, tx, xs);
-  edges(fromY, ty, ys);
+  edges(fromX, tx, xs_);
+  edges(fromY, ty, ys_);
   auto screenX = [&](float a) {
     return static_cast<int>(std::lround(bottomLeft.x + (a - fromX) / tx * width));
   };
   auto screenY = [&](float a) {
     return static_cast<int>(std::lround(bottomLeft.y - (a - fromY) / ty * height));
   };
-  for (size_t i = 0; i + 1 < xs.size(); ++i) {
-    const float cell = std::floor(xs[i] + 1e-6f);
-    const int x0 = screenX(xs[i]), x1 = screenX(xs[i + 1]);
-    const int u0 = static_cast<int>(std::lround((xs[i] - cell) * static_cast<float>(tileW)));
-    for (size_t j = 0; j + 1 < ys.size(); ++j) {
-      const float row = std::floor(ys[j] + 1e-6f);
-      const int yTop = screenY(ys[j + 1]), yBottom = screenY(ys[j]);
+  tiles_.clear();
+  plan.Whole = true;
+  const int left = screenX(xs_.front()), right = screenX(xs_.back());
+  const int top = screenY(ys_.back()), bottom = screenY(ys_.front());
+  plan.Area = {left, top, right - left, bottom - top};
+  for (size_t i = 0; i + 1 < xs_.size(); ++i) {
+    const float cell = std::floor(xs_[i] + 1e-6f);
+    const int x0 = screenX(xs_[i]), x1 = screenX(xs_[i + 1]);
+    const int u0 = static_cast<int>(std::lround((xs_[i] - cell) * static_cast<float>(tileW)));
+    for (size_t j = 0; j + 1 < ys_.size(); ++j) {
+      const float row = std::floor(ys_[j] + 1e-6f);
+      const int yTop = screenY(ys_[j + 1]), yBottom = screenY(ys_[j]);
       // Texture rows run top down; v runs bottom up.
       const int vTop =
-          static_cast<int>(std::lround((1.0f - (ys[j + 1] - row)) * static_cast<float>(tileH)));
+          static_cast<int>(std::lround((1.0f - (ys_[j + 1] - row)) * static_cast<float>(tileH)));
       SDL_Rect src{u0, vTop, std::min(x1 - x0, tileW - u0), std::min(yBottom - yTop, tileH - vTop)};
       SDL_Rect dst{x0, yTop, x1 - x0, yBottom - yTop};
-      if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-      SDL_RenderCopy(renderer_, tile.Texture, &src, &dst);
+      if (dst.w <= 0 || dst.h <= 0) continue;
+      // A sliver with no texture left leaves its pixels to what is under the road.
+      if (src.w <= 0 || src.h <= 0) {
+        plan.Whole = false;
+        continue;
+      }
+      tiles_.emplace_back(src, dst);
     }
   }
   return true;
@@ -304,26 +414,57 @@ void SdlRenderer::Quad(SDL_Texture* texture, SDL_FPoint origin, SDL_FPoint u, SD
   SDL_RenderGeometry(renderer_, texture, quad, 4, kIndices, 6);
 }
 
-void SdlRenderer::DrawUi(Engine& engine) {
-  for (SceneObject* o : UiEvents::DrawOrder(engine.GetWorld())) {
-    auto* layout = o->GetComponent<RectLayout>();
-    if (!layout) continue;
-    SDL_FRect rect = ToDrawable(layout->ScreenRect());
-    if (rect.w <= 0.0f || rect.h <= 0.0f) continue;
-    if (auto* image = o->GetComponent<Image>(); image && image->Enabled)
-      DrawImage(*image, *o, rect);
-    if (auto* slider = o->GetComponent<Slider>(); slider && slider->Enabled)
-      DrawSlider(*slider, rect);
-    if (auto* text = o->GetComponent<Text>(); text && text->Enabled) DrawText(*text, rect);
-  }
+void SdlRenderer::DrawUiObject(const SceneObject& o) {
+  auto* layout = o.GetComponent<RectLayout>();
+  if (!layout) return;
+  SDL_FRect rect = ToDrawable(layout->ScreenRect());
+  if (rect.w <= 0.0f || rect.h <= 0.0f) return;
+  if (auto* image = o.GetComponent<Image>(); image && image->Enabled) DrawImage(*image, o, rect);
+  if (auto* slider = o.GetComponent<Slider>(); slider && slider->Enabled) DrawSlider(*slider, rect);
+  if (auto* text = o.GetComponent<Text>(); text && text->Enabled) DrawText(*text, rect);
 }
 
-void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const SDL_FRect& area) {
+SDL_Color SdlRenderer::ImageColor(const Image& image, const SceneObject& object) {
   Color c = image.Color;
   c.a *= image.FadeAlpha;
   if (auto* button = object.GetComponent<Button>(); button && button->Enabled)
     c = button->Tinted(c);
-  const SDL_Color color = ToSdl(c);
+  return ToSdl(c);
+}
+
+bool SdlRenderer::UiCovers(const SceneObject& o, const SDL_Rect& clip) {
+  auto* image = o.GetComponent<Image>();
+  if (!image || !image->Enabled || image->Fill != Image::FillKind::None ||
+      ImageColor(*image, o).a != 255)
+    return false;
+  auto* layout = o.GetComponent<RectLayout>();
+  if (!layout) return false;
+  const SDL_FRect r = ToDrawable(layout->ScreenRect());
+  if (r.w <= 0.0f || r.h <= 0.0f) return false;
+  const std::string& name = image->Picture.Name;
+  if (name.empty()) {
+    // The software renderer's fill keeps the whole pixels the rectangle starts in and spans.
+    const SDL_Rect px{static_cast<int>(r.x), static_cast<int>(r.y),
+                      std::max(static_cast<int>(r.w), 1), std::max(static_cast<int>(r.h), 1)};
+    return Contains(px, clip);
+  }
+  // A picture covers when its copy, at the size and place DrawImage gives it, does.
+  if (image->PreserveAspect || o.GetTransform().Rotation() != 0.0f) return false;
+  SDL_Texture* texture = textures_.Get(name, r.w, r.h);
+  if (!texture) return false;
+  const SDL_Rect px = PixelRect(r);
+  SdlSpriteCopies::Copy copy = copies_.Get(name, texture, px.w, px.h, 0.0f, SDL_FLIP_NONE);
+  return copy.Texture && copy.Opaque && Contains(px, clip);
+}
+
+SDL_Rect SdlRenderer::PixelRect(const SDL_FRect& r) {
+  const int x0 = static_cast<int>(std::lround(r.x)), y0 = static_cast<int>(std::lround(r.y));
+  return {x0, y0, static_cast<int>(std::lround(r.x + r.w)) - x0,
+          static_cast<int>(std::lround(r.y + r.h)) - y0};
+}
+
+void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const SDL_FRect& area) {
+  const SDL_Color color = ImageColor(image, object);
   if (color.a == 0) return;
   SDL_FRect r = area;
   const std::string& name = image.Picture.Name;
@@ -347,10 +488,7 @@ void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const
     case Image::FillKind::None:
       if (texture && software_) {
         // Whole pixels from a copy at the drawn size: a plain blit instead of a filtered one.
-        const SDL_Rect px{
-            static_cast<int>(std::lround(r.x)), static_cast<int>(std::lround(r.y)),
-            static_cast<int>(std::lround(r.x + r.w)) - static_cast<int>(std::lround(r.x)),
-            static_cast<int>(std::lround(r.y + r.h)) - static_cast<int>(std::lround(r.y))};
+        const SDL_Rect px = PixelRect(r);
         SdlSpriteCopies::Copy copy = copies_.Get(name, texture, px.w, px.h, 0.0f, SDL_FLIP_NONE);
         if (copy.Texture) {
           DrawCopy(copy, color, px.x, px.y);
@@ -365,8 +503,11 @@ void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const
         else
           SDL_RenderCopyF(renderer_, texture, nullptr, &r);
       } else {
+        // Opaque: written, not blended, which is the same pixels at a fraction of the cost.
+        if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
         SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
         SDL_RenderFillRectF(renderer_, &r);
+        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
       }
       break;
     case Image::FillKind::Horizontal:
@@ -429,8 +570,8 @@ void SdlRenderer::DrawText(const Text& text, const SDL_FRect& rect) {
   // Whole pixels keep the glyphs as sharp as they were rasterised.
   SDL_FRect dst{std::round(x), std::round(y), static_cast<float>(drawn.Width),
                 static_cast<float>(drawn.Height)};
-  Modulate(drawn.Texture, color);
-  SDL_RenderCopyF(renderer_, drawn.Texture, nullptr, &dst);
+  SDL_RenderCopyF(renderer_, Tinted(drawn.Texture, drawn.Tint, drawn.Width, drawn.Height, color),
+                  nullptr, &dst);
 }
 
 void SdlRenderer::FillCircle(SDL_FPoint centre, float radius, SDL_Color color) {

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Color.h"
@@ -10,6 +12,7 @@
 #include "SdlFonts.h"
 #include "SdlSpriteCopies.h"
 #include "SdlTextures.h"
+#include "SdlTint.h"
 
 class Engine;
 class Image;
@@ -44,19 +47,49 @@ class SdlRenderer {
     size_t Index;
     SpriteRenderer* Sprite;
   };
-  void DrawWorld(Engine& engine);
+  /// Where a sprite lands on the drawable: its centre, its axes scaled to its size (signed
+  /// width and height flip), its colour and its turn in degrees.
+  struct Placement {
+    SDL_FPoint Centre{}, AxisX{}, AxisY{};
+    float W = 0, H = 0, Rotation = 0;
+    SDL_Color Tint{};
+  };
+  /// The tile copy of an upright tiled sprite and the part of the drawable its blits (tiles_)
+  /// cover; Whole when no gap is left inside Area.
+  struct TilePlan {
+    SdlSpriteCopies::Copy Tile;
+    SDL_Rect Area{};
+    bool Whole = false;
+  };
+  void CollectWorld(Engine& engine);
+  /// False when the sprite draws nothing (no size, no alpha, out of view).
+  bool Place(const SpriteRenderer& sprite, Placement& p) const;
+  /// Whether the sprite, drawn, leaves no pixel of `clip` showing what is under it.
+  bool SpriteCovers(const SpriteRenderer& sprite, const SDL_Rect& clip);
+  bool UiCovers(const SceneObject& object, const SDL_Rect& clip);
   void DrawSprite(const SpriteRenderer& sprite);
   void DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL_FPoint axisX,
                  SDL_FPoint axisY, SDL_Color tint);
+  SDL_Texture* TileTexture(const Material& material, SDL_FPoint axisX, SDL_FPoint axisY);
+  /// The texture to blit for `color`: its baked copy when there is one (no mod left to apply),
+  /// else `texture` with the colour and alpha mods set.
+  SDL_Texture* Tinted(SDL_Texture* texture, SdlTint* tint, int width, int height, SDL_Color color);
   /// A sprite copy with its top left at whole pixel (x, y).
   void DrawCopy(const SdlSpriteCopies::Copy& copy, SDL_Color color, int x, int y);
-  /// The upright tiled sprite as copies of one tile; false when no tile copy can be made.
-  bool DrawTiledCopies(const Material& material, SDL_Texture* texture, SDL_FPoint bottomLeft,
-                       float width, float height, SDL_Color tint);
-  void DrawUi(Engine& engine);
+  /// The upright tiled sprite as copies of one tile, into tiles_; false when no tile copy can be
+  /// made.
+  bool PlanTiles(const Material& material, SDL_Texture* texture, SDL_FPoint bottomLeft, float width,
+                 float height, TilePlan& plan);
+  void DrawUiObject(const SceneObject& object);
   void DrawImage(const Image& image, const SceneObject& object, const SDL_FRect& rect);
   void DrawText(const Text& text, const SDL_FRect& rect);
   void DrawSlider(const Slider& slider, const SDL_FRect& rect);
+  static SDL_Color ImageColor(const Image& image, const SceneObject& object);
+  static SDL_RendererFlip Flip(const Placement& p);
+  static bool Upright(SDL_FPoint axisX, SDL_FPoint axisY);
+  static bool Contains(const SDL_Rect& outer, const SDL_Rect& inner);
+  /// The whole pixels a rectangle's rounded edges enclose.
+  static SDL_Rect PixelRect(const SDL_FRect& r);
 
   /// A parallelogram: `origin` is a corner, `u` and `v` its edges; uv spans the texture part.
   void Quad(SDL_Texture* texture, SDL_FPoint origin, SDL_FPoint u, SDL_FPoint v, SDL_Color color,
@@ -73,7 +106,11 @@ class SdlRenderer {
   SdlSpriteCopies copies_;
   SdlFonts fonts_;
   Letterbox view_;
+  int64_t frame_ = 0;
   std::vector<WorldItem> items_;
+  std::vector<SceneObject*> ui_;
+  std::vector<std::pair<SDL_Rect, SDL_Rect>> tiles_;
+  std::vector<float> xs_, ys_;
   std::vector<SDL_Vertex> vertices_;
   std::vector<int> indices_;
 };

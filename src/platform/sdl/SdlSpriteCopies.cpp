@@ -25,7 +25,8 @@ SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture*
   auto key = std::make_tuple(name, width, height, step, static_cast<int>(flip));
   if (auto it = copies_.find(key); it != copies_.end()) {
     it->second.LastUsed = frame_;
-    return {it->second.Texture.get(), it->second.Width, it->second.Height, it->second.Opaque};
+    Entry& e = it->second;
+    return {e.Texture.get(), e.Width, e.Height, e.Opaque, &e.Tint};
   }
   if (copies_.size() >= kMaxCopies) return {};
   const double radians = step * std::numbers::pi / 180.0;
@@ -71,8 +72,8 @@ SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture*
   SDL_SetRenderDrawBlendMode(renderer_, drawBlend);
   SDL_SetTextureBlendMode(copy.get(), SDL_BLENDMODE_BLEND);
   SDL_Texture* raw = copy.get();
-  copies_[key] = Entry{std::move(copy), boxW, boxH, opaque, frame_};
-  return {raw, boxW, boxH, opaque};
+  Entry& e = copies_[key] = Entry{std::move(copy), boxW, boxH, opaque, frame_, {}};
+  return {raw, boxW, boxH, opaque, &e.Tint};
 }
 
 void SdlSpriteCopies::EndFrame() {

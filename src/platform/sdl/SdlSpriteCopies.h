@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "SdlDeleter.h"
+#include "SdlTint.h"
 
 /// For SDL's software renderer: sprites kept at the exact size and turn they are drawn at, so
 /// that a frame draws each with a plain copy. That renderer scales with a filter and turns by
@@ -20,6 +21,8 @@ class SdlSpriteCopies {
     int Height = 0;
     /// Every pixel fully covered: drawn without blending when the colour is opaque too.
     bool Opaque = false;
+    /// The copy in a colour, kept while the copy is.
+    SdlTint* Tint = nullptr;
   };
 
   explicit SdlSpriteCopies(SDL_Renderer* renderer) : renderer_(renderer) {}
@@ -33,6 +36,8 @@ class SdlSpriteCopies {
   void EndFrame();
   void Clear() { copies_.clear(); }
   size_t Count() const { return copies_.size(); }
+  /// Frames ended so far.
+  int64_t Frame() const { return frame_; }
 
   /// The whole-degree step, 0 to 359, that a clockwise turn is kept at.
   static int Step(float degrees);
@@ -44,6 +49,7 @@ class SdlSpriteCopies {
     int Height = 0;
     bool Opaque = false;
     int64_t LastUsed = 0;
+    SdlTint Tint;
   };
   SDL_Renderer* renderer_;
   int64_t frame_ = 0;

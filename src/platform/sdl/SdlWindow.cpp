@@ -2,6 +2,7 @@
 
 #include <SDL_image.h>
 #include <SDL_opengl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -84,6 +85,51 @@ std::string ProbeGlRenderer() {
   return name;
 }
 
+// The probe in a child process of its own where there is one: in this one, the OpenGL libraries
+// it loads (on a CPU rasteriser, tens of megabytes and a pool of threads) would stay for the
+// whole run, software drawing or not. Called before SDL starts here; the child starts its own.
+std::string ProbeGlRendererApart() {
+#if defined(__linux__) && !defined(__ANDROID__)
+  int fds[2];
+  if (pipe(fds) != 0) return {};
+  const pid_t child = fork();
+  if (child == 0) {
+    close(fds[0]);
+    std::string name;
+    if (SDL_Init(SDL_INIT_VIDEO) == 0) {
+      const std::string driver = SDL_GetCurrentVideoDriver();
+      if (driver != "offscreen" && driver != "dummy") name = ProbeGlRenderer();
+    }
+    for (size_t at = 0; at < name.size();) {
+      const ssize_t n = write(fds[1], name.data() + at, name.size() - at);
+      if (n <= 0) break;
+      at += static_cast<size_t>(n);
+    }
+    _exit(0);
+  }
+  close(fds[1]);
+  std::string name;
+  if (child > 0) {
+    char buffer[256];
+    for (ssize_t n; (n = read(fds[0], buffer, sizeof buffer)) > 0;)
+      name.append(buffer, static_cast<size_t>(n));
+    waitpid(child, nullptr, 0);
+  }
+  close(fds[0]);
+  return name;
+#else
+  return {};
+#endif
+}
+
+// Whether the probe runs apart, before SDL starts here (else after, in this process).
+constexpr bool kProbeApart =
+#if defined(__linux__) && !defined(__ANDROID__)
+    true;
+#else
+    false;
+#endif
+
 // SDL hands links to xdg-open on Linux desktops and reports success even when it is missing.
 bool HasLinkOpener() {
 #if defined(__linux__) && !defined(__ANDROID__)
@@ -160,6 +206,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
   SDL_SetHint(SDL_HINT_APP_NAME, "Roadgunner");
 
   std::unique_ptr<SdlWindow> w(new SdlWindow(engine.GetLog()));
+  const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
+  const char* videoAsked = SDL_getenv("SDL_VIDEODRIVER");
+  const std::string videoEnv = videoAsked ? videoAsked : "";
+  const bool probeAsked = !(asked && *asked) && videoEnv != "offscreen" && videoEnv != "dummy";
+  const std::string probed = kProbeApart && probeAsked ? ProbeGlRendererApart() : "";
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     error = SDL_GetError();
     SDL_Quit();
@@ -176,10 +227,11 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
   IMG_Init(IMG_INIT_PNG);
   const std::string driver = SDL_GetCurrentVideoDriver();
   const bool headlessDisplay = driver == "offscreen" || driver == "dummy";
-  const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
-  const bool probe = !headlessDisplay && !(asked && *asked);
-  const SdlRendererChoice choice =
-      SdlRendererChoice::Decide(driver, asked ? asked : "", probe ? ProbeGlRenderer() : "");
+  const bool probe = !headlessDisplay && probeAsked;
+  const SdlRendererChoice choice = SdlRendererChoice::Decide(driver, asked ? asked : "",
+                                                             !probe        ? ""
+                                                             : kProbeApart ? probed
+                                                                           : ProbeGlRenderer());
   // Otherwise SDL presents the software renderer's pixels through an OpenGL texture, which on a
   // CPU rasteriser costs more than all the drawing.
   if (choice.Software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
