@@ -382,8 +382,11 @@ def frame_times(args, folder):
         for name, extra in paths:
             env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", **extra)
             env.pop("SDL_VIDEODRIVER", None)
-            run = subprocess.run([GAME, "--battle", "3:1", "--stats", "--seconds",
-                                  str(args.seconds), "--data-dir", os.path.join(folder, name)],
+            # The battle, not the advertisement that opens it, unless asked for.
+            game = [GAME, "--battle", "3:1", "--stats", "--seconds", str(args.seconds),
+                    "--window", args.window, "--ads", args.ads,
+                    "--data-dir", os.path.join(folder, name)]
+            run = subprocess.run(pinned(args.cpus) + game,
                                  env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
                                  text=True, errors="replace")
             lines = [line for line in run.stdout.splitlines()
@@ -437,6 +440,13 @@ def parse():
     p = add("frame-times", frame_times)
     p.add_argument("seconds", nargs="?", type=positive, default=20,
                    help="seconds of battle on each path (default 20)")
+    p.add_argument("--window", default="540x960", help="the window's size (default 540x960)")
+    p.add_argument("--cpus", default=os.environ.get("CPUS"),
+                   help="run the game on these cores alone, as taskset -c takes them (CPUS): "
+                        "4 for one core, 4,5 for two")
+    p.add_argument("--ads", default="off",
+                   help="--ads of the game: off (default) times the battle alone, fill the "
+                        "advertisement that opens it")
     return parser.parse_args()
 
 

@@ -31,13 +31,15 @@
 #include "ScriptRegistry.h"
 #include "battle/BattleState.h"
 #include "enemies/ProjectileEnemy.h"
+#include "profile/ProfileKeys.h"
 
 namespace {
 
 constexpr float kFrame = 1.0f / 60.0f;
 constexpr int kBattleScene = 2;
-// The most bikes the director lets ride at once in Extreme's wave 40: 6 + (40 - 10) / 2.
-constexpr int kMostBikes = 21;
+// The boss fight's wave of Extreme, and the most bikes the director lets ride at once in it.
+constexpr int kWave = 40;
+constexpr int kMostBikes = 6 + (kWave - 10) / 2;
 
 double ThreadCpuUs() {
   timespec t{};
@@ -209,12 +211,12 @@ class BattleRig {
 };
 
 void MountAllGuns(ProfileStore& p) {
-  for (int g = 2; g <= 5; ++g) p.SetInt("Gun" + std::to_string(g), 1);
+  for (int g = 2; g <= 5; ++g) ProfileKeys::Gun.Set(p, g, 1);
 }
 
 // Armour enough that no shot or ram can end the battle within a frame; the health is topped up
 // between frames as well.
-void ArmourPlayer(ProfileStore& p) { p.SetInt("Armor", 25'000'000); }
+void ArmourPlayer(ProfileStore& p) { ProfileKeys::Armor.Set(p, 25'000'000); }
 
 // A battle that ended (or paused) would time something else.
 bool StillFighting(BattleRig& rig, benchmark::State& state) {
@@ -414,8 +416,8 @@ class BossFight {
  public:
   explicit BossFight(uint32_t seed)
       : rig_(seed, [](ProfileStore& p) {
-          p.SetInt("GameMode", 3);
-          p.SetInt("CurentLevel", 40);
+          ProfileKeys::GameMode.Set(p, 3);
+          ProfileKeys::CurentLevel.Set(p, 10);
           MountAllGuns(p);
           ArmourPlayer(p);
         }) {}
@@ -428,8 +430,13 @@ class BossFight {
     if (!rig_.Game->GetWorld().Find("Level") || !rig_.Battle())
       return "the battle scene did not open";
     BattleState& battle = *rig_.Battle();
+    // The profile's level is held to 1 to 10, so the battle opens at wave 10: the director is
+    // put at the named wave and calls it as its first.
+    battle.WaveNumber = kWave;
+    battle.Phase = BattlePhase::Start;
     rig_.AddProbe();
     if (!RunUntil([&] { return !battle.Interlude(); }, 600)) return "the wave never started";
+    if (battle.WaveNumber != kWave) return "the battle is not at wave " + std::to_string(kWave);
     // Up to 30 s for the wave to fill the road; the spawn points open one bike at a time.
     RunUntil([&] { return battle.BikesInPlay >= static_cast<float>(kMostBikes); }, 1800);
     battle.Phase = BattlePhase::PlayerMove;

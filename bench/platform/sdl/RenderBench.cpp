@@ -19,6 +19,7 @@
 #include "ScriptRegistry.h"
 #include "SdlWindow.h"
 #include "battle/BattleState.h"
+#include "profile/ProfileKeys.h"
 
 namespace fs = std::filesystem;
 
@@ -160,11 +161,12 @@ BENCHMARK(BM_PresentSprites)
 // its own in CPU time of this thread; p50 and p99 are nearest-rank percentiles. The player's health
 // is topped up between frames.
 static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
+  constexpr int kWave = 20;
   BenchGame b(ROADGUNNER_BUILD_ASSETS, [](ProfileStore& p) {
-    p.SetInt("GameMode", 3);
-    p.SetInt("CurentLevel", 20);
-    for (int g = 2; g <= 5; ++g) p.SetInt("Gun" + std::to_string(g), 1);
-    p.SetInt("Armor", 25'000'000);
+    ProfileKeys::GameMode.Set(p, 3);
+    ProfileKeys::CurentLevel.Set(p, 10);
+    for (int g = 2; g <= 5; ++g) ProfileKeys::Gun.Set(p, g, 1);
+    ProfileKeys::Armor.Set(p, 25'000'000);
   });
   if (!b.Window) return state.SkipWithError(b.Error.c_str());
   b.Game->GetScenes().LoadScene(2);
@@ -172,13 +174,21 @@ static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
     if (BattleState* battle = b.Battle()) battle->HealthCurrent = battle->HealthMax;
     b.Game->Frame(1.0f / 60.0f);
   };
-  for (int i = 0; i < 1200; ++i) {
+  frame();
+  // The profile's level is held to 1 to 10, so the battle opens at wave 10: the director is
+  // put at the named wave and calls it as its first.
+  if (BattleState* battle = b.Battle()) {
+    battle->WaveNumber = kWave;
+    battle->Phase = BattlePhase::Start;
+  }
+  for (int i = 1; i < 1200; ++i) {
     frame();
     // The last seconds drawn too, so that the sprites met so far are rasterised.
     if (i >= 900) b.Window->Present(*b.Game);
   }
   if (!b.Game->GetWorld().Find("Level") || !b.Battle() || b.Battle()->Dead)
     return state.SkipWithError("the battle did not open or ended");
+  if (b.Battle()->WaveNumber != kWave) return state.SkipWithError("the battle left its wave");
   std::vector<double> times;
   double sprites = 0.0, bikes = 0.0;
   for (auto _ : state) {
