@@ -42,10 +42,21 @@ void Timer::OnFrame() {
   MembershipStep();
 }
 
-TimeSpan Timer::Difference(const StringKey& pp) {
+const Timer::Stamp& Timer::Read(const StringKey& key, Stamp& cache) {
+  std::string text = key.Get(GetProfile());
+  if (!cache.Parsed || text != cache.Text) {
+    cache.Valid = DateTime::TryParseBinaryText(text, cache.Value);
+    cache.Text = std::move(text);
+    cache.Parsed = true;
+  }
+  return cache;
+}
+
+TimeSpan Timer::Difference(const StringKey& pp, Stamp& cache) {
   const DateTime now = GetClock().Now();
-  DateTime stamp;
-  const bool read = DateTime::TryParseBinaryText(pp.Get(GetProfile()), stamp);
+  const Stamp& cached = Read(pp, cache);
+  DateTime stamp = cached.Value;
+  const bool read = cached.Valid;
   if (!read || stamp - now > kClockSkew) {
     // Left as it is, a broken stamp would stop this clock for good.
     GetLog().Error(std::string("CW: Timer: \"") + pp.Name + "\" held \"" + pp.Get(GetProfile()) +
@@ -64,15 +75,14 @@ TimeSpan Timer::Difference(const StringKey& pp) {
   return now - stamp;
 }
 
-void Timer::Advance(const StringKey& key, TimeSpan period) {
-  DateTime stamp;
-  if (DateTime::TryParseBinaryText(key.Get(GetProfile()), stamp))
-    key.Set(GetProfile(), (stamp + period).ToBinaryText());
+void Timer::Advance(const StringKey& key, Stamp& cache, TimeSpan period) {
+  const Stamp& stamp = Read(key, cache);
+  if (stamp.Valid) key.Set(GetProfile(), (stamp.Value + period).ToBinaryText());
 }
 
 void Timer::EnergyStep() {
-  if ((MaxTime - Difference(ProfileKeys::SavedTime)).Ticks > 0) return;
-  Advance(ProfileKeys::SavedTime, MaxTime);
+  if ((MaxTime - Difference(ProfileKeys::SavedTime, energyStamp_)).Ticks > 0) return;
+  Advance(ProfileKeys::SavedTime, energyStamp_, MaxTime);
   ProfileStore& profile = GetProfile();
   const bool tier1 = ProfileKeys::VIP1.Get(profile) == 1;
   const bool noTier = ProfileKeys::VIP1.Get(profile) == 0 && ProfileKeys::VIP2.Get(profile) == 0;
@@ -92,8 +102,9 @@ void Timer::MembershipStep() {
   const bool tier1 = ProfileKeys::VIP1.Get(profile) == 1;
   const bool tier2 = ProfileKeys::VIP2.Get(profile) == 1;
   if (!tier1 && !tier2) return;
-  if (VIPStartTime + Difference(ProfileKeys::SavedTimeVIP) < kMembershipPeriod) return;
-  Advance(ProfileKeys::SavedTimeVIP, kMembershipPeriod);
+  if (VIPStartTime + Difference(ProfileKeys::SavedTimeVIP, membershipStamp_) < kMembershipPeriod)
+    return;
+  Advance(ProfileKeys::SavedTimeVIP, membershipStamp_, kMembershipPeriod);
   if (tier1) {
     Raise(profile, ProfileKeys::Energy, 3);
     Raise(profile, ProfileKeys::Currency, 1000);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "DateTime.h"
 #include "ScriptClass.h"
 #include "TimeSpan.h"
 #include "profile/ProfileKeys.h"
@@ -18,14 +19,25 @@ class Timer : public SceneScript {
   void OnFrame() override;
 
  private:
+  /// A stamp's text and the time it reads as: a frame parses a stamp only when it changed.
+  struct Stamp {
+    std::string Text;
+    DateTime Value;
+    bool Parsed = false;
+    bool Valid = false;
+  };
+  /// The stamp under `key`, through its `cache`.
+  const Stamp& Read(const StringKey& key, Stamp& cache);
   /// Now minus the stamp under `pp`; negative for a stamp in the future. A stamp that does not
   /// read is set to now first (with a log line), so the clock goes on from here.
-  TimeSpan Difference(const StringKey& pp);
+  TimeSpan Difference(const StringKey& pp, Stamp& cache);
   /// Moves the stamp under `key` forward by exactly one period.
-  void Advance(const StringKey& key, TimeSpan period);
+  void Advance(const StringKey& key, Stamp& cache, TimeSpan period);
   void EnergyStep();
   void MembershipStep();
 
   const TimeSpan MaxTime = TimeSpan::FromHours(8);
   const TimeSpan VIPStartTime{};
+  Stamp energyStamp_;
+  Stamp membershipStamp_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <type_traits>
 
 #include "Button.h"
 #include "Camera.h"
@@ -43,6 +44,28 @@ void Modulate(SDL_Texture* texture, SDL_Color c) {
   SDL_SetTextureAlphaMod(texture, c.a);
 }
 
+// FNV-1a over the bytes of what a frame draws.
+class Hash {
+ public:
+  template <class T>
+  void Add(const T& value) {
+    static_assert(std::is_trivially_copyable_v<T>);
+    Bytes(&value, sizeof value);
+  }
+  void Add(const std::string& text) {
+    Add(text.size());
+    Bytes(text.data(), text.size());
+  }
+  uint64_t Value() const { return h_; }
+
+ private:
+  void Bytes(const void* data, size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (size_t i = 0; i < n; ++i) h_ = (h_ ^ b[i]) * 1099511628211ull;
+  }
+  uint64_t h_ = 14695981039346656037ull;
+};
+
 constexpr SDL_Color kTrack{42, 49, 66, 255};
 constexpr SDL_Color kTrackFill{242, 193, 78, 255};
 constexpr SDL_Color kHandle{232, 236, 244, 255};
@@ -59,6 +82,7 @@ SdlRenderer::SdlRenderer(SDL_Renderer* renderer, const AssetCatalog& assets, Log
 }
 
 void SdlRenderer::ResetTextures() {
+  Invalidate();
   textures_.Clear();
   copies_.Clear();
   fonts_.Clear();
@@ -70,9 +94,8 @@ SDL_FRect SdlRenderer::ToDrawable(const Rect& logical) const {
   return {topLeft.x, topLeft.y, bottomRight.x - topLeft.x, bottomRight.y - topLeft.y};
 }
 
-void SdlRenderer::Draw(Engine& engine, const Letterbox& view) {
+bool SdlRenderer::Draw(Engine& engine, const Letterbox& view, const std::string& overlay) {
   view_ = view;
-  ++frame_;
   const Letterbox::Area& vp = view_.Viewport();
   int x0 = static_cast<int>(std::lround(vp.X)), y0 = static_cast<int>(std::lround(vp.Y));
   int x1 = static_cast<int>(std::lround(vp.X + vp.Width));
@@ -81,6 +104,14 @@ void SdlRenderer::Draw(Engine& engine, const Letterbox& view) {
 
   CollectWorld(engine);
   ui_ = UiEvents::DrawOrder(engine.GetWorld());
+  // A still screen (the garage while no one touches it) costs a hash a frame, not a picture.
+  if (software_) {
+    const uint64_t signature = Signature(overlay);
+    if (drawnValid_ && signature == drawn_) return false;
+    drawn_ = signature;
+    drawnValid_ = true;
+  }
+  ++frame_;
   // In software every pixel costs: what the nearest layer covering the whole view hides is not
   // drawn. Under a full-screen panel nothing of the world, under the road no background.
   size_t worldFrom = 0, uiFrom = 0;
@@ -130,8 +161,61 @@ void SdlRenderer::Draw(Engine& engine, const Letterbox& view) {
     for (size_t i = worldFrom; i < items_.size(); ++i) DrawSprite(*items_[i].Sprite);
   for (size_t i = uiFrom; i < ui_.size(); ++i) DrawUiObject(*ui_[i]);
   SDL_RenderSetClipRect(renderer_, nullptr);
+  if (!overlay.empty()) DrawOverlay(overlay);
   textures_.EndFrame();
   copies_.EndFrame();
+  return true;
+}
+
+uint64_t SdlRenderer::Signature(const std::string& overlay) const {
+  Hash h;
+  const Letterbox::Area& vp = view_.Viewport();
+  h.Add(vp);
+  h.Add(view_.DrawableWidth());
+  h.Add(view_.DrawableHeight());
+  h.Add(overlay);
+  for (const WorldItem& item : items_) {
+    const SpriteRenderer& sprite = *item.Sprite;
+    const Transform& t = sprite.Object().GetTransform();
+    h.Add(t.Position());
+    h.Add(t.Rotation());
+    h.Add(t.LossyScale());
+    h.Add(sprite.Size);
+    h.Add(sprite.Tint);
+    h.Add(sprite.Picture.Name);
+    if (const Material* m = sprite.Material.get()) {
+      h.Add(m->Texture.Name);
+      h.Add(m->Tiling);
+      h.Add(m->MainTextureOffset);
+    }
+  }
+  for (const SceneObject* o : ui_) {
+    auto* layout = o->GetComponent<RectLayout>();
+    if (!layout) continue;
+    h.Add(layout->ScreenRect());
+    h.Add(o->GetTransform().Rotation());
+    if (auto* image = o->GetComponent<Image>(); image && image->Enabled) {
+      h.Add(ImageColor(*image, *o));
+      h.Add(image->Picture.Name);
+      h.Add(image->Fill);
+      h.Add(image->FillAmount);
+      h.Add(image->PreserveAspect);
+    }
+    if (auto* slider = o->GetComponent<Slider>(); slider && slider->Enabled) {
+      h.Add(slider->NormalizedValue());
+      h.Add(slider->Interactable);
+    }
+    if (auto* text = o->GetComponent<Text>(); text && text->Enabled) {
+      h.Add(text->Value);
+      h.Add(text->Color);
+      h.Add(text->FadeAlpha);
+      h.Add(text->FontSize);
+      h.Add(text->Bold);
+      h.Add(text->Align);
+    }
+    h.Add('|');
+  }
+  return h.Value();
 }
 
 void SdlRenderer::DrawOverlay(const std::string& text) {

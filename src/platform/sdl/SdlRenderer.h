@@ -28,10 +28,12 @@ class SdlRenderer {
  public:
   SdlRenderer(SDL_Renderer* renderer, const AssetCatalog& assets, Log& log);
 
-  /// Draws everything the engine shows now; does not present.
-  void Draw(Engine& engine, const Letterbox& view);
-  /// Lines of text on a dark panel at the top left of the picture, over everything.
-  void DrawOverlay(const std::string& text);
+  /// Draws everything the engine shows now and `overlay` over it (none when empty); does not
+  /// present. In software, a frame that would draw what the last one drew draws nothing and
+  /// returns false: the picture is already there.
+  bool Draw(Engine& engine, const Letterbox& view, const std::string& overlay = {});
+  /// The next Draw draws whatever it shows (the picture was lost, or is to be read back).
+  void Invalidate() { drawnValid_ = false; }
   /// Frees the textures (the renderer lost them, or the window changed device).
   void ResetTextures();
 
@@ -62,6 +64,10 @@ class SdlRenderer {
     bool Whole = false;
   };
   void CollectWorld(Engine& engine);
+  /// What this frame would draw, as a hash of everything drawing reads.
+  uint64_t Signature(const std::string& overlay) const;
+  /// Lines of text on a dark panel at the top left of the picture, over everything.
+  void DrawOverlay(const std::string& text);
   /// False when the sprite draws nothing (no size, no alpha, out of view).
   bool Place(const SpriteRenderer& sprite, Placement& p) const;
   /// Whether the sprite, drawn, leaves no pixel of `clip` showing what is under it.
@@ -107,6 +113,8 @@ class SdlRenderer {
   SdlFonts fonts_;
   Letterbox view_;
   int64_t frame_ = 0;
+  uint64_t drawn_ = 0;
+  bool drawnValid_ = false;
   std::vector<WorldItem> items_;
   std::vector<SceneObject*> ui_;
   std::vector<std::pair<SDL_Rect, SDL_Rect>> tiles_;

@@ -443,6 +443,10 @@ void SdlWindow::OnEvent(const SDL_Event& e) {
 }
 
 void SdlWindow::OnWindow(const SDL_WindowEvent& e) {
+  // The window system may have lost the picture, or the view moved: the next frame draws.
+  for (Uint8 lost : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_SHOWN, SDL_WINDOWEVENT_RESTORED,
+                     SDL_WINDOWEVENT_MAXIMIZED, SDL_WINDOWEVENT_SIZE_CHANGED})
+    if (e.event == lost) painter_->Invalidate();
   switch (e.event) {
     case SDL_WINDOWEVENT_MINIMIZED:
       minimized_ = true;
@@ -632,7 +636,7 @@ void SdlWindow::Reprobe() {
   lastPace_ = {};
 }
 
-void SdlWindow::Draw(Engine& engine) {
+bool SdlWindow::Draw(Engine& engine) {
   App& app = engine.GetApp();
   if (app.KeepScreenOn() != screenSaverOff_) {
     screenSaverOff_ = app.KeepScreenOn();
@@ -650,33 +654,38 @@ void SdlWindow::Draw(Engine& engine) {
   }
   audio_->Sync(engine.GetWorld());
   UpdateView();
-  painter_->Draw(engine, view_);
   if (statsShown_) {
     const double now = SteadySeconds();
     if (now - statsRefreshed_ >= kStatsRefreshSeconds) {
       statsRefreshed_ = now;
       statsText_ = FrameStats::Describe(engine.GetFrameStats().LastSecond(), true);
     }
-    painter_->DrawOverlay(statsText_);
   }
+  return painter_->Draw(engine, view_, statsShown_ ? statsText_ : std::string());
 }
 
 void SdlWindow::Present(Engine& engine) {
   const double begin = SteadySeconds();
-  Draw(engine);
+  const bool shoot = !screenshot_.empty() && !screenshotTaken_ &&
+                     engine.GetTime().UnscaledTime + 1e-9 >= screenshotAt_;
+  if (shoot) painter_->Invalidate();
+  const bool drawn = Draw(engine);
   // SDL queues the drawing until the present, which may wait for the display: the flush does
   // the drawing itself, so the time is the drawing's alone.
   SDL_RenderFlush(renderer_.get());
   engine.GetFrameStats().AddDrawTime(SteadySeconds() - begin);
-  if (!screenshot_.empty() && !screenshotTaken_ &&
-      engine.GetTime().UnscaledTime + 1e-9 >= screenshotAt_) {
+  if (shoot) {
     screenshotTaken_ = true;
     SaveScreenshot(Read());
   }
+  // A frame like the last is already on screen.
+  if (!drawn) return;
+  ++framesDrawn_;
   SDL_RenderPresent(renderer_.get());
 }
 
 SdlWindow::Picture SdlWindow::Capture(Engine& engine) {
+  painter_->Invalidate();
   Draw(engine);
   Picture p = Read();
   SDL_RenderPresent(renderer_.get());

@@ -48,6 +48,8 @@ class SdlWindow : public Window {
   Picture Capture(Engine& engine);
   /// The mapping of the last frame drawn or event read.
   const Letterbox& View() const { return view_; }
+  /// Frames Present drew and presented; a frame like the one on screen is neither.
+  int64_t FramesDrawn() const { return framesDrawn_; }
   /// Whether the renderer waits for the display and that holds the asked rate (Pace sleeps
   /// otherwise).
   bool VsyncHolds() const { return vsync_ && vsyncHolds_; }
@@ -74,7 +76,8 @@ class SdlWindow : public Window {
   /// Arrow keys, WASD, a d-pad or a left stick: where the car is steered, length 0 to 1.
   Vector2 SteerDirection() const;
   void AddController(int deviceIndex);
-  void Draw(Engine& engine);
+  /// False when the picture on screen is already this frame's (nothing drawn).
+  bool Draw(Engine& engine);
   Picture Read();
   void SaveScreenshot(const Picture& picture);
 
@@ -131,6 +134,7 @@ class SdlWindow : public Window {
   SteadyClock::time_point lastPace_{};
   SteadyClock::time_point deadline_{};
 
+  int64_t framesDrawn_ = 0;
   bool statsShown_ = false;
   double statsRefreshed_ = 0.0;
   std::string statsText_;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 #include "Camera.h"
 #include "GameScripts.h"
@@ -14,6 +15,7 @@
 #include "SdlWindow.h"
 #include "SpriteRenderer.h"
 #include "TestEngine.h"
+#include "Text.h"
 
 namespace {
 
@@ -75,12 +77,16 @@ class CoverScene {
            "Image": {"color": "#ff00ff"}}},
          {"name": "Panel", "components": {
            "RectLayout": {"anchorMin": [0, 0], "anchorMax": [1, 1], "size": [0, 0]},
-           "Image": {"color": "#0000ff"}}}]}]})");
+           "Image": {"color": "#0000ff"}}},
+         {"name": "Label", "components": {
+           "RectLayout": {"anchorMin": [0, 0], "anchorMax": [1, 0.2], "size": [0, 0]},
+           "Text": {"text": "still", "fontSize": 40, "color": "#ffffff"}}}]}]})");
     t_->Frames(1);
     Road = t_->Find("Road")->GetComponent<SpriteRenderer>();
     CarSprite = t_->Find("Car")->GetComponent<SpriteRenderer>();
     Stale = t_->Find("Canvas/Stale")->GetComponent<Image>();
     Panel = t_->Find("Canvas/Panel")->GetComponent<Image>();
+    Label = t_->Find("Canvas/Label")->GetComponent<Text>();
   }
   ~CoverScene() {
     Window.reset();
@@ -89,6 +95,12 @@ class CoverScene {
   }
 
   SdlWindow::Picture Capture() { return Window->Capture(*t_->Game); }
+  // Frames drawn by one Present.
+  int64_t Present() {
+    const int64_t before = Window->FramesDrawn();
+    Window->Present(*t_->Game);
+    return Window->FramesDrawn() - before;
+  }
   // The pixel that shows the world at `world`.
   uint32_t At(const SdlWindow::Picture& frame, Vector2 world) const {
     Vector2 p = Window->View().LogicalToDrawable(Camera::WorldToScreen(world));
@@ -102,6 +114,7 @@ class CoverScene {
   SpriteRenderer* CarSprite = nullptr;
   Image* Stale = nullptr;
   Image* Panel = nullptr;
+  Text* Label = nullptr;
 
  private:
   std::filesystem::path root_;
@@ -190,5 +203,53 @@ TEST(SdlCoverTest, ATintedSpriteShowsItsColourWhenItHoldsAndWhenItChanges) {
     s.CarSprite->Tint = step.Tint;
     const SdlWindow::Picture frame = s.Capture();
     EXPECT_TRUE(Near(s.At(frame, {0, -2}), step.Expected)) << std::hex << s.At(frame, {0, -2});
+  }
+}
+
+// A frame like the one on screen is neither drawn nor presented again; any change to what is
+// drawn is, once.
+TEST(SdlCoverTest, AStillFrameIsNotDrawnAgainAndAnyChangeIs) {
+  CoverScene s;
+  if (!s.Window) GTEST_SKIP() << "no offscreen window: " << s.Error;
+  s.Stale->Enabled = false;
+  s.Panel->Color = Color{0, 0, 1, 0.5f};
+  s.Present();
+  EXPECT_EQ(s.Present(), 0);
+  Transform& car = s.CarSprite->Object().GetTransform();
+  struct Change {
+    const char* Name;
+    std::function<void()> Apply;
+  };
+  const Change changes[] = {
+      {"a sprite moves",
+       [&] {
+         car.Translate({0.01f, 0, 0});
+       }},
+      {"a sprite turns", [&] { car.SetRotation(3.0f); }},
+      {"a sprite's tint",
+       [&] {
+         s.CarSprite->Tint = Color{1, 0, 0, 1};
+       }},
+      {"a sprite hidden", [&] { s.CarSprite->Enabled = false; }},
+      {"the road scrolls",
+       [&] {
+         s.Road->Material->MainTextureOffset = {0, 0.01f};
+       }},
+      {"a panel's colour",
+       [&] {
+         s.Panel->Color = Color{0, 1, 0, 0.5f};
+       }},
+      {"a panel fades", [&] { s.Panel->FadeAlpha = 0.9f; }},
+      {"a text's value", [&] { s.Label->Value = "moved"; }},
+      {"a text's colour",
+       [&] {
+         s.Label->Color = Color{1, 1, 0, 1};
+       }},
+  };
+  for (const Change& c : changes) {
+    SCOPED_TRACE(c.Name);
+    c.Apply();
+    EXPECT_EQ(s.Present(), 1);
+    EXPECT_EQ(s.Present(), 0);
   }
 }
