@@ -9,6 +9,7 @@ usage: tools/bench.py SUBCOMMAND [options]   (tools/bench.py SUBCOMMAND --help f
   phases            where the battle frame's cost grows from 2,000 to 10,000 (perf samples)
   figures FILTER    the median over REPS runs of each benchmark's figures
   frame-times [S]   a real battle in a window under Xvfb, on each drawing path
+  idle              the garage left alone and a battle in a window under Xvfb: CPU a frame, memory
 
 Every subcommand first builds the release benchmarks (scripts/bench.sh). The settings come from
 the environment, as the scripts/bench-*.sh wrappers pass them, or from flags of the same names:
@@ -397,6 +398,56 @@ def frame_times(args, folder):
         xvfb.wait()
 
 
+# --- idle ---------------------------------------------------------------------------------------
+
+
+def process_ticks(pid):
+    # utime + stime, the 14th and 15th figures of /proc/PID/stat (after the command's brackets).
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])
+
+
+def peak_kb(pid):
+    with open(f"/proc/{pid}/status") as f:
+        return next(int(line.split()[1]) for line in f if line.startswith("VmHWM:"))
+
+
+def idle(args, folder):
+    """CPU a frame of the game in a window on a virtual X display (Xvfb), the path it chooses
+    there, between its 8th and 18th second at 60 fps: the garage with no one pressing, and the
+    battle (Extreme, --ads off); then the window's peak resident memory (VmHWM)."""
+    subprocess.run(["cmake", "--build", os.path.dirname(GAME), "--target", "roadgunner", "-j",
+                    os.environ.get("JOBS", str(os.cpu_count()))], check=True,
+                   stdout=subprocess.DEVNULL)
+    display = f":{random.randrange(90, 190)}"
+    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1080x1920x24"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    tick = os.sysconf("SC_CLK_TCK")
+    try:
+        time.sleep(1)
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        for screen, extra in (("garage", []), ("battle", ["--battle", "3:1"])):
+            for window in args.windows.split(","):
+                data = os.path.join(folder, f"{screen}-{window}")
+                game = subprocess.Popen(
+                    pinned(args.cpus) + [GAME, "--ads", "off", "--seconds", "20", "--window",
+                                         window, "--data-dir", data] + extra,
+                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                time.sleep(8)
+                before = process_ticks(game.pid)
+                time.sleep(10)
+                after = process_ticks(game.pid)
+                peak = peak_kb(game.pid)
+                game.wait()
+                print(f"{screen} {window}: CPU {(after - before) * 1000.0 / tick / 600:.2f} ms a "
+                      f"frame, peak resident {peak / 1024:.1f} MB")
+    finally:
+        xvfb.terminate()
+        xvfb.wait()
+
+
 # --- the command line ---------------------------------------------------------------------------
 
 
@@ -411,7 +462,7 @@ def parse():
         p = sub.add_parser(name, help=summary[name].split("  ", 2)[-1].strip(),
                            description=run.__doc__)
         p.set_defaults(run=run)
-        if run is not frame_times:
+        if run not in (frame_times, idle):
             p.add_argument("--core", type=int, default=env_int("CORE", None),
                            help="run every run on this core alone (CORE)")
         if reps is not None:
@@ -447,6 +498,11 @@ def parse():
     p.add_argument("--ads", default="off",
                    help="--ads of the game: off (default) times the battle alone, fill the "
                         "advertisement that opens it")
+    p = add("idle", idle)
+    p.add_argument("--windows", default="540x960,1080x1920",
+                   help="window sizes, comma-separated (default 540x960,1080x1920)")
+    p.add_argument("--cpus", default=os.environ.get("CPUS"),
+                   help="run the game on these cores alone, as taskset -c takes them (CPUS)")
     return parser.parse_args()
 
 
@@ -460,7 +516,7 @@ def main():
             raise Failure(f"BASELINE={args.baseline}: no such benchmark program")
         if args.command == "phases" and not shutil.which("perf"):
             raise Failure("perf is not installed (apt-get install linux-perf)")
-        if args.command == "frame-times" and not shutil.which("Xvfb"):
+        if args.command in ("frame-times", "idle") and not shutil.which("Xvfb"):
             raise Failure("needs Xvfb (apt-get install xvfb)")
         build_benchmarks()
         start = load_average()
