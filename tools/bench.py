@@ -381,6 +381,8 @@ def frame_times(args, folder):
                   {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "1"}),
                  ("opengl", {"SDL_RENDER_DRIVER": "opengl"})]
         for name, extra in paths:
+            if args.paths and name not in args.paths.split(","):
+                continue
             env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", **extra)
             env.pop("SDL_VIDEODRIVER", None)
             # The battle, not the advertisement that opens it, unless asked for.
@@ -495,6 +497,9 @@ def parse():
     p.add_argument("--cpus", default=os.environ.get("CPUS"),
                    help="run the game on these cores alone, as taskset -c takes them (CPUS): "
                         "4 for one core, 4,5 for two")
+    p.add_argument("--paths", default="",
+                   help="only these paths, comma-separated: chosen, software-through-opengl, "
+                        "opengl (default all)")
     p.add_argument("--ads", default="off",
                    help="--ads of the game: off (default) times the battle alone, fill the "
                         "advertisement that opens it")

@@ -91,6 +91,7 @@ void Write(const fs::path& file, const std::string& text) {
 fs::path SpriteAssets() {
   fs::path root = fs::temp_directory_path() / ("roadgunner-bench-" + std::to_string(getpid()));
   Write(root / "scenes" / "build.json", R"({"scenes": ["bench.json"]})");
+  Write(root / "layers.json", R"({"layers": ["Default", "UI"]})");
   Write(root / "sprites" / "car.svg",
         R"(<svg xmlns="http://www.w3.org/2000/svg" width="64" height="128" viewBox="0 0 64 128">)"
         R"(<rect x="6" y="4" width="52" height="120" rx="14" fill="#d94a3a"/>)"
@@ -103,8 +104,12 @@ fs::path SpriteAssets() {
   return root;
 }
 
+// A still scene: each frame is drawn as if it had changed, which is what these time.
 void Present(benchmark::State& state, BenchGame& b) {
-  for (auto _ : state) b.Window->Present(*b.Game);
+  for (auto _ : state) {
+    b.Window->Redraw();
+    b.Window->Present(*b.Game);
+  }
   state.counters["fps"] =
       benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
 }

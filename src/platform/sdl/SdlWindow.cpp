@@ -684,6 +684,8 @@ void SdlWindow::Present(Engine& engine) {
   SDL_RenderPresent(renderer_.get());
 }
 
+void SdlWindow::Redraw() { painter_->Invalidate(); }
+
 SdlWindow::Picture SdlWindow::Capture(Engine& engine) {
   painter_->Invalidate();
   Draw(engine);

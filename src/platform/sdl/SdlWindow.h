@@ -48,6 +48,8 @@ class SdlWindow : public Window {
   Picture Capture(Engine& engine);
   /// The mapping of the last frame drawn or event read.
   const Letterbox& View() const { return view_; }
+  /// The next Present draws and presents even a frame like the one on screen.
+  void Redraw();
   /// Frames Present drew and presented; a frame like the one on screen is neither.
   int64_t FramesDrawn() const { return framesDrawn_; }
   /// Whether the renderer waits for the display and that holds the asked rate (Pace sleeps
