@@ -425,6 +425,7 @@ def level_slot(i):
         ], Image=image(COVER, "level_frame", raycast=True)),
         # After the cover, so that a locked level still shows that it is today's special.
         picture("DailyRewardImage", "daily_reward", 62, 62, 70, 70, active=False),
+        picture("WonImage", "icon_star", -62, 62, 62, 62, active=False),
     ])
 
 
@@ -450,9 +451,12 @@ def level_select_page():
                color=MODE_COLORS[0]),
         label("Subtitle", "Choose a level", 0, 575, 1000, 60, 36, MUTED),
         obj("Levels", rect(0, 0, 1080, 1000), [level_slot(i) for i in range(10)] + [extreme]),
-        picture("RewardIcon", "daily_reward", -330, -90, 70, 70),
-        label("RewardText", "today's special level: richer pick-ups", 40, -90, 700, 60, 34, PALE,
-              False, "left"),
+        # Shown only while the mode on the page has a special level left today.
+        obj("SpecialNote", rect(0, -90, 1000, 70), [
+            picture("RewardIcon", "daily_reward", -330, 0, 70, 70),
+            label("RewardText", "today's special level: richer pick-ups", 40, 0, 700, 60, 34, PALE,
+                  False, "left"),
+        ]),
         label("CostText", "Chosen boosts are paid when a level starts", 0, -190, 1000, 60, 34, MUTED),
         button("BackButton", 0, -680, 460, 150, "LevelSelectBackButton", caption="BACK",
                color=MODE_COLORS[0], caption_size=60),
@@ -662,6 +666,7 @@ def scene():
                               [P + "LevelSelectPage/Levels/Extreme"],
         "LevelLockCovers": [P + "LevelSelectPage/Levels/Level%d/LockCover" % (i + 1) for i in range(10)] +
                            [P + "LevelSelectPage/Levels/Extreme/LockCover"],
+        "SpecialLevelNote": P + "LevelSelectPage/SpecialNote",
     }
     return {"objects": [
         canvas,

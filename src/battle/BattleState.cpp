@@ -5,6 +5,7 @@
 
 #include "EngineContext.h"
 #include "RunObjects.h"
+#include "Saturating.h"
 #include "SceneObject.h"
 #include "World.h"
 #include "battle/Level.h"
@@ -39,4 +40,8 @@ BattleRef BattleState::Of(const SceneObject& object) {
 void BattleState::Report(const BattleRef& battle, BattleReport report) {
   if (SceneObject* owner = battle.Object())
     if (Level* director = owner->GetComponent<Level>()) director->Report(report);
+}
+
+void BattleState::AddScore(int64_t points) {
+  if (!Dead) Score = Saturating::Add(Score, points);
 }

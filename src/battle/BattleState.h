@@ -62,6 +62,10 @@ struct BattleState {
   bool StartGame() const { return Phase == BattlePhase::Start; }
   bool BossDead() const { return Phase == BattlePhase::BossDown; }
 
+  /// Adds a kill's points. From the car's destruction on the score stays as it was reported:
+  /// shots still in flight and a boss that dies afterwards add nothing.
+  void AddScore(int64_t points);
+
   /// Tells the battle's director; nothing when there is no battle.
   static void Report(const BattleRef& battle, BattleReport report);
 

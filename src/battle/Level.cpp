@@ -58,6 +58,9 @@ void Level::Describe(ScriptClassBuilder<Level>& c) {
       .Field("RoadMaterials", &Level::RoadMaterials)
       .Field("RoadRenderer", &Level::RoadRenderer)
       .Field("BlackOverlay", &Level::BlackOverlay)
+      .Field("EarnedPanel", &Level::EarnedPanel)
+      .Field("EarnedText", &Level::EarnedText)
+      .Field("SpecialLevelBadge", &Level::SpecialLevelBadge)
       .Operation("PlayPauseButton", &Level::PlayPauseButton)
       .Operation("PopUpAudioButton", &Level::PopUpAudioButton)
       .Operation("MusicSliderFunction", &Level::MusicSliderFunction)
@@ -97,8 +100,11 @@ void Level::OnStarted() {
   SetShown(InfoText, false);
   SetShown(ExitPopUp, false);
   SetShown(PopUpAudio, false);
+  SetShown(EarnedPanel, false);
 
   ProfileStore& profile = GetProfile();
+  earnings_.Start(ProfileKeys::Currency.Get(profile), ProfileKeys::Gems.Get(profile));
+  SetShown(SpecialLevelBadge, ProfileKeys::SpecialLevel.Get(profile) == 1);
   State.GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, GameModes::Extreme);
   State.WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, 10);
   Enter(BattlePhase::Start);
@@ -388,11 +394,13 @@ void Level::PlayerDestroyed() {
 
 void Level::MarkLevelWon() {
   CheckAndSetUnlockedLevels("Load");
-  const int index =
-      ::UnlockedLevels::Index(ProfileKeys::GameMode.Get(GetProfile()), State.WaveNumber);
+  const int mode = ProfileKeys::GameMode.Get(GetProfile());
+  const int index = ::UnlockedLevels::Index(mode, State.WaveNumber);
   // Only the 31 flags exist; a level outside them has nothing to mark.
   if (index >= 0) {
+    const std::array<int, 31> before = UnlockedLevels;
     UnlockedLevels[static_cast<size_t>(index)] = 1;
+    earnings_.LevelWon(before, UnlockedLevels, mode, State.WaveNumber);
     if (GetTrace().Enabled()) GetTrace().Emit("level_won", {{"index", index}});
   }
   CheckAndSetUnlockedLevels("Save");
@@ -445,8 +453,10 @@ void Level::SettleSpecialLevel() {
 void Level::VictoryStep() {
   VictoryTimer -= GetTime().DeltaTime;
   SetInfoText("Victory!", false);
+  ShowEarnings();
   if (VictoryTimer > 0.0f) return;
   SetShown(InfoText, false);
+  SetShown(EarnedPanel, false);
   SettleSpecialLevel();
   ProfileKeys::RateGameCounter.Set(
       GetProfile(), Saturating::Add(ProfileKeys::RateGameCounter.Get(GetProfile()), 1));
@@ -460,13 +470,23 @@ void Level::VictoryStep() {
 void Level::GameOverStep() {
   GameOverCountDownTemp -= GetTime().DeltaTime;
   SetInfoText("Destroyed!", false);
+  ShowEarnings();
   if (GameOverCountDownTemp > 0.0f) return;
   SetShown(InfoText, false);
+  SetShown(EarnedPanel, false);
   SettleSpecialLevel();
   BattleEndAd();
   bikeLimitFault_.Finish(GetLog());
   GameOver = false;
   LoadingScreenManager::LoadScene(GetScenes(), 1);
+}
+
+void Level::ShowEarnings() {
+  SetShown(EarnedPanel, true);
+  ProfileStore& profile = GetProfile();
+  if (Text* t = EarnedText.Get())
+    t->Value = earnings_.Lines(State.Score, ProfileKeys::Currency.Get(profile),
+                               ProfileKeys::Gems.Get(profile));
 }
 
 void Level::CheckAndSetUnlockedLevels(const std::string& action) {

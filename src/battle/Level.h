@@ -13,6 +13,7 @@
 #include "SpriteRenderer.h"
 #include "Template.h"
 #include "Text.h"
+#include "battle/BattleEarnings.h"
 #include "battle/BattleState.h"
 #include "profile/ProfileKeys.h"
 #include "services/AudioPanel.h"
@@ -111,9 +112,15 @@ class Level : public SceneScript {
   std::shared_ptr<Material> CurrentRoadMaterial;
   std::array<int, 31> UnlockedLevels{};
   bool PlayedAd = false;
+  BattleEarnings earnings_;
 
  public:
   ObjectRef BlackOverlay;
+  /// What the battle gave, shown over the field while its end counts down.
+  ObjectRef EarnedPanel;
+  ComponentRef<Text> EarnedText;
+  /// Says that this battle is the day's special level.
+  ObjectRef SpecialLevelBadge;
 
  private:
   std::shared_ptr<Material> SelectRoadMaterial();
@@ -136,6 +143,7 @@ class Level : public SceneScript {
   void VictoryStep();
   void GameOverStep();
   void MarkLevelWon();
+  void ShowEarnings();
   void SettleSpecialLevel();
   void ReportAchievement(int achievementnumber);
   void Outcome(const char* result);

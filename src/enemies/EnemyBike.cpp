@@ -2,7 +2,6 @@
 
 #include "ProfileStore.h"
 #include "Random.h"
-#include "Saturating.h"
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
@@ -80,8 +79,7 @@ void EnemyBike::OnFrame() {
     const Vector3 at = t.Position();
     Instantiate(Explosion, at, 0.0f);
     battle->BikesInPlay -= 1;
-    battle->Score =
-        Saturating::Add(battle->Score, int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 1);
+    battle->AddScore(int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 1);
     Instantiate(PowerUp, at, 0.0f);
     Emit("killed");
     Destroy(Object());

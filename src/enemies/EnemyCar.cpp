@@ -5,7 +5,6 @@
 #include "Log.h"
 #include "ProfileStore.h"
 #include "Random.h"
-#include "Saturating.h"
 #include "SceneObject.h"
 #include "Time.h"
 #include "Trace.h"
@@ -149,8 +148,7 @@ void EnemyCar::Die() {
   Instantiate(BossExplosion, Object().GetTransform().Position(), 0.0f);
   if (BattleState* battle = battle_.Get()) {
     BattleState::Report(battle_, BattleReport::BossDestroyed);
-    battle->Score =
-        Saturating::Add(battle->Score, 2 * int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 2);
+    battle->AddScore(2 * int64_t{ProfileKeys::GameMode.Get(GetProfile())} + 2);
   }
   Emit("destroyed");
   Destroy(Object());

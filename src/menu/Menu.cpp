@@ -69,7 +69,8 @@ void Menu::Describe(ScriptClassBuilder<Menu>& c) {
       .Field("LevelSelectTextItems", &Menu::LevelSelectTextItems)
       .Field("ModeDirectionButtons", &Menu::ModeDirectionButtons)
       .Field("LevelButtonObjects", &Menu::LevelButtonObjects)
-      .Field("LevelLockCovers", &Menu::LevelLockCovers);
+      .Field("LevelLockCovers", &Menu::LevelLockCovers)
+      .Field("SpecialLevelNote", &Menu::SpecialLevelNote);
   // Every operation the scene binds, by name. Where buttons differ only by a number (a page, a
   // car, a stat offer, a gun slot, a shot kind, a boost and its level) the name reaches one
   // handler with that number.

@@ -108,6 +108,8 @@ class Menu : public SceneScript {
   std::vector<ObjectRef> ModeDirectionButtons;
   std::vector<ObjectRef> LevelButtonObjects;
   std::vector<ObjectRef> LevelLockCovers;
+  /// The line that names the special levels' reward; only while the mode shown has one left.
+  ObjectRef SpecialLevelNote;
   /// The working copy of the won-level record; 40 entries so that Extreme's reads stay inside.
   std::array<int, 40> UnlockedLevels{};
 

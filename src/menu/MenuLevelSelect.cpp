@@ -100,13 +100,18 @@ void Menu::ShowModeArrows(int mode) {
 void Menu::SetLevelLockCovers() {
   const int m = ProfileKeys::GameMode.Get(GetProfile());
   CheckAndSetUnlockedLevels("Load");
+  bool special = false;
   for (int i = 0; i < 10; ++i) {
     SceneObject* cover = Get(At(LevelLockCovers, i));
-    SceneObject* marker =
-        cover && cover->Parent() ? cover->Parent()->FindChild("DailyRewardImage") : nullptr;
+    SceneObject* slot = cover ? cover->Parent() : nullptr;
     SetShown(cover, !::UnlockedLevels::IsOpen(UnlockedLevels, m, i + 1));
-    SetShown(marker, IsSpecialLevel(m, i + 1));
+    special |= IsSpecialLevel(m, i + 1);
+    SetShown(slot ? slot->FindChild("DailyRewardImage") : nullptr, IsSpecialLevel(m, i + 1));
+    const int index = ::UnlockedLevels::Index(m, i + 1);
+    SetShown(slot ? slot->FindChild("WonImage") : nullptr,
+             index >= 0 && UnlockedLevels[static_cast<size_t>(index)] != 0);
   }
+  SetShown(SpecialLevelNote, special);
 }
 
 void Menu::LevelSelectDisplay(bool extreme) {

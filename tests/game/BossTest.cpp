@@ -235,6 +235,21 @@ TEST(BossTest, AnUnknownModeIsLoggedOnEveryHit) {
       2);
 }
 
+TEST(BossTest, ABossDestroyedAfterTheCarAddsNothingToTheScore) {
+  BossBattle b(3, 1, Power(100000));
+  b.Summon();
+  b.RunToPosition();
+  b.t.Frames(10);
+  BattleOf(b.t).Score = 40;
+  BattleOf(b.t).HealthCurrent = 0.0f;
+  b.t.Frames(1);
+  ASSERT_TRUE(BattleOf(b.t).Dead);
+  b.Script()->Damage(0);
+  b.t.Frames(1);
+  EXPECT_EQ(b.Events("boss", "destroyed").size(), 1u);
+  EXPECT_EQ(BattleOf(b.t).Score, 40);
+}
+
 TEST(BossTest, DeathExplodesScoresAndTellsTheDirector) {
   for (int mode = 0; mode <= 3; ++mode) {
     SCOPED_TRACE(testing::Message() << "mode " << mode);

@@ -639,6 +639,25 @@ TEST(MenuLevelSelect, WonLevelsOpenTheNext) {
   }
 }
 
+TEST(MenuLevelSelect, WonLevelsCarryAStarOfTheirMode) {
+  Garage g([&](ProfileStore& p) {
+    std::string levels = ProfileKeys::EmptyUnlockedLevels();
+    for (int won : {0, 1, 4, 10}) levels[static_cast<size_t>(won) * 2] = '1';
+    p.SetString("UnlockedLevels", levels);
+    p.SetInt("UnlockedGameModes", 1);
+  });
+  g.Press(kArmory + "PlayButton");
+  for (int level = 1; level <= 10; ++level) {
+    const bool won = level == 1 || level == 2 || level == 5;
+    EXPECT_EQ(g.Shown(kLevels + "Levels/Level" + std::to_string(level) + "/WonImage"), won)
+        << "Easy level " << level;
+  }
+  g.Press(kLevels + "NextMode");
+  for (int level = 1; level <= 10; ++level)
+    EXPECT_EQ(g.Shown(kLevels + "Levels/Level" + std::to_string(level) + "/WonImage"), level == 1)
+        << "Medium level " << level;
+}
+
 TEST(MenuLevelSelect, StartingPaysTheBoostsItCanAfford) {
   struct Case {
     int currency, gems;
@@ -742,6 +761,7 @@ TEST(MenuSpecialLevels, TheDailyDraw) {
   }
   const int easy = g.Get("SpecialLevelEasy");
   EXPECT_TRUE(g.Shown(kLevels + "Levels/Level" + std::to_string(easy + 1) + "/DailyRewardImage"));
+  EXPECT_TRUE(g.Shown(kLevels + "SpecialNote"));
 
   g.Set("SpecialLevelEasyComplete", 1);
   g.t.DeviceClock.Advance(TimeSpan::FromHours(23));
@@ -750,6 +770,10 @@ TEST(MenuSpecialLevels, TheDailyDraw) {
   EXPECT_EQ(g.Get("SpecialLevelEasyComplete"), 1);
   EXPECT_FALSE(g.Shown(kLevels + "Levels/Level" + std::to_string(easy + 1) + "/DailyRewardImage"))
       << "played today: no reward picture";
+  EXPECT_FALSE(g.Shown(kLevels + "SpecialNote")) << "no special level left: no word of one";
+  g.Press(kLevels + "NextMode");
+  EXPECT_TRUE(g.Shown(kLevels + "SpecialNote")) << "Medium's is still to play";
+  g.Press(kLevels + "PreviousMode");
 
   g.t.DeviceClock.Advance(TimeSpan::FromHours(25));
   open();

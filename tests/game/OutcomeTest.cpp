@@ -7,7 +7,9 @@
 #include "Log.h"
 #include "SceneObject.h"
 #include "TestEngine.h"
+#include "Text.h"
 #include "battle/Level.h"
+#include "enemies/EnemyBike.h"
 #include "services/LoadingScreenManager.h"
 
 namespace {
@@ -151,6 +153,8 @@ TEST(OutcomeTest, DyingReportsTheExtremeScoreOnlyAndSettlesTheSpecialLevel) {
     Outcome o(c.Mode, c.Mode == 3 ? 1 : 4,
               [&](ProfileStore& p) { p.SetInt("SpecialLevel", c.Special); });
     SCOPED_TRACE("mode " + std::to_string(c.Mode));
+    EXPECT_EQ(o.t.Find("Canvas")->FindChild("SpecialLevelBadge")->ActiveSelf(), c.Special == 1)
+        << "the battle says that it is the day's special level";
     BattleOf(o.t).WaveNumber = 7;
     BattleOf(o.t).Score = 345;
     BattleOf(o.t).HealthCurrent = 0.0f;
@@ -224,5 +228,67 @@ TEST(OutcomeTest, TheLogRecordsEachBattlesStartAndResultWithItsLength) {
     EXPECT_GE(seconds, 2.0) << line;
     EXPECT_LT(seconds, 20.0) << line;
     EXPECT_EQ(line.substr(line.size() - 2), " s");
+  }
+}
+
+TEST(OutcomeTest, FromTheCarsDestructionOnTheScoreOnScreenIsTheReportedOne) {
+  Outcome o(3, 1);
+  // The wave's first bikes, on screen where shots reach them.
+  std::vector<SceneObject*> bikes;
+  for (int i = 0; i < 1200 && bikes.size() < 2; ++i) {
+    o.t.Frames(1);
+    bikes.clear();
+    for (SceneObject* b : o.t.Game->GetWorld().FindObjectsWithTag("Enemy"))
+      if (b->GetTransform().Position().y < 4.0f) bikes.push_back(b);
+  }
+  ASSERT_EQ(bikes.size(), 2u);
+  BattleOf(o.t).Score = 40;
+  BattleOf(o.t).HealthCurrent = 0.0f;
+  o.t.Frames(1);
+  ASSERT_EQ(o.Calls("report_score").at(0)["value"], 40);
+  // Shots still in flight finish both bikes off.
+  for (SceneObject* b : bikes)
+    for (int hit = 0; hit < 20; ++hit) b->GetComponent<EnemyBike>()->Damage(0);
+  o.t.Frames(2);
+  size_t killed = 0;
+  for (const auto& e : o.t.Game->GetTrace().Events("bike"))
+    if (e.value("action", "") == "killed") ++killed;
+  EXPECT_EQ(killed, 2u);
+  EXPECT_EQ(BattleOf(o.t).Score, 40);
+  EXPECT_EQ(o.t.Find("Canvas/TopBar/ScoreText")->GetComponent<Text>()->Value, "40");
+}
+
+TEST(OutcomeTest, TheCountdownsShowWhatTheBattleGave) {
+  struct Case {
+    int Mode;
+    int Level;
+    bool Win;
+    const char* Lines;
+  };
+  for (Case c : {Case{0, 1, true, "+40 coins\n+2 gems\nScore 9\nLevel 2 open"},
+                 Case{0, 1, false, "+40 coins\n+2 gems\nScore 9"},
+                 Case{3, 1, false, "+40 coins\n+2 gems\nScore 9"}}) {
+    SCOPED_TRACE(c.Lines);
+    Outcome o(c.Mode, c.Level, [](ProfileStore& p) {
+      p.SetInt("Currency", 500);
+      p.SetInt("Gems", 3);
+    });
+    SceneObject* panel = o.t.Find("Canvas")->FindChild("EarnedPanel");
+    ASSERT_TRUE(panel);
+    EXPECT_FALSE(panel->ActiveSelf());
+    // Pick-ups during the fight.
+    o.t.Profile->SetInt("Currency", 540);
+    o.t.Profile->SetInt("Gems", 5);
+    BattleOf(o.t).Score = 9;
+    if (c.Win) {
+      o.KillBoss();
+    } else {
+      BattleOf(o.t).HealthCurrent = 0.0f;
+      o.t.Frames(1);
+    }
+    EXPECT_TRUE(panel->ActiveSelf());
+    EXPECT_EQ(panel->FindChild("EarnedText")->GetComponent<Text>()->Value, c.Lines);
+    o.t.Frames(170);
+    EXPECT_TRUE(panel->ActiveSelf()) << "for the whole countdown";
   }
 }
