@@ -153,18 +153,7 @@ void World::ExpireDelayed(double gameTime) {
   }
   std::sort(due_.begin(), due_.end(),
             [](const Delayed& a, const Delayed& b) { return a.Order < b.Order; });
-  // What comes due went cold a second ago: each one's slot and object are asked for ahead.
-  constexpr size_t kAhead = kAheadDue;
   for (size_t i = 0; i < due_.size(); ++i) {
-    if (i + 2 * kAhead < due_.size()) {
-      const uint32_t slot = due_[i + 2 * kAhead].Object.Handle().Slot;
-      if (slot < slots_.size()) Prefetch(&slots_[slot]);
-    }
-    if (i + kAhead < due_.size())
-      if (const SceneObject* ahead = due_[i + kAhead].Object.Get()) {
-        Prefetch(ahead);
-        Prefetch(reinterpret_cast<const char*>(ahead) + kCacheLine);
-      }
     if (SceneObject* o = due_[i].Object.Get()) Mark(*o);
   }
 }
@@ -175,13 +164,8 @@ void World::FreeDestroyed() {
   doomed.swap(doomed_);
   gone_.resize((slots_.size() + 63) / 64);
   // Before the lists are swept, which would push the objects' lines out again: what unhooks
-  // each object from its tag and its parent, with the next ones' head and tag asked for ahead.
-  constexpr size_t kTagAhead = kAheadUnhook;
+  // each object from its tag and its parent.
   for (size_t i = 0; i < doomed.size(); ++i) {
-    if (i + kTagAhead < doomed.size()) {
-      Prefetch(doomed[i + kTagAhead]);
-      Prefetch(&doomed[i + kTagAhead]->tag_);
-    }
     SceneObject* o = doomed[i];
     gone_[o->handle_.Slot >> 6] |= uint64_t{1} << (o->handle_.Slot & 63);
     if (!o->tag_.empty()) {

@@ -185,14 +185,8 @@ void Engine::RunHook(const std::vector<SceneScript*>& scripts, void (SceneScript
 
 void Engine::RunStarts() {
   auto& pending = world_.PendingStarts();
-  // Scripts created by an OnStarted are started in the same pass. Most are of effects that a
-  // hit made a frame ago, gone cold since: each one's script and object are asked for ahead.
-  constexpr size_t kAhead = kAheadStarts;
+  // Scripts created by an OnStarted are started in the same pass.
   for (size_t i = 0; i < pending.size(); ++i) {
-    if (i + 2 * kAhead < pending.size() && pending[i + 2 * kAhead].Script)
-      Prefetch(pending[i + 2 * kAhead].Script);
-    if (i + kAhead < pending.size())
-      if (const SceneObject* ahead = pending[i + kAhead].Object.Get()) Prefetch(ahead);
     World::PendingStart p = pending[i];
     SceneObject* o = p.Object.Get();
     if (!o) {
