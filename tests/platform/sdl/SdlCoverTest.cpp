@@ -42,7 +42,10 @@ uint32_t Rgb(const Color& c) {
 class CoverScene {
  public:
   explicit CoverScene(int width = 540, int height = 960)
-      : root_(std::filesystem::path(::testing::TempDir()) / "cover-assets") {
+      // A folder per test: ctest runs the tests of this file side by side.
+      : root_(std::filesystem::path(::testing::TempDir()) /
+              (std::string("cover-assets-") +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::filesystem::remove_all(root_);
