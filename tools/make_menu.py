@@ -602,10 +602,12 @@ def scene():
                           [builders[page]() for page in PAGES]))
     canvas = obj("Canvas", rect(0, 0, 0, 0, stretch=True), [
         obj("Background", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "garage_floor")),
-        pages, top_bar(), tab_bar(), popups(), rate_prompt(),
+        # The pop-ups after the rate prompt: the exit question, which the back key opens over
+        # anything, is drawn over its card and dims it.
+        pages, top_bar(), tab_bar(), rate_prompt(), popups(),
     ], Canvas={"sortOrder": 0})
     canvas["scripts"] = []
-    rp = canvas["children"][-1]
+    rp = next(c for c in canvas["children"] if c["name"] == "RatePrompt")
     rp["scripts"] = [{"class": "RateGame", "fields": {}}]
 
     P = "Canvas/Pages/"

@@ -853,6 +853,24 @@ TEST(MenuRatePrompt, ShowsAfterFiveVictoriesUntilAnswered) {
   }
 }
 
+TEST(MenuRatePrompt, TheExitQuestionOpensOverTheCardAndLeavesItAsItWas) {
+  Garage g([](ProfileStore& p) { p.SetInt("RateGameCounter", 5); });
+  ASSERT_TRUE(g.Shown("Canvas/RatePrompt"));
+  g.t.Game->GetInput().SetBack(true);
+  g.t.Frames(1);
+  g.t.Game->GetInput().SetBack(false);
+  g.t.Frames(1);
+  EXPECT_EQ(g.PopUpShown(), 6);
+  // STAY sits over the card's RATE NOW: the press must reach the question on top.
+  g.Press(kWindow + "6/NoButton");
+  EXPECT_EQ(g.PopUpShown(), -1);
+  EXPECT_TRUE(g.Shown("Canvas/RatePrompt")) << "the card is still there, still dimming the page";
+  EXPECT_EQ(g.Get("RateGame"), 0) << "and still unanswered";
+  g.Press("Canvas/RatePrompt/Panel/LaterButton");
+  EXPECT_FALSE(g.Shown("Canvas/RatePrompt"));
+  EXPECT_EQ(g.PopUpShown(), -1) << "nothing left open, nothing dimmed";
+}
+
 TEST(MenuRatePrompt, AbsentKeysAreCreated) {
   Garage g;
   EXPECT_TRUE(g.t.Profile->HasKey("RateGame"));
