@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "DateTime.h"
+#include "NumberText.h"
 #include "profile/ProfileKeys.h"
 #include "profile/ShotKinds.h"
 #include "profile/UnlockedLevels.h"
@@ -165,25 +166,14 @@ bool TextReads(TextForm form, std::string_view piece) {
 
 }  // namespace
 
-std::string SaveRecord::FormatDecimal(float value) {
-  char buffer[32];
-  auto [end, ec] =
-      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 7);
-  (void)ec;
-  return std::string(buffer, end);
-}
+std::string SaveRecord::FormatDecimal(float value) { return NumberText::General(value, 7); }
 
 bool SaveRecord::ParseDecimal(std::string_view text, float& out) {
   std::string dotted(text);
   for (char& c : dotted)
     if (c == ',') c = '.';
   if (dotted.empty()) return false;
-  const char* end = dotted.data() + dotted.size();
-  float value = 0.0f;
-  auto [ptr, ec] = std::from_chars(dotted.data(), end, value, std::chars_format::general);
-  if (ec != std::errc() || ptr != end) return false;
-  out = value;
-  return true;
+  return NumberText::Parse(dotted, out);
 }
 
 bool SaveRecord::ParseInteger(std::string_view text, int32_t& out) {

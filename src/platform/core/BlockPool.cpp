@@ -31,6 +31,9 @@ constexpr size_t BlockBytes(size_t size) {
   return size <= 32 ? (size <= 16 ? 16 : 32) : (size + kLine - 1) / kLine * kLine;
 }
 static_assert(ClassOf(BlockPool::kLargestBlock) < BlockPool::kClasses);
+// The general heap's own alignment is 8 on wasm32; large blocks ask for a line, as slab blocks
+// of their size get.
+constexpr std::align_val_t kLargeAlign{kLine};
 }  // namespace
 
 void BlockPool::SlabDeleter::operator()(std::byte* slab) const noexcept { std::free(slab); }
@@ -55,7 +58,7 @@ std::byte* BlockPool::TakeRun() {
 
 void* BlockPool::Allocate(size_t size) {
   if (size > kLargestBlock) {
-    void* block = ::operator new(size);
+    void* block = ::operator new(size, kLargeAlign);
     std::lock_guard lock(mutex_);
     ++inUse_;
     return block;
@@ -84,7 +87,7 @@ void* BlockPool::Allocate(size_t size) {
 void BlockPool::Free(void* block, size_t size) noexcept {
   if (!block) return;
   if (size > kLargestBlock) {
-    ::operator delete(block);
+    ::operator delete(block, kLargeAlign);
     std::lock_guard lock(mutex_);
     --inUse_;
     return;
@@ -121,7 +124,7 @@ BlockPool& ScenePool() {
 
 void* BlockPool::SceneAllocate(size_t size) {
 #ifdef ROADGUNNER_ASAN
-  return ::operator new(size);
+  return ::operator new(size, kLargeAlign);
 #else
   return ScenePool().Allocate(size);
 #endif
@@ -130,7 +133,7 @@ void* BlockPool::SceneAllocate(size_t size) {
 void BlockPool::SceneFree(void* block, size_t size) noexcept {
 #ifdef ROADGUNNER_ASAN
   (void)size;
-  ::operator delete(block);
+  ::operator delete(block, kLargeAlign);
 #else
   ScenePool().Free(block, size);
 #endif

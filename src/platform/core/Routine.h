@@ -1,8 +1,17 @@
 #pragma once
 
-#include <coroutine>
 #include <exception>
 #include <utility>
+
+// libc++ before 14 (the browser's toolchain) has the coroutine types only under experimental;
+// the compiler's C++20 coroutines take them from there.
+#if __has_include(<coroutine>)
+#include <coroutine>
+namespace routine_std = std;
+#else
+#include <experimental/coroutine>
+namespace routine_std = std::experimental;
+#endif
 
 /// A script routine that waits and resumes on the frame loop (a C++20 coroutine). Write it as a
 /// member function returning Routine that co_awaits NextFrame(), WaitRealSeconds(s) or
@@ -16,15 +25,15 @@ class Routine {
     double Seconds = 0.0;
 
     Routine get_return_object() {
-      return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+      return Routine(routine_std::coroutine_handle<promise_type>::from_promise(*this));
     }
-    std::suspend_always initial_suspend() noexcept { return {}; }
-    std::suspend_always final_suspend() noexcept { return {}; }
+    routine_std::suspend_always initial_suspend() noexcept { return {}; }
+    routine_std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}
     // Game code does not throw; a throw inside a routine is a bug worth stopping for.
     void unhandled_exception() { std::terminate(); }
   };
-  using Handle = std::coroutine_handle<promise_type>;
+  using Handle = routine_std::coroutine_handle<promise_type>;
 
   explicit Routine(Handle h) : handle_(h) {}
   Routine(Routine&& o) noexcept : handle_(std::exchange(o.handle_, {})) {}

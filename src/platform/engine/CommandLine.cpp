@@ -4,14 +4,21 @@
 #include <charconv>
 #include <cmath>
 #include <functional>
+#include <type_traits>
+
+#include "NumberText.h"
 
 namespace {
 
 template <class T>
 bool ParseNumber(const std::string& text, T& out) {
-  const char* end = text.data() + text.size();
-  auto [ptr, ec] = std::from_chars(text.data(), end, out);
-  return ec == std::errc() && ptr == end;
+  if constexpr (std::is_floating_point_v<T>) {
+    return NumberText::Parse(text, out);
+  } else {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, out);
+    return ec == std::errc() && ptr == end;
+  }
 }
 
 using Failure = std::optional<std::string>;

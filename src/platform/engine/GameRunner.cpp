@@ -11,6 +11,10 @@
 #include <ctime>
 #include <thread>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten.h>
+#endif
+
 #include "AdsClient.h"
 #include "AssetCatalog.h"
 #include "Clock.h"
@@ -132,6 +136,11 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
   // The checks below name what they could not use; this is the net under the ones they miss.
   try {
     if (const auto code = Start(args, executable)) return *code;
+#ifdef __EMSCRIPTEN__
+    // The browser's animation frames call each frame. This call never returns: the stack is
+    // kept as it is, the runner on it included.
+    emscripten_set_main_loop_arg(&GameRunner::BrowserFrame, this, 0, 1);
+#endif
     while (Step()) {
     }
     return Finish();
@@ -142,6 +151,42 @@ int GameRunner::Run(const std::vector<std::string>& args, const std::string& exe
     return 1;
   }
 }
+
+#ifdef __EMSCRIPTEN__
+// The page (web/index.html) keeps the storage and hears of the end.
+EM_JS(void, SyncBrowserStorage, (), {
+  if (Module.syncSave) Module.syncSave();
+});
+EM_JS(void, ReportGameEnd, (int code), {
+  if (Module.onGameEnd) Module.onGameEnd(code);
+});
+
+void GameRunner::BrowserFrame(void* runner) {
+  auto& self = *static_cast<GameRunner*>(runner);
+  std::optional<int> exitCode;
+  try {
+    if (!self.Step()) exitCode = self.Finish();
+  } catch (const fs::filesystem_error& e) {
+    self.session_.reset();
+    std::fprintf(stderr, "roadgunner: cannot use %s: %s\n", e.path1().c_str(),
+                 e.code().message().c_str());
+    exitCode = 1;
+  }
+  // The browser keeps files in memory until they are synced to its storage: after every flush
+  // that wrote (the page also syncs when it is hidden).
+  const int64_t commits = self.session_ && self.session_->Profile
+                              ? self.session_->Profile->TransactionCount()
+                              : self.syncedCommits_ + 1;
+  if (commits != self.syncedCommits_ || exitCode) {
+    self.syncedCommits_ = commits;
+    SyncBrowserStorage();
+  }
+  if (exitCode) {
+    emscripten_cancel_main_loop();
+    ReportGameEnd(*exitCode);
+  }
+}
+#endif
 
 std::optional<int> GameRunner::Start(const std::vector<std::string>& args,
                                      const std::string& executable) {
@@ -427,7 +472,10 @@ bool GameRunner::WindowFrame() {
     // In the background: no frames, and the pause does not count as play time. A phone may end
     // a game in the background without a word, so what changed is saved now.
     if (!s.Profile->UnsavedKeys().empty()) s.Profile->Flush();
+#ifndef __EMSCRIPTEN__
+    // (A browser stops the animation frames of a hidden page itself; a sleep would block it.)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
+#endif
     s.LastFrame = SteadyClock::now();
     return true;
   }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,6 +84,12 @@ class GameRunner {
   void LogSummary();
   /// The last chance to keep the run's progress; false when some is lost.
   bool SaveLastTime();
+
+#ifdef __EMSCRIPTEN__
+  /// One animation frame of the browser's loop: a Step, the storage sync, and the end.
+  static void BrowserFrame(void* runner);
+  int64_t syncedCommits_ = -1;
+#endif
 
   RegisterScripts registerScripts_;
   WindowFactory windowFactory_;

@@ -6,6 +6,8 @@
 #include <iterator>
 #include <nlohmann/json.hpp>
 
+#include "NumberText.h"
+
 namespace {
 
 using Json = nlohmann::json;
@@ -106,9 +108,7 @@ std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
 std::string Number(double v) {
   // "-0" would read back as the integer 0.
   if (v == 0.0 && std::signbit(v)) return "-0.0";
-  char buf[64];
-  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v);
-  return ec == std::errc() ? std::string(buf, end) : "0";
+  return NumberText::Shortest(v);
 }
 
 }  // namespace

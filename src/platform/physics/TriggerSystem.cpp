@@ -266,9 +266,17 @@ uint32_t TriggerSystem::FindOrAddCell(int32_t x, int32_t y) {
 bool TriggerSystem::TakesPair(const Bound& a, const Bound& b, int32_t cellX, int32_t cellY) {
   // Only the cell holding the min corner of the bounds' intersection takes the pair, so a pair
   // sharing several cells is tested once. No branch: among neighbours the outcome is a coin toss.
+  // (The bitwise ands on truth values are the point; clang 14 warns of them.)
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wbitwise-instead-of-logical"
+#endif
   return ((a.Mask & b.LayerBit) != 0) & (a.MinX <= b.MaxX) & (b.MinX <= a.MaxX) &
          (a.MinY <= b.MaxY) & (b.MinY <= a.MaxY) & (std::max(a.CellX, b.CellX) == cellX) &
          (std::max(a.CellY, b.CellY) == cellY);
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 }
 
 uint32_t TriggerSystem::FindCell(int32_t x, int32_t y) const {

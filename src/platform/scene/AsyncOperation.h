@@ -43,4 +43,5 @@ class AsyncOperation {
   std::shared_ptr<const ObjectTree> tree_;
   std::string error_;
   std::thread worker_;
+  std::string file_;  // where there is no loader thread: the scene to parse on the frame loop
 };

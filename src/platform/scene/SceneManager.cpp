@@ -1,8 +1,17 @@
 #include "SceneManager.h"
 
+// Without threads (the browser's build) a background load parses on the frame loop instead.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+#define ROADGUNNER_LOADER_THREAD 0
+#else
+#define ROADGUNNER_LOADER_THREAD 1
+#endif
+
+#if defined(__linux__)
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
 
@@ -14,6 +23,7 @@
 #include "Trace.h"
 #include "World.h"
 
+#if ROADGUNNER_LOADER_THREAD
 namespace {
 // Niceness of the loader thread for each priority: the frame loop stays ahead of it.
 int Niceness(SceneManager::LoadPriority p) {
@@ -29,6 +39,7 @@ int Niceness(SceneManager::LoadPriority p) {
   }
 }
 }  // namespace
+#endif
 
 SceneManager::SceneManager(EngineContext& engine, AssetCatalog& assets)
     : engine_(engine), assets_(assets) {}
@@ -44,28 +55,41 @@ void SceneManager::LoadScene(int buildIndex, LoadMode mode) {
   immediate_.push_back({buildIndex, mode});
 }
 
+void SceneManager::Parse(AsyncOperation& op, AssetCatalog& assets, const std::string& file) {
+  op.loaderProgress_ = 0.1f;
+  std::shared_ptr<const ObjectTree> tree;
+  std::string error;
+  try {
+    tree = assets.LoadScene(file);
+  } catch (const LoadError& e) {
+    error = e.what();
+  }
+  {
+    std::lock_guard lock(op.mutex_);
+    op.tree_ = tree;
+    op.error_ = error;
+  }
+  if (tree) op.loaderProgress_ = 0.9f;
+  op.parsed_ = true;
+}
+
 void SceneManager::StartWorker(const std::shared_ptr<AsyncOperation>& op, const std::string& file) {
+#if ROADGUNNER_LOADER_THREAD
   int nice = Niceness(priority_);
   AssetCatalog* assets = &assets_;
   AsyncOperation* raw = op.get();
   op->worker_ = std::thread([raw, assets, file, nice] {
+#if defined(__linux__)
     setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
-    raw->loaderProgress_ = 0.1f;
-    std::shared_ptr<const ObjectTree> tree;
-    std::string error;
-    try {
-      tree = assets->LoadScene(file);
-    } catch (const LoadError& e) {
-      error = e.what();
-    }
-    {
-      std::lock_guard lock(raw->mutex_);
-      raw->tree_ = tree;
-      raw->error_ = error;
-    }
-    if (tree) raw->loaderProgress_ = 0.9f;
-    raw->parsed_ = true;
+#else
+    (void)nice;
+#endif
+    Parse(*raw, *assets, file);
   });
+#else
+  // Parsed in one slice at the next frame's scene-change step, as a headless run joins it.
+  op->file_ = file;
+#endif
 }
 
 std::shared_ptr<AsyncOperation> SceneManager::LoadSceneAsync(int buildIndex, LoadMode mode) {
@@ -165,6 +189,9 @@ void SceneManager::ApplyPending() {
     auto op = loads_[i];
     if (op->failed_) continue;
     if (deterministic_ && op->startFrame_ < frame && op->worker_.joinable()) op->worker_.join();
+#if !ROADGUNNER_LOADER_THREAD
+    if (!op->parsed_ && op->startFrame_ < frame) Parse(*op, assets_, op->file_);
+#endif
     if (!op->parsed_) {
       op->progress_ = op->loaderProgress_.load();
       continue;

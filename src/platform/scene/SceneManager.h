@@ -70,6 +70,8 @@ class SceneManager {
   void SetActive(int id);
   void Failed(const std::string& error);
   void StartWorker(const std::shared_ptr<AsyncOperation>& op, const std::string& file);
+  // The load's work, on the loader thread or, where there is none, on the frame loop.
+  static void Parse(AsyncOperation& op, AssetCatalog& assets, const std::string& file);
 
   EngineContext& engine_;
   AssetCatalog& assets_;

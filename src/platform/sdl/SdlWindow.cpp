@@ -227,7 +227,9 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
   IMG_Init(IMG_INIT_PNG);
   const std::string driver = SDL_GetCurrentVideoDriver();
   const bool headlessDisplay = driver == "offscreen" || driver == "dummy";
-  const bool probe = !headlessDisplay && probeAsked;
+  // A browser has one canvas and says nothing true of its GPU (WebGL names no renderer).
+  const bool browser = driver == "emscripten";
+  const bool probe = !headlessDisplay && !browser && probeAsked;
   const SdlRendererChoice choice = SdlRendererChoice::Decide(driver, asked ? asked : "",
                                                              !probe        ? ""
                                                              : kProbeApart ? probed
@@ -592,6 +594,11 @@ void SdlWindow::Report(Input& input) {
 bool SdlWindow::Suspended() const { return minimized_ || hidden_ || unfocused_ || background_; }
 
 void SdlWindow::Pace(int targetFps) {
+#ifdef __EMSCRIPTEN__
+  // The browser's animation frames pace the loop; a sleep would only block its thread.
+  (void)targetFps;
+  return;
+#endif
   const int fps = std::clamp(targetFps > 0 ? targetFps : 60, 1, 1000);
   if (fps != pacedFps_) {
     pacedFps_ = fps;

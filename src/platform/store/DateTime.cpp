@@ -14,8 +14,6 @@
 
 namespace {
 
-static_assert(sizeof(time_t) >= 8, "years 1..9999 need a 64-bit time_t for the zone lookup");
-
 constexpr int64_t kTicksPerSecond = TimeSpan::TicksPerSecond;
 constexpr int64_t kSecondsPerDay = 86'400;
 constexpr int64_t kDaysFromYear1To1970 = 719'162;
@@ -126,9 +124,13 @@ constexpr int DaysInMonth(int year, int month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-// Seconds that local wall time is ahead of UTC at this instant.
+// Seconds that local wall time is ahead of UTC at this instant. Where time_t is 32 bits (the
+// browser's), an instant beyond its range takes the offset at the nearest one within it, a day
+// inside the edge so that the local time fits too.
 int64_t OffsetAtUnixSeconds(int64_t unixSeconds) {
-  const time_t t = static_cast<time_t>(unixSeconds);
+  constexpr int64_t kFirst = int64_t{std::numeric_limits<time_t>::min()} + kSecondsPerDay;
+  constexpr int64_t kLast = int64_t{std::numeric_limits<time_t>::max()} - kSecondsPerDay;
+  const time_t t = static_cast<time_t>(std::clamp(unixSeconds, kFirst, kLast));
   tm local{};
   if (localtime_r(&t, &local) == nullptr) return 0;
   const int64_t wall =

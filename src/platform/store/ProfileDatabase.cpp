@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "DamagedFile.h"
+#include "NumberText.h"
 
 namespace {
 
@@ -90,8 +91,7 @@ std::optional<ProfileStore::Value> Convert(sqlite3_stmt* s, int column, const st
       read = i >= -(int64_t{1} << 24) && i <= (int64_t{1} << 24);
       v = static_cast<double>(i);
     } else if (storage == SQLITE_TEXT) {
-      auto [ptr, ec] = std::from_chars(begin, end, v);
-      read = ec == std::errc() && ptr == end && !text.empty();
+      read = NumberText::Parse(text, v);
     }
     if (read && (!std::isfinite(v) || (v <= kFloatMax && v >= -kFloatMax)))
       return static_cast<float>(v);

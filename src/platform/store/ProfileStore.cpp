@@ -1,8 +1,8 @@
 #include "ProfileStore.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <stdexcept>
 #include <system_error>
@@ -22,7 +22,8 @@ static_assert(kHolds<ProfileStore::ValueType::Int, int32_t> &&
               kHolds<ProfileStore::ValueType::Float, float> &&
               kHolds<ProfileStore::ValueType::String, std::string>);
 
-bool Same(float a, float b) { return std::bit_cast<uint32_t>(a) == std::bit_cast<uint32_t>(b); }
+// The bits, so that a NaN equals itself and -0 differs from 0.
+bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool Same(int32_t a, int32_t b) { return a == b; }
 bool Same(const std::string& a, const std::string& b) { return a == b; }
 

@@ -3,9 +3,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
@@ -85,10 +85,16 @@ class RawDatabase {
   sqlite3* db_ = nullptr;
 };
 
+uint32_t FloatBits(float f) {
+  uint32_t bits = 0;
+  std::memcpy(&bits, &f, sizeof bits);
+  return bits;
+}
+
 bool SameValue(const Value& a, const Value& b) {
   if (a.index() != b.index()) return false;
   if (const auto* f = std::get_if<float>(&a)) {
-    return std::bit_cast<uint32_t>(*f) == std::bit_cast<uint32_t>(std::get<float>(b));
+    return FloatBits(*f) == FloatBits(std::get<float>(b));
   }
   return a == b;
 }
@@ -96,7 +102,7 @@ bool SameValue(const Value& a, const Value& b) {
 std::string Describe(const Value& value) {
   if (const auto* i = std::get_if<int32_t>(&value)) return "int " + std::to_string(*i);
   if (const auto* f = std::get_if<float>(&value)) {
-    return "float bits " + std::to_string(std::bit_cast<uint32_t>(*f));
+    return "float bits " + std::to_string(FloatBits(*f));
   }
   return "string '" + std::get<std::string>(value) + "'";
 }

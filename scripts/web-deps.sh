@@ -1,0 +1,127 @@
+#!/usr/bin/env bash
+# Builds the libraries of the browser build (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType,
+# SQLite, GoogleTest) with emscripten from Debian's source packages, into a prefix that later runs
+# reuse. The system's apt configuration is left alone: the source list and its indexes live in the
+# cache folder.
+#   WEB_DEPS=folder   the cache (default build/web/deps)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+deps=${WEB_DEPS:-$root/build/web/deps}
+prefix=$deps/prefix
+mkdir -p "$deps"
+deps=$(cd "$deps" && pwd)
+prefix=$deps/prefix
+
+# The prefix is good for as long as this script and the toolchain stay the same.
+stamp="$(sha1sum "$0" | cut -d' ' -f1) $(emcc --version 2>/dev/null | head -1)"
+if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$stamp" ]; then
+  exit 0
+fi
+started=$(date +%s)
+jobs=${WEB_JOBS:-$(nproc)}
+
+# Debian's emscripten finds its JS tools (acorn) only through NODE_PATH; Node 20 runs a wasm
+# configure test only without its own fetch.
+export NODE_PATH=/usr/share/nodejs
+emulator="$(command -v node);--no-experimental-fetch"
+toolchain=/usr/share/emscripten/cmake/Modules/Platform/Emscripten.cmake
+cflags="-O2 -fexceptions"
+
+# The sources: a private list of Debian's deb-src lines, fetched once.
+apt_dir=$deps/apt
+src_dir=$deps/src
+mkdir -p "$apt_dir/lists/partial" "$apt_dir/cache/archives/partial" "$src_dir"
+cat >"$apt_dir/sources.list" <<'EOF'
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian bookworm-updates main
+deb-src [signed-by=/usr/share/keyrings/debian-archive-keyring.gpg] http://deb.debian.org/debian-security bookworm-security main
+EOF
+apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
+          -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
+          -o APT::Sandbox::User=root)
+packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
+if ! ls "$src_dir"/*.dsc >/dev/null 2>&1; then
+  echo "web-deps: fetching the sources of ${packages[*]}"
+  apt-get "${apt_opts[@]}" -qq update
+  (cd "$src_dir" && apt-get "${apt_opts[@]}" -qq source --download-only "${packages[@]}")
+fi
+source_tree() { # the unpacked tree of a source package, unpacked on first use
+  local dsc
+  dsc=$(ls "$src_dir/$1"_*.dsc | head -1)
+  local dir
+  dir=$src_dir/$(basename "$dsc" .dsc | sed -E 's/_([^-]*)(-[^-]*)?$/-\1/')
+  [ -d "$dir" ] || (cd "$src_dir" && dpkg-source --no-check -x "$dsc" "$dir" >/dev/null)
+  echo "$dir"
+}
+
+rm -rf "$prefix" "$deps/work"
+mkdir -p "$prefix/lib/pkgconfig" "$prefix/include" "$deps/work"
+cmake_lib() { # name source-dir cmake-options...
+  local name=$1 src=$2
+  shift 2
+  echo "web-deps: $name"
+  cmake -S "$src" -B "$deps/work/$name" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_TOOLCHAIN_FILE=$toolchain "-DCMAKE_CROSSCOMPILING_EMULATOR=$emulator" \
+    "-DCMAKE_C_FLAGS=$cflags" "-DCMAKE_CXX_FLAGS=$cflags" -DCMAKE_INSTALL_PREFIX="$prefix" \
+    -DCMAKE_FIND_ROOT_PATH="$prefix" -DCMAKE_PREFIX_PATH="$prefix" -DBUILD_SHARED_LIBS=OFF \
+    "$@" >"$deps/work/$name.log" 2>&1 || { tail -40 "$deps/work/$name.log"; exit 1; }
+  cmake --build "$deps/work/$name" -j "$jobs" >>"$deps/work/$name.log" 2>&1 \
+    || { tail -40 "$deps/work/$name.log"; exit 1; }
+  cmake --install "$deps/work/$name" >>"$deps/work/$name.log" 2>&1
+}
+
+cmake_lib sdl2 "$(source_tree libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
+  -DSDL_THREADS=OFF
+cmake_lib freetype "$(source_tree freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+  -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
+cmake_lib sdl2_image "$(source_tree libsdl2-image)" -DSDL2IMAGE_SAMPLES=OFF \
+  -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_BACKEND_STB=ON -DSDL2IMAGE_DEPS_SHARED=OFF \
+  -DSDL2IMAGE_AVIF=OFF -DSDL2IMAGE_JXL=OFF -DSDL2IMAGE_TIF=OFF -DSDL2IMAGE_WEBP=OFF \
+  -DSDL2IMAGE_JPG=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_SVG=ON
+cmake_lib sdl2_ttf "$(source_tree libsdl2-ttf)" -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_VENDORED=OFF \
+  -DSDL2TTF_HARFBUZZ=OFF
+cmake_lib sdl2_mixer "$(source_tree libsdl2-mixer)" -DSDL2MIXER_SAMPLES=OFF \
+  -DSDL2MIXER_VENDORED=OFF -DSDL2MIXER_DEPS_SHARED=OFF -DSDL2MIXER_CMD=OFF \
+  -DSDL2MIXER_FLAC=OFF -DSDL2MIXER_MOD=OFF -DSDL2MIXER_MIDI=OFF -DSDL2MIXER_MP3=OFF \
+  -DSDL2MIXER_OPUS=OFF -DSDL2MIXER_VORBIS=STB -DSDL2MIXER_WAVE=ON
+cmake_lib gtest /usr/src/googletest -DINSTALL_GTEST=ON -DBUILD_GMOCK=ON
+
+# SQLite: the amalgamation, made from the source tree with the host's tools.
+echo "web-deps: sqlite"
+sqlite_src=$(source_tree sqlite3)
+mkdir -p "$deps/work/sqlite"
+(cd "$deps/work/sqlite" && "$sqlite_src/configure" --disable-tcl >configure.log 2>&1 &&
+  make sqlite3.c >make.log 2>&1) || { tail -20 "$deps/work/sqlite/"*.log; exit 1; }
+emcc $cflags -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -c "$deps/work/sqlite/sqlite3.c" \
+  -o "$deps/work/sqlite/sqlite3.o"
+emar rcs "$prefix/lib/libsqlite3.a" "$deps/work/sqlite/sqlite3.o"
+cp "$deps/work/sqlite/sqlite3.h" "$prefix/include/"
+
+# The static SDL2_image, SDL2_ttf and SDL2_mixer install no .pc file; the game finds every
+# library through pkg-config.
+pc() { # name requires libs cflags
+  cat >"$prefix/lib/pkgconfig/$1.pc" <<EOF
+prefix=$prefix
+Name: $1
+Description: $1 for the browser build
+Version: 0
+Requires: $2
+Libs: -L\${prefix}/lib $3
+Cflags: -I\${prefix}/include $4
+EOF
+}
+pc sqlite3 "" "-lsqlite3" ""
+pc SDL2_image "sdl2" "-lSDL2_image" "-I\${prefix}/include/SDL2"
+pc SDL2_ttf "sdl2" "-lSDL2_ttf -lfreetype" "-I\${prefix}/include/SDL2"
+pc SDL2_mixer "sdl2" "-lSDL2_mixer" "-I\${prefix}/include/SDL2"
+[ -f "$prefix/lib/pkgconfig/sdl2.pc" ] || { echo "web-deps: SDL2 installed no sdl2.pc"; exit 1; }
+
+# nlohmann_json is headers only: the host's copy serves.
+mkdir -p "$prefix/share/cmake"
+cp -r /usr/include/nlohmann "$prefix/include/"
+cp -r /usr/share/cmake/nlohmann_json "$prefix/share/cmake/"
+
+echo "$stamp" >"$prefix/.stamp"
+rm -rf "$deps/work"
+echo "web-deps: built in $(($(date +%s) - started)) s"
