@@ -50,7 +50,9 @@ rm -rf "$site" && mv "$site.new" "$site"
 echo "web: $site (version $version), $(du -sh "$site" | cut -f1), $(cat "$site"/* | gzip -6 | wc -c) bytes gzipped"
 
 if [ "$tests" = 1 ]; then
-  cmake_web build/web/tests -DROADGUNNER_SDL=OFF -DROADGUNNER_TESTS=ON
+  # -O1: clang 14 crashes splitting one of the tests' routines at -O2 and above.
+  cmake_web build/web/tests -DROADGUNNER_SDL=OFF -DROADGUNNER_TESTS=ON \
+    "-DCMAKE_CXX_FLAGS_RELEASE=-O1 -DNDEBUG"
   scripts/web-unit-tests.sh build/web/tests/roadgunner_tests.js
 fi
 

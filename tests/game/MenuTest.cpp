@@ -159,7 +159,9 @@ TEST(MenuShell, QuitIsOnlyThroughTheExitQuestion) {
 
 TEST(MenuShell, TopBarShowsThePlainBalances) {
   const std::pair<int, int> cases[] = {{0, 12}, {-5, 2147483647}, {123456, -1}};
-  for (auto [currency, gems] : cases) {
+  for (const auto& [currencyBalance, gemsBalance] : cases) {
+    // (Named again: clang 14 cannot capture a structured binding.)
+    const int currency = currencyBalance, gems = gemsBalance;
     Garage g([&](ProfileStore& p) {
       p.SetInt("Currency", currency);
       p.SetInt("Gems", gems);

@@ -47,7 +47,7 @@ TEST(NumberTextTest, PortableShortestMatchesTheLibrary) {
   std::mt19937_64 random(7);
   std::uniform_int_distribution<int> exponent(-40, 40);
   std::uniform_real_distribution<double> mantissa(1.0, 10.0);
-  int compared = 0;
+  [[maybe_unused]] int compared = 0;
   for (int i = 0; i < 20000; ++i) {
     double v = mantissa(random) * std::pow(10.0, exponent(random));
     if (i % 3 == 0) v = static_cast<double>(static_cast<float>(v));  // floats widened, as kept
