@@ -264,6 +264,19 @@ test("the game in a browser, by touch, saved by the browser", { timeout: 900000 
       assertKept(await profileRows(page), played);
       await shot(page, "offline.png");
     });
+
+    await t.test("a turned phone gets the canvas laid out again, sharp", async () => {
+      const { page } = tab;
+      for (const view of [{ ...PHONE, width: 915, height: 412 }, { ...PHONE, deviceScaleFactor: 2 }]) {
+        await page.setViewport(view);
+        await sleep(1000);
+        const canvas = await page.$eval("#canvas", (c) => [c.width, c.height]);
+        assert.deepEqual(canvas, [view.width * view.deviceScaleFactor,
+                                  view.height * view.deviceScaleFactor]);
+      }
+      await shot(page, "garage-hidpi.png");
+      assert.deepEqual(tab.errors, []);
+    });
   } finally {
     await browser.close();
     server.close();

@@ -1,7 +1,7 @@
 // A static server of the site on 127.0.0.1, for the browser test and scripts/web.sh --serve.
 // Files go out gzipped where the browser takes it, as a web host would send them.
 import { createServer } from "node:http";
-import { readFile, stat } from "node:fs/promises";
+import { readdir, readFile, stat } from "node:fs/promises";
 import { extname, join, normalize } from "node:path";
 import { gzipSync } from "node:zlib";
 
@@ -11,9 +11,15 @@ const TYPES = {
   ".webmanifest": "application/manifest+json",
 };
 
-/** Serves `root` on 127.0.0.1:`port` (0: any free port); resolves to the server once it listens. */
-export function serve(root, port = 0) {
+/** Serves `root` on 127.0.0.1:`port` (0: any free port); resolves to the server once it listens.
+ *  The files are gzipped first, as a host keeps them, so that no request waits for it. */
+export async function serve(root, port = 0) {
   const zipped = new Map();
+  for (const name of await readdir(root)) {
+    const file = normalize(join(root, name));
+    const info = await stat(file);
+    if (info.isFile()) zipped.set(file + ":" + info.mtimeMs, gzipSync(await readFile(file), { level: 9 }));
+  }
   const server = createServer(async (req, res) => {
     try {
       let path = decodeURIComponent(new URL(req.url, "http://x").pathname);
@@ -38,7 +44,8 @@ export function serve(root, port = 0) {
       res.end("not found");
     }
   });
-  return new Promise((resolve) => server.listen(port, "127.0.0.1", () => resolve(server)));
+  await new Promise((resolve) => server.listen(port, "127.0.0.1", resolve));
+  return server;
 }
 
 if (import.meta.url === `file://${process.argv[1]}`) {
