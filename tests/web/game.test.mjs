@@ -277,6 +277,17 @@ test("the game in a browser, by touch, saved by the browser", { timeout: 900000 
       await shot(page, "garage-hidpi.png");
       assert.deepEqual(tab.errors, []);
     });
+
+    await t.test("the back gesture asks to quit instead of leaving the page", async () => {
+      const { page } = tab;
+      await page.setViewport(PHONE);
+      const before = page.url();
+      await page.goBack();
+      await sleep(1500);
+      assert.equal(page.url(), before);
+      assert.equal(await page.evaluate(() => window.roadgunnerState), "running");
+      await shot(page, "back-exit-question.png");
+    });
   } finally {
     await browser.close();
     server.close();
