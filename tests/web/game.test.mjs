@@ -6,7 +6,7 @@ import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createRequire } from "node:module";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, rmSync, writeFileSync } from "node:fs";
+import { cpSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, resolve } from "node:path";
 import { fileURLToPath } from "node:url";
 import { serve } from "./server.mjs";
@@ -158,8 +158,9 @@ test("the game in a browser, by touch, saved by the browser", { timeout: 900000 
   rmSync(work, { recursive: true, force: true });
   mkdirSync(work, { recursive: true });
   const userData = join(work, "chromium");
-  const server = await serve(site, 0);
-  const url = `http://127.0.0.1:${server.address().port}/?trace`;
+  let server = await serve(site, 0);
+  const port = server.address().port;
+  const url = `http://127.0.0.1:${port}/?trace`;
   let browser = await launch(userData);
   let tab;
   let played;
@@ -263,6 +264,24 @@ test("the game in a browser, by touch, saved by the browser", { timeout: 900000 
       await atGarage(page);
       assertKept(await profileRows(page), played);
       await shot(page, "offline.png");
+    });
+
+    await t.test("a new version of the site replaces the cached one, the profile stays", async () => {
+      const { page } = tab;
+      const next = join(work, "site-next");
+      cpSync(site, next, { recursive: true });
+      const worker = join(next, "sw.js");
+      writeFileSync(worker, readFileSync(worker, "utf8").replace(/roadgunner-(\w+)/, "roadgunner-$1-next"));
+      const [old] = await page.evaluate(() => caches.keys());
+      // The same origin: the same port as before.
+      server = await serve(next, port);
+      await page.reload();
+      await atGarage(page);
+      await until("the new cache alone", () => page.evaluate(async (old) => {
+        const keys = await caches.keys();
+        return keys.length === 1 && keys[0] === old + "-next";
+      }, old));
+      assertKept(await profileRows(page), played);
     });
 
     await t.test("a turned phone gets the canvas laid out again, sharp", async () => {
