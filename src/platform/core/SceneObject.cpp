@@ -16,7 +16,8 @@ SceneObject::SceneObject(World& world, ObjectHandle handle, uint64_t serial, int
                     offsetof(SceneObject, handle_) + sizeof(handle_) <= kCacheLine,
                 "what every pass and a handle read (the transform, Layer, shown and destroyed, "
                 "the world, the parent, the handle) lies in the object's first line");
-  static_assert(offsetof(SceneObject, components_) >= kCacheLine &&
+  // (With 4-byte pointers, the browser's, the first line holds some of the second's too.)
+  static_assert((sizeof(void*) < 8 || offsetof(SceneObject, components_) >= kCacheLine) &&
                     offsetof(SceneObject, listed_) + sizeof(listed_) <= 2 * kCacheLine,
                 "what destroying and freeing read (components, children, list counts) lies in "
                 "the second line");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,8 +22,10 @@ class ScriptRegistry {
     c->HasOnFixedStep =
         !std::is_same_v<decltype(&T::OnFixedStep), decltype(&SceneScript::OnFixedStep)>;
     if constexpr (requires { T::HotBytes; }) {
-      static_assert(T::HotBytes <= sizeof(T), "HotBytes is a share of the instance");
-      c->HotBytes = T::HotBytes;
+      // With 4-byte pointers (the browser's) a class may be smaller than its share: all hot.
+      static_assert(sizeof(void*) < 8 || T::HotBytes <= sizeof(T),
+                    "HotBytes is a share of the instance");
+      c->HotBytes = std::min(T::HotBytes, sizeof(T));
     } else
       c->HotBytes = sizeof(T);
     ScriptClassBuilder<T> builder(*c);
