@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "ProfileStore.h"
@@ -21,6 +22,8 @@ class SaveRecord {
 
   /// A record read whole: every value under the key it goes to, in record order.
   struct Entry {
+    // (A constructor, so that emplace_back builds one in place with clang 14 too.)
+    Entry(const std::string* key, ProfileStore::Value value) : Key(key), Value(std::move(value)) {}
     const std::string* Key;
     ProfileStore::Value Value;
   };
