@@ -233,7 +233,7 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
           why = where() + " is " + Quoted(piece) + ", not a whole number";
           return std::nullopt;
         }
-        values.emplace_back(&f.Keys[0], v);
+        values.push_back(Entry(&f.Keys[0], v));
         break;
       }
       case Kind::Decimal: {
@@ -243,11 +243,11 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
           return std::nullopt;
         }
 
-        values.emplace_back(&f.Keys[0], v);
+        values.push_back(Entry(&f.Keys[0], v));
         break;
       }
       case Kind::Text:
-        values.emplace_back(&f.Keys[0], std::string(piece));
+        values.push_back(Entry(&f.Keys[0], std::string(piece)));
         break;
       case Kind::Group: {
         const std::vector<std::string_view> parts = Split(piece, '|');
