@@ -3,18 +3,18 @@
 that writes the JSON and frame files a real run writes."""
 import argparse
 import contextlib
-import importlib.util
 import io
 import json
 import os
 import shutil
+import sys
 import tempfile
 import unittest
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
-spec = importlib.util.spec_from_file_location("bench", os.path.join(ROOT, "tools", "bench.py"))
-bench = importlib.util.module_from_spec(spec)
-spec.loader.exec_module(bench)
+sys.dont_write_bytecode = True  # no cache folder in the source tree
+sys.path.insert(0, os.path.join(ROOT, "tools"))
+import bench  # noqa: E402  (found through the path above)
 
 
 class StandIn:
