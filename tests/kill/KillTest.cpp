@@ -102,6 +102,13 @@ Killed Run(const std::vector<std::string>& args, const fs::path& trace, int dela
     std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
   if (file) std::fclose(file);
+  if (!result.Purchase.empty()) {
+    // The game runs on between the line that was read and the kill landing: the purchase it
+    // interrupted is the last one the trace holds (every line is flushed as it is written).
+    std::ifstream in(trace);
+    for (std::string line; std::getline(in, line);)
+      if (Is(line, "purchase") || Is(line, "level_start")) result.Purchase = line;
+  }
   if (WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) {
     result.Where = result.Purchase.empty() ? Landed::Elsewhere : Landed::Purchase;
     if (result.Where == Landed::Elsewhere) {
@@ -218,6 +225,20 @@ std::string HalfDone(const Profile& before, const Profile& after, const std::str
   return "";
 }
 
+// The profile just before the frame of `purchase`: `start` with every write the trace shows in
+// the frames before it. What a purchase touches (balances, the item, stat points) reaches the
+// disk at the end of its frame, so those frames' values are on disk when this one begins.
+Profile BeforeFrameOf(const Profile& start, const fs::path& trace, const std::string& purchase) {
+  const long long frame = std::atoll(Field(purchase, "frame").c_str());
+  Profile before = start;
+  std::ifstream in(trace);
+  for (std::string line; std::getline(in, line);) {
+    if (std::atoll(Field(line, "frame").c_str()) >= frame) break;
+    if (Is(line, "profile")) before[Field(line, "key")] = Field(line, "value");
+  }
+  return before;
+}
+
 bool HasMovedAside(const fs::path& dir) {
   for (const auto& e : fs::directory_iterator(dir))
     if (e.path().filename().string().find(".corrupt-") != std::string::npos) return true;
@@ -281,7 +302,7 @@ int main(int argc, char** argv) {
       fault = "the kill landed in neither a battle nor a purchase";
     if (fault.empty()) fault = WentBack(last, now, !battle);
     if (fault.empty() && killed.Where == Landed::Purchase)
-      fault = HalfDone(last, now, killed.Purchase);
+      fault = HalfDone(BeforeFrameOf(last, trace, killed.Purchase), now, killed.Purchase);
     if (fault.empty() && now.size() < keysAtStart) fault = "the profile was reset";
     if (fault.empty() && !Boot(exe, data)) fault = "the boot after it failed";
     if (fault.empty() && HasMovedAside(dir)) fault = "the profile was moved aside";
