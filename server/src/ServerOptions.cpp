@@ -82,6 +82,9 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
     } else if (a == "--rate-sign-in") {
       if (!number(o.Limits.SignInPerAddressPerMinute, 0.0, 1e9, "requests a minute (0: no limit)"))
         return std::nullopt;
+    } else if (a == "--access-token-seconds") {
+      if (!number(o.Limits.AccessTokenSeconds, int64_t{1}, int64_t{86400}, "1 to 86400"))
+        return std::nullopt;
     } else if (a == "--seed-scores") {
       if (!number(o.SeedScores, 1LL, 100000000LL, "1 to 100000000")) return std::nullopt;
     } else {
@@ -113,6 +116,7 @@ std::string ServerOptions::Usage() {
          "  --rate-address N         requests a minute by address (default 1200; 0: none)\n"
          "  --rate-account N         requests a minute by account (default 600; 0: none)\n"
          "  --rate-sign-in N         sign-ins a minute by address (default 60; 0: none)\n"
+         "  --access-token-seconds S how long an access token lasts (default 3600)\n"
          "  --seed-scores N          add N scores (and accounts) to the first leaderboard, exit\n"
          "  --help, --version\n"
          "The first line on stdout is \"listening on ADDRESS:PORT\". SIGTERM finishes the\n"

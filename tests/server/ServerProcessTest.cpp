@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ServerProcess.h"
 #include "ServerTestSupport.h"
 
 namespace {
@@ -20,67 +21,6 @@ namespace {
 using nlohmann::json;
 using servertest::TestDir;
 namespace fs = std::filesystem;
-
-/// roadgunner-server on 127.0.0.1 and a free port, stopped with SIGTERM when the test ends.
-class ServerProcess {
- public:
-  ServerProcess(const fs::path& dir, std::vector<std::string> extra = {}) : dir_(dir) {
-    int out[2];
-    if (pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args{
-        ROADGUNNER_SERVER_EXE, "--store", "sqlite:" + (dir / "games.db").string(), "--listen",
-        "127.0.0.1:0",         "--log",   (dir / "requests.log").string()};
-    args.insert(args.end(), extra.begin(), extra.end());
-    pid_ = fork();
-    if (pid_ == 0) {
-      dup2(out[1], STDOUT_FILENO);
-      close(out[0]);
-      close(out[1]);
-      std::vector<char*> argv;
-      for (auto& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
-    close(out[1]);
-    std::string line;
-    char c;
-    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
-    close(out[0]);
-    size_t colon = line.rfind(':');
-    if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
-      Stop();
-      throw std::runtime_error("the server did not start: \"" + line + "\"");
-    }
-    port_ = std::stoi(line.substr(colon + 1));
-  }
-  ~ServerProcess() { Stop(); }
-
-  /// SIGTERM and wait; the exit code (or -signal).
-  int Stop() {
-    if (pid_ <= 0) return exit_;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    waitpid(pid_, &status, 0);
-    pid_ = 0;
-    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return exit_;
-  }
-  void Terminate() { kill(pid_, SIGTERM); }
-  int Port() const { return port_; }
-  std::string Log() const {
-    std::ifstream in(dir_ / "requests.log");
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
- private:
-  fs::path dir_;
-  pid_t pid_ = 0;
-  int port_ = 0;
-  int exit_ = -1;
-};
 
 /// A raw TCP connection, so that a test can send exactly the bytes it means to.
 class Connection {
@@ -155,7 +95,7 @@ const std::string kSignIn =
     json{{"device_id", "device-proc1"}, {"device_secret", std::string(44, 'k')}}.dump();
 
 TEST(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
-  ServerProcess server(TestDir());
+  servertest::ServerProcess server(TestDir());
   struct Case {
     const char* what;
     std::string head;
@@ -189,7 +129,7 @@ TEST(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
 }
 
 TEST(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
-  ServerProcess server(TestDir(), {"--read-timeout-ms", "400", "--threads", "1"});
+  servertest::ServerProcess server(TestDir(), {"--read-timeout-ms", "400", "--threads", "1"});
   std::vector<std::unique_ptr<Connection>> idle;
   for (int i = 0; i < 20; ++i) {
     idle.push_back(std::make_unique<Connection>(server.Port()));
@@ -205,7 +145,7 @@ TEST(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
 }
 
 TEST(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
-  ServerProcess server(TestDir(), {"--rate-address", "20"});
+  servertest::ServerProcess server(TestDir(), {"--rate-address", "20"});
   int ok = 0, limited = 0;
   std::string last;
   Connection keepAlive(server.Port());
@@ -220,7 +160,7 @@ TEST(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
 }
 
 TEST(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
-  ServerProcess server(TestDir());
+  servertest::ServerProcess server(TestDir());
   Connection inFlight(server.Port());
   std::string request = Request("POST", "/v1/auth/device", kSignIn);
   inFlight.Send(request.substr(0, request.size() - 10));
@@ -239,7 +179,7 @@ TEST(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
   fs::path dir = TestDir();
   json tokens;
   {
-    ServerProcess server(dir);
+    servertest::ServerProcess server(dir);
     tokens =
         json::parse(BodyOf(Exchange(server.Port(), Request("POST", "/v1/auth/device", kSignIn))));
     std::string put = Request("PUT", "/v1/slots/CWSave/data", "the profile",
@@ -248,7 +188,7 @@ TEST(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
     ASSERT_EQ(StatusOf(Exchange(server.Port(), put)), 201);
     EXPECT_EQ(server.Stop(), 0);
   }
-  ServerProcess again(dir);
+  servertest::ServerProcess again(dir);
   std::string auth = "Authorization: Bearer " + tokens["access_token"].get<std::string>() + "\r\n";
   std::string data = Exchange(again.Port(), Request("GET", "/v1/slots/CWSave/data", "", auth));
   EXPECT_EQ(BodyOf(data), "the profile");

@@ -133,6 +133,28 @@ Failure ReadWindow(CommandLine& c, const std::string&, const std::string& v) {
   return std::nullopt;
 }
 
+Failure ReadGamesUrl(CommandLine& c, const std::string& flag, const std::string& v) {
+#ifdef __EMSCRIPTEN__
+  (void)c;
+  (void)v;
+  return flag + " is not available in the browser build, which keeps its games data on the device";
+#endif
+  if (v.rfind("http://", 0) != 0 && v.rfind("https://", 0) != 0)
+    return flag + " needs an http:// or https:// address, got \"" + v + "\"";
+  c.GamesUrl = v;
+  return std::nullopt;
+}
+
+Failure ReadGamesJoin(CommandLine& c, const std::string& flag, const std::string& v) {
+  const bool ok =
+      v.size() == 8 && std::all_of(v.begin(), v.end(), [](char ch) {
+        return (ch >= '0' && ch <= '9') || (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z');
+      });
+  if (!ok) return flag + " needs the 8-character code --games-link printed, got \"" + v + "\"";
+  c.GamesJoin = v;
+  return std::nullopt;
+}
+
 // In the order of the usage.
 const std::vector<Flag>& Flags() {
   using C = CommandLine;
@@ -161,6 +183,18 @@ const std::vector<Flag>& Flags() {
       {"--games-dir", true,
        "  --games-dir DIR       the games service's data (default DATA-DIR/games-service)\n",
        Path(&C::GamesDir)},
+      {"--games-url", true,
+       "  --games-url URL       use the games server at URL (http://HOST:PORT) for sign-in,\n"
+       "                        scores, achievements and the cloud save\n",
+       ReadGamesUrl},
+      {"--games-link", false,
+       "  --games-link          with --games-url: print a code that joins another device to\n"
+       "                        this account (10 minutes, one use), and exit\n",
+       Switch(&C::GamesLink)},
+      {"--games-join", true,
+       "  --games-join CODE     with --games-url: make this data folder a device of the\n"
+       "                        account that CODE came from, and exit\n",
+       ReadGamesJoin},
       {"--replay", true,
        "  --replay FILE         play the input in FILE (JSON lines, as --record writes)\n",
        Path(&C::Replay)},

@@ -25,6 +25,11 @@ struct CommandLine {
   std::string GamesSignIn = "accept";
   /// Where the games service keeps games.db; empty: DataDir/games-service.
   std::filesystem::path GamesDir;
+  /// A games server ("http://host:port"); empty: the games service on this machine.
+  std::string GamesUrl;
+  /// With GamesUrl: print a code that joins another device to this account, or use one.
+  bool GamesLink = false;
+  std::string GamesJoin;
   /// What the advertising client's loads do: "fill", "nofill", "slow" or "off"; empty when not
   /// given (AdsMode says which then).
   std::string Ads;

@@ -21,6 +21,9 @@
 #include "DataFolderLock.h"
 #include "Engine.h"
 #include "GamesService.h"
+#ifndef __EMSCRIPTEN__
+#include "HttpGamesBackend.h"
+#endif
 #include "InputFile.h"
 #include "InputRecorder.h"
 #include "InputReplay.h"
@@ -194,6 +197,7 @@ std::optional<int> GameRunner::Start(const std::vector<std::string>& args,
   std::optional<int> code = ReadFlags(args);
   if (!code) code = ReadReplay();
   if (!code) code = OpenDataFolder();
+  if (!code) code = LinkDevices();
   if (!code) code = LoadGameFiles(executable);
   if (!code) code = StartEngine();
   if (!code) code = OpenWindow();
@@ -216,6 +220,10 @@ std::optional<int> GameRunner::ReadFlags(const std::vector<std::string>& args) {
       std::find(autoplay_.Goals.begin(), autoplay_.Goals.end(), options.Until) ==
           autoplay_.Goals.end())
     error = "--until does not know the goal \"" + options.Until + "\"";
+  if (!error && (options.GamesLink || !options.GamesJoin.empty()) && options.GamesUrl.empty())
+    error = std::string(options.GamesLink ? "--games-link" : "--games-join") + " needs --games-url";
+  if (!error && options.GamesLink && !options.GamesJoin.empty())
+    error = "--games-link and --games-join go one at a time";
   if (error) {
     std::fprintf(stderr, "roadgunner: %s\n%s", error->c_str(), usage.c_str());
     return 2;
@@ -278,6 +286,32 @@ std::optional<int> GameRunner::OpenDataFolder() {
     return 1;
   }
   return std::nullopt;
+}
+
+std::optional<int> GameRunner::LinkDevices() {
+  const CommandLine& options = session_->Options;
+  if (!options.GamesLink && options.GamesJoin.empty()) return std::nullopt;
+#ifdef __EMSCRIPTEN__
+  return 2;  // not reached: the browser build's command line has no --games-url
+#else
+  HttpGamesBackend server({options.GamesUrl, session_->GamesFolder});
+  if (options.GamesLink) {
+    std::string code;
+    if (server.LinkCode(code) != GamesStatus::Success) {
+      std::fprintf(stderr, "roadgunner: --games-link: %s\n", server.LastError().c_str());
+      return 1;
+    }
+    std::printf("Link code: %s (one use, for 10 minutes). On the other device: --games-join %s\n",
+                code.c_str(), code.c_str());
+    return 0;
+  }
+  if (server.Join(options.GamesJoin) != GamesStatus::Success) {
+    std::fprintf(stderr, "roadgunner: --games-join: %s\n", server.LastError().c_str());
+    return 1;
+  }
+  std::printf("Joined: this data folder now plays on the linked account\n");
+  return 0;
+#endif
 }
 
 std::optional<int> GameRunner::CheckOutputs() const {
@@ -389,6 +423,7 @@ void GameRunner::StartServices() {
   if (s.Options.GamesSignIn == "decline") games.SignIn = GamesService::SignInAnswer::Decline;
   if (s.Options.GamesSignIn == "offline") games.SignIn = GamesService::SignInAnswer::Offline;
   games.Folder = s.GamesFolder;
+  games.Url = s.Options.GamesUrl;
   s.Game->SetGames(std::make_unique<GamesService>(*s.Game, games));
   AdsClient::Settings ads;
   const std::string mode = s.Options.AdsMode();

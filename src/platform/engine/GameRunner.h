@@ -65,6 +65,8 @@ class GameRunner {
   std::optional<int> ReadFlags(const std::vector<std::string>& args);
   std::optional<int> ReadReplay();
   std::optional<int> OpenDataFolder();
+  /// --games-link and --games-join: talk to the server, print, and end the run.
+  std::optional<int> LinkDevices();
   std::optional<int> CheckOutputs() const;
   std::optional<int> LoadGameFiles(const std::string& executable);
   std::optional<int> StartEngine();

@@ -11,6 +11,11 @@
 #include "EngineContext.h"
 #include "GamesDatabase.h"
 #include "GamesScreen.h"
+#include "GamesWorker.h"
+#ifndef __EMSCRIPTEN__
+#include "HttpGamesBackend.h"
+#endif
+#include "LocalGamesBackend.h"
 #include "Log.h"
 #include "RectLayout.h"
 #include "SceneManager.h"
@@ -93,6 +98,16 @@ bool ValidSlotName(const std::string& name) {
 
 GamesService::GamesService(EngineContext& engine, Settings settings)
     : engine_(engine), settings_(std::move(settings)) {
+#ifndef __EMSCRIPTEN__
+  // The browser build has no server client; its command line refuses --games-url.
+  if (!settings_.Url.empty()) {
+    backend_ = std::make_unique<HttpGamesBackend>(
+        HttpGamesBackend::Settings{settings_.Url, settings_.Folder});
+    worker_ = std::make_unique<GamesWorker>();
+    return;
+  }
+#endif
+  std::unique_ptr<GamesDatabase> db;
   if (!settings_.Folder.empty()) {
     const fs::path file = settings_.Folder / "games.db";
     try {
@@ -103,17 +118,54 @@ GamesService::GamesService(EngineContext& engine, Settings settings)
                                  settings_.Folder.string() + ": " + ec.message());
       }
       std::string notice;
-      db_ = GamesDatabase::OpenMovingDamagedAside(file, notice);
+      db = GamesDatabase::OpenMovingDamagedAside(file, notice);
       if (!notice.empty()) engine_.GetLog().Error(notice);
     } catch (const std::exception& e) {
       engine_.GetLog().Error(std::string(e.what()) +
                              "; the games service keeps this run's data in memory only");
     }
   }
-  if (!db_) db_ = GamesDatabase::OpenInMemory();
+  if (!db) db = GamesDatabase::OpenInMemory();
+  auto local = std::make_unique<LocalGamesBackend>(std::move(db), [this] { return NowIso(); });
+  local_ = local.get();
+  backend_ = std::move(local);
 }
 
-GamesService::~GamesService() = default;
+// The worker goes first: a request in progress may still be using the backend.
+GamesService::~GamesService() { worker_.reset(); }
+
+size_t GamesService::PendingAnswers() const {
+  return pending_.size() + (worker_ ? worker_->Outstanding() : 0);
+}
+
+GamesDatabase& GamesService::Database() {
+  if (!local_) throw std::logic_error("the games service uses a server; it has no local store");
+  return local_->Database();
+}
+
+void GamesService::Run(const std::string& of, std::function<Status(GamesBackend&)> work,
+                       std::function<void(Status)> deliver) {
+  if (worker_) {
+    GamesBackend* backend = backend_.get();
+    worker_->Post(
+        of,
+        [backend, work = std::move(work)](std::string& error) {
+          Status result = work(*backend);
+          if (result != Status::Success) error = backend->LastError();
+          return result;
+        },
+        std::move(deliver));
+    return;
+  }
+  const Status result = work(*backend_);
+  if (result == Status::Failed) engine_.GetLog().Error("Games service: " + backend_->LastError());
+  Queue(of, result, [result, deliver = std::move(deliver)] { deliver(result); });
+}
+
+std::string GamesService::NextRequestId() {
+  return "rq" + std::to_string(engine_.GetClock().Now().ToUtcTicks()) + "-" +
+         std::to_string(++requests_);
+}
 
 void GamesService::Initialize(const Configuration& configuration) {
   if (active_) {
@@ -185,21 +237,30 @@ void GamesService::Authenticate(AuthCallback done) {
     if (settings_.SignIn == SignInAnswer::Offline) result = Status::NetworkError;
   }
   // Only a player the service already knows is greeted as returning.
-  bool returning = false;
-  if (result == Status::Success) {
-    try {
-      returning = db_->HasHistory();
-    } catch (const std::exception& e) {
-      engine_.GetLog().Error(std::string("Games service: ") + e.what());
-    }
-  }
-  Queue("sign_in", result, [this, result, returning, done = std::move(done)] {
-    const bool ok = result == Status::Success;
+  auto returning = std::make_shared<bool>(false);
+  auto answer = [this, returning, done = std::move(done)](Status status) {
+    const bool ok = status == Status::Success;
     const bool first = ok && !signedIn_;
     if (ok) signedIn_ = true;
     if (done) done(ok);
-    if (first && returning) ShowPopup("Welcome back");
-  });
+    if (first && *returning) ShowPopup("Welcome back");
+  };
+  if (result != Status::Success) {
+    Queue("sign_in", result, [result, answer = std::move(answer)] { answer(result); });
+    return;
+  }
+  Run(
+      "sign_in",
+      [returning, remote = backend_->Remote()](GamesBackend& b) {
+        Status s = b.SignIn(*returning);
+        // A store on this machine that cannot say whether it knows the player still signs in.
+        if (s == Status::Failed && !remote) {
+          *returning = false;
+          return Status::Success;
+        }
+        return s;
+      },
+      std::move(answer));
 }
 
 void GamesService::SetPopupPosition(PopupPosition position) {
@@ -219,17 +280,19 @@ void GamesService::ReportScore(int64_t score, const std::string& leaderboardId,
   Status result = Check("score report", true, false);
   if (result == Status::Success && !FindResource(leaderboards_, leaderboardId))
     result = Status::NotFound;
-  if (result == Status::Success) {
-    try {
-      db_->AddScore(leaderboardId, score, NowIso());
-    } catch (const std::exception& e) {
-      engine_.GetLog().Error(std::string("Games service: ") + e.what());
-      result = Status::Failed;
-    }
+  auto answer = [done = std::move(done)](Status status) {
+    if (done) done(status == Status::Success);
+  };
+  if (result != Status::Success) {
+    Queue("report_score", result, [result, answer = std::move(answer)] { answer(result); });
+    return;
   }
-  Queue("report_score", result, [result, done = std::move(done)] {
-    if (done) done(result == Status::Success);
-  });
+  Run(
+      "report_score",
+      [leaderboardId, score, id = NextRequestId()](GamesBackend& b) {
+        return b.ReportScore(leaderboardId, score, id);
+      },
+      std::move(answer));
 }
 
 void GamesService::ReportAchievementProgress(const std::string& achievementId, int percent,
@@ -238,20 +301,22 @@ void GamesService::ReportAchievementProgress(const std::string& achievementId, i
   Status result = Check("achievement report", true, false);
   const Resource* achievement = FindResource(achievements_, achievementId);
   if (result == Status::Success && !achievement) result = Status::NotFound;
-  bool unlocked = false;
-  if (result == Status::Success) {
-    try {
-      unlocked = db_->ReportProgress(achievementId, percent, NowIso());
-    } catch (const std::exception& e) {
-      engine_.GetLog().Error(std::string("Games service: ") + e.what());
-      result = Status::Failed;
-    }
+  auto unlocked = std::make_shared<bool>(false);
+  const std::string notice = achievement ? "Achievement unlocked: " + achievement->Name : "";
+  auto answer = [this, unlocked, notice, done = std::move(done)](Status status) {
+    if (done) done(status == Status::Success);
+    if (status == Status::Success && *unlocked) ShowPopup(notice);
+  };
+  if (result != Status::Success) {
+    Queue("report_achievement", result, [result, answer = std::move(answer)] { answer(result); });
+    return;
   }
-  const std::string notice = unlocked ? "Achievement unlocked: " + achievement->Name : "";
-  Queue("report_achievement", result, [this, result, notice, done = std::move(done)] {
-    if (done) done(result == Status::Success);
-    if (!notice.empty()) ShowPopup(notice);
-  });
+  Run(
+      "report_achievement",
+      [achievementId, percent, unlocked, id = NextRequestId()](GamesBackend& b) {
+        return b.ReportProgress(achievementId, percent, id, *unlocked);
+      },
+      std::move(answer));
 }
 
 void GamesService::ShowLeaderboard(const std::string& leaderboardId) {
@@ -267,21 +332,43 @@ void GamesService::ShowLeaderboard(const std::string& leaderboardId) {
     engine_.GetLog().Error("Games service: no leaderboard \"" + leaderboardId + "\"");
     return;
   }
-  std::vector<std::string> rows;
-  std::string footer;
-  try {
-    int rank = 0;
-    for (const auto& s : db_->TopScores(board->Id, kLeaderboardRows)) {
-      rows.push_back(std::to_string(++rank) + ".   " + std::to_string(s.Value) + "   " +
-                     ShortDate(s.ReportedAt));
+  const std::string title = board->Name;
+  auto scores = std::make_shared<GamesBackend::Board>();
+  auto fill = [this, title, scores](Status status) {
+    std::vector<std::string> rows;
+    for (const auto& s : scores->Top) {
+      rows.push_back(std::to_string(s.Rank) + ".   " + std::to_string(s.Score) + "   " +
+                     (s.Name.empty() ? "" : s.Name + "   ") + ShortDate(s.At));
     }
-    const std::optional<int64_t> best = db_->BestScore(board->Id);
-    footer = best ? "Your best: " + std::to_string(*best) : "No scores yet";
-  } catch (const std::exception& e) {
-    engine_.GetLog().Error(std::string("Games service: ") + e.what());
+    std::string footer =
+        scores->Best ? "Your best: " + std::to_string(*scores->Best) : "No scores yet";
+    if (status != Status::Success) footer = "The games service cannot be reached";
+    OpenScreen(title, rows, footer);
+  };
+  auto work = [id = board->Id, scores](GamesBackend& b) {
+    return b.TopScores(id, kLeaderboardRows, *scores);
+  };
+  if (!worker_) {
+    if (work(*backend_) != Status::Success) {
+      engine_.GetLog().Error("Games service: " + backend_->LastError());
+      return;
+    }
+    fill(Status::Success);
     return;
   }
-  OpenScreen(board->Name, rows, footer);
+  OpenScreen(title, {"Loading..."}, "");
+  const ObjectRef opened = screen_;
+  worker_->Post(
+      "leaderboard",
+      [this, work](std::string& error) {
+        Status s = work(*backend_);
+        if (s != Status::Success) error = backend_->LastError();
+        return s;
+      },
+      [this, opened, fill](Status status) {
+        // Closed meanwhile: the player no longer waits for it.
+        if (screen_.Get() && screen_ == opened) fill(status);
+      });
 }
 
 void GamesService::ShowAchievements() {
@@ -290,26 +377,48 @@ void GamesService::ShowAchievements() {
   if (status == Status::NotSignedIn)
     engine_.GetLog().Error("Games service: the achievement screen needs a signed-in player");
   if (status != Status::Success) return;
-  std::vector<std::string> rows;
-  int earned = 0;
-  try {
+  auto states = std::make_shared<std::vector<GamesBackend::AchievementState>>();
+  auto fill = [this, states](Status status) {
+    std::vector<std::string> rows;
+    int earned = 0;
     for (const Resource& a : achievements_) {
-      const auto stored = db_->FindAchievement(a.Id);
+      auto stored =
+          std::find_if(states->begin(), states->end(),
+                       [&](const GamesBackend::AchievementState& s) { return s.Id == a.Id; });
       std::string state = "Locked";
-      if (stored && stored->UnlockedAt) {
+      if (stored != states->end() && stored->Unlocked) {
         state = "Earned";
         ++earned;
-      } else if (stored && stored->Progress > 0) {
+      } else if (stored != states->end() && stored->Progress > 0) {
         state = std::to_string(stored->Progress) + "%";
       }
       rows.push_back(a.Name + "   " + state);
     }
-  } catch (const std::exception& e) {
-    engine_.GetLog().Error(std::string("Games service: ") + e.what());
+    OpenScreen("Achievements", rows,
+               status != Status::Success ? "The games service cannot be reached"
+                                         : std::to_string(earned) + " of " +
+                                               std::to_string(achievements_.size()) + " earned");
+  };
+  if (!worker_) {
+    if (backend_->Achievements(*states) != Status::Success) {
+      engine_.GetLog().Error("Games service: " + backend_->LastError());
+      return;
+    }
+    fill(Status::Success);
     return;
   }
-  OpenScreen("Achievements", rows,
-             std::to_string(earned) + " of " + std::to_string(achievements_.size()) + " earned");
+  OpenScreen("Achievements", {"Loading..."}, "");
+  const ObjectRef opened = screen_;
+  worker_->Post(
+      "achievements",
+      [this, states](std::string& error) {
+        Status s = backend_->Achievements(*states);
+        if (s != Status::Success) error = backend_->LastError();
+        return s;
+      },
+      [this, opened, fill](Status status) {
+        if (screen_.Get() && screen_ == opened) fill(status);
+      });
 }
 
 void GamesService::OpenScreen(const std::string& title, const std::vector<std::string>& rows,
@@ -348,32 +457,42 @@ GamesService::OpenSlot* GamesService::FindOpen(const SavedGame& game) {
 
 void GamesService::OpenSavedGame(const std::string& name, DataSource source, ConflictPolicy policy,
                                  OpenCallback done) {
-  // The store is on this machine: the cache and the network are the same file.
+  // The server is the one copy: the cache and the network read the same slot.
   (void)source;
   Trace& trace = engine_.GetTrace();
   if (trace.Enabled()) trace.Emit("games_service", {{"call", "open_slot"}, {"id", name}});
   Status result = Check("saved game open", true, true);
   if (result == Status::Success && !ValidSlotName(name)) result = Status::BadRequest;
-  SavedGame game;
-  game.Name = name;
-  if (result == Status::Success) {
-    try {
-      const auto slot = db_->FindSlot(name);
-      if (slot) {
-        game.Description = slot->Description;
-        game.PlayedTimeMs = slot->PlayedTimeMs;
-        game.ModifiedAt = slot->ModifiedAt;
-      }
-      // Handles left open (a check that found nothing to write) would pile up otherwise.
-      std::erase_if(open_, [&](const OpenSlot& o) { return o.Name == name; });
-      game.token_ = nextToken_++;
-      open_.push_back(
-          {game.token_, name, policy, slot.has_value(), game.ModifiedAt, game.PlayedTimeMs});
-    } catch (const std::exception& e) {
-      engine_.GetLog().Error(std::string("Games service: ") + e.what());
-      result = Status::Failed;
-    }
+  auto state = std::make_shared<GamesBackend::SlotState>();
+  // The handle: made with the call on this machine (the store is read then), with the answer
+  // from a server.
+  auto handle = [this, name, policy, state](Status status) {
+    SavedGame game;
+    game.Name = name;
+    if (status != Status::Success) return game;
+    game.Description = state->Description;
+    game.PlayedTimeMs = state->PlayedTimeMs;
+    game.ModifiedAt = state->ModifiedAt;
+    // Handles left open (a check that found nothing to write) would pile up otherwise.
+    std::erase_if(open_, [&](const OpenSlot& o) { return o.Name == name; });
+    game.token_ = nextToken_++;
+    open_.push_back({game.token_, name, policy, *state});
+    return game;
+  };
+  if (worker_ && result == Status::Success) {
+    Run(
+        "open_slot", [name, state](GamesBackend& b) { return b.FindSlot(name, *state); },
+        [handle, done = std::move(done)](Status status) {
+          SavedGame game = handle(status);
+          if (done) done(status, game);
+        });
+    return;
   }
+  if (result == Status::Success) {
+    result = backend_->FindSlot(name, *state);
+    if (result == Status::Failed) engine_.GetLog().Error("Games service: " + backend_->LastError());
+  }
+  SavedGame game = handle(result);
   Queue("open_slot", result, [result, game, done = std::move(done)] {
     if (done) done(result, game);
   });
@@ -385,18 +504,17 @@ void GamesService::ReadSavedGame(const SavedGame& game, ReadCallback done) {
   Status result = Check("saved game read", true, true);
   const OpenSlot* open = result == Status::Success ? FindOpen(game) : nullptr;
   if (result == Status::Success && !open) result = Status::BadRequest;
-  std::vector<uint8_t> data;
-  if (result == Status::Success) {
-    try {
-      if (auto slot = db_->FindSlot(open->Name)) data = std::move(slot->Data);
-    } catch (const std::exception& e) {
-      engine_.GetLog().Error(std::string("Games service: ") + e.what());
-      result = Status::Failed;
-    }
+  auto data = std::make_shared<std::vector<uint8_t>>();
+  auto answer = [data, done = std::move(done)](Status status) {
+    if (done) done(status, *data);
+  };
+  if (result != Status::Success) {
+    Queue("read_slot", result, [result, answer = std::move(answer)] { answer(result); });
+    return;
   }
-  Queue("read_slot", result, [result, data = std::move(data), done = std::move(done)] {
-    if (done) done(result, data);
-  });
+  Run(
+      "read_slot", [name = open->Name, data](GamesBackend& b) { return b.ReadSlot(name, *data); },
+      std::move(answer));
 }
 
 void GamesService::CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update,
@@ -406,52 +524,51 @@ void GamesService::CommitSavedGame(const SavedGame& game, const SavedGameUpdate&
   OpenSlot* open = result == Status::Success ? FindOpen(game) : nullptr;
   if (result == Status::Success && (!open || data.size() > kMaxSlotBytes))
     result = Status::BadRequest;
-  SavedGame answer;
-  answer.Name = game.Name;
-  if (open) {
-    const OpenSlot slot = *open;
-    // A handle commits once.
-    std::erase_if(open_, [&](const OpenSlot& o) { return o.Token == slot.Token; });
-    if (result == Status::Success) {
-      try {
-        const auto current = db_->FindSlot(slot.Name);
-        const bool changedElsewhere = current.has_value() != slot.Existed ||
-                                      (current && (current->ModifiedAt != slot.ModifiedAt ||
-                                                   current->PlayedTimeMs != slot.PlayedTimeMs));
-        const std::optional<int64_t> mine =
-            update.PlayedTimeMs ? update.PlayedTimeMs : slot.PlayedTimeMs;
-        const bool keepStored = changedElsewhere && current &&
-                                slot.Policy == ConflictPolicy::LongestPlaytime &&
-                                current->PlayedTimeMs.value_or(0) > mine.value_or(0);
-        GamesDatabase::Slot next;
-        if (keepStored) {
-          next = *current;
-        } else {
-          next.Name = slot.Name;
-          next.Data = std::move(data);
-          next.Description =
-              update.Description ? *update.Description : (current ? current->Description : "");
-          next.PlayedTimeMs = mine ? mine : (current ? current->PlayedTimeMs : std::nullopt);
-          next.ModifiedAt = NowIso();
-          db_->PutSlot(next);
-        }
-        answer.Description = next.Description;
-        answer.PlayedTimeMs = next.PlayedTimeMs;
-        answer.ModifiedAt = next.ModifiedAt;
-      } catch (const std::exception& e) {
-        engine_.GetLog().Error(std::string("Games service: ") + e.what());
-        result = Status::Failed;
-      }
+  auto answer = std::make_shared<GamesBackend::SlotState>();
+  auto deliver = [name = game.Name, answer, done = std::move(done)](Status status) {
+    SavedGame out;
+    out.Name = name;
+    if (status == Status::Success) {
+      out.Description = answer->Description;
+      out.PlayedTimeMs = answer->PlayedTimeMs;
+      out.ModifiedAt = answer->ModifiedAt;
     }
+    if (done) done(status, out);
+  };
+  if (!open) {
+    Queue("commit_slot", result, [result, deliver = std::move(deliver)] { deliver(result); });
+    return;
   }
-  Queue("commit_slot", result, [result, answer, done = std::move(done)] {
-    if (done) done(result, answer);
-  });
+  const OpenSlot slot = *open;
+  // A handle commits once.
+  std::erase_if(open_, [&](const OpenSlot& o) { return o.Token == slot.Token; });
+  if (result != Status::Success) {
+    Queue("commit_slot", result, [result, deliver = std::move(deliver)] { deliver(result); });
+    return;
+  }
+  GamesBackend::SlotUpdate change{update.Description, update.PlayedTimeMs,
+                                  slot.Policy == ConflictPolicy::LongestPlaytime};
+  Run(
+      "commit_slot",
+      [slot, change, answer, data = std::move(data)](GamesBackend& b) mutable {
+        return b.CommitSlot(slot.Name, slot.Read, change, std::move(data), *answer);
+      },
+      std::move(deliver));
 }
 
 void GamesService::Update() {
   const Time& t = engine_.GetTime();
   std::vector<Pending> due;
+  if (worker_) {
+    for (GamesWorker::Done& d : worker_->TakeDone()) {
+      if (d.Result == Status::Failed || d.Result == Status::NetworkError) {
+        engine_.GetLog().Error("Games service: " + d.Error);
+      }
+      const Status result = d.Result;
+      due.push_back({t.FrameCount, t.UnscaledTime, d.Of, result,
+                     [deliver = std::move(d.Deliver), result] { deliver(result); }});
+    }
+  }
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (it->Frame < t.FrameCount && it->Due <= t.UnscaledTime + kDueSlack) {
       due.push_back(std::move(*it));

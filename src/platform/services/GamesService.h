@@ -8,22 +8,27 @@
 #include <string>
 #include <vector>
 
+#include "GamesBackend.h"
+#include "GamesStatus.h"
 #include "ObjectRef.h"
 
 class EngineContext;
 class GamesDatabase;
+class GamesWorker;
+class LocalGamesBackend;
 class SceneObject;
 
-/// The platform's games service on this machine: sign-in, achievements, leaderboards and saved
-/// games, kept in `<folder>/games.db` (or in memory), with the service's own screens and pop-ups
-/// drawn over the game.
+/// The platform's games service: sign-in, achievements, leaderboards and saved games, with the
+/// service's own screens and pop-ups drawn over the game. Its data lives in a GamesBackend: on
+/// this machine in `<folder>/games.db` (or in memory), or on a games server (`Settings::Url`).
 ///
 /// Every answer reaches its callback on the frame loop, in the engine's "service callbacks" step
-/// (right after the scene change), on a frame later than the call's and once
-/// `Settings::LatencySeconds` of real (unscaled) time have passed since the call's frame began;
-/// never inside the call. A request takes effect in the store when it is made; only its answer
-/// travels. Callbacks of answers still on their way when the client goes are dropped, never
-/// called.
+/// (right after the scene change), on a frame later than the call's; never inside the call.
+/// On this machine a request takes effect in the store when it is made and its answer comes once
+/// `Settings::LatencySeconds` of real (unscaled) time have passed since the call's frame began.
+/// With a server, requests go out one at a time on the service's worker thread and each answer
+/// comes on the first frame after it arrived; the screens open with a loading line and fill then.
+/// Callbacks of answers still on their way when the client goes are dropped, never called.
 ///
 /// Nothing works before the client is initialised with a configuration and activated: such calls
 /// are refused with a log line (and a failed answer, for those that have a callback).
@@ -32,23 +37,7 @@ class GamesService {
   /// What the player (or the network) does when asked to sign in.
   enum class SignInAnswer { Accept, Decline, Offline };
   enum class PopupPosition { Top, Bottom };
-  /// The outcome of a request, as its answer carries it.
-  enum class Status {
-    Success,
-    NotActive,
-    NotSignedIn,
-    /// The player said no to the sign-in.
-    Canceled,
-    NetworkError,
-    /// No achievement or leaderboard has that identifier.
-    NotFound,
-    /// A saved-game name that is not allowed, a handle that is not open, data too large.
-    BadRequest,
-    /// The configuration did not enable saved games.
-    SavedGamesDisabled,
-    /// The store failed (the log says why).
-    Failed,
-  };
+  using Status = GamesStatus;
   /// Where an open reads from. This service is on the machine, so both read the same store.
   enum class DataSource { CacheOrNetwork, NetworkOnly };
   /// Which version wins when a slot changed elsewhere between an open and its commit:
@@ -57,8 +46,11 @@ class GamesService {
 
   struct Settings {
     SignInAnswer SignIn = SignInAnswer::Accept;
-    /// Holds games.db; empty keeps everything in memory for the client's life.
+    /// Holds games.db (or, with a server, the device's credentials and the outbox); empty keeps
+    /// everything in memory for the client's life.
     std::filesystem::path Folder;
+    /// A games server ("http://host:port"); empty: the store on this machine.
+    std::string Url;
     double LatencySeconds = 0.1;
     double PopupSeconds = 2.0;
     /// Templates of the service's screen and pop-up banner.
@@ -185,12 +177,14 @@ class GamesService {
   /// The "service callbacks" step of the frame: delivers the answers that are due, then shows
   /// and retires pop-ups. Called by the engine.
   void Update();
-  size_t PendingAnswers() const { return pending_.size(); }
+  size_t PendingAnswers() const;
   /// The text of the pop-up showing, or empty.
   std::string PopupText() const;
 
-  /// The store, for the service's tools and tests.
-  GamesDatabase& Database() { return *db_; }
+  /// The store on this machine, for the service's tools and tests; throws std::logic_error when
+  /// the service uses a server.
+  GamesDatabase& Database();
+  bool Remote() const { return backend_->Remote(); }
 
  private:
   struct Pending {
@@ -204,14 +198,18 @@ class GamesService {
     uint64_t Token;
     std::string Name;
     ConflictPolicy Policy;
-    bool Existed;
-    std::string ModifiedAt;
-    std::optional<int64_t> PlayedTimeMs;
+    GamesBackend::SlotState Read;
   };
 
   /// Refuses (with a log line) what cannot go ahead; Success otherwise.
   Status Check(const char* call, bool needsSignIn, bool needsSavedGames);
   void Queue(const std::string& of, Status result, std::function<void()> deliver);
+  /// Runs `work` on the backend (at once here, on the worker for a server) and queues its answer:
+  /// `deliver` gets the status `work` returned, on the frame loop.
+  void Run(const std::string& of, std::function<Status(GamesBackend&)> work,
+           std::function<void(Status)> deliver);
+  void LogFailure(Status status);
+  std::string NextRequestId();
   void TraceCall(const char* call);
   void TraceCall(const char* call, const std::string& id, int64_t value);
   std::string NowIso() const;
@@ -225,7 +223,11 @@ class GamesService {
 
   EngineContext& engine_;
   Settings settings_;
-  std::unique_ptr<GamesDatabase> db_;
+  std::unique_ptr<GamesBackend> backend_;
+  /// The backend when it is the store on this machine.
+  LocalGamesBackend* local_ = nullptr;
+  std::unique_ptr<GamesWorker> worker_;
+  uint64_t requests_ = 0;
   bool initialized_ = false;
   bool active_ = false;
   Configuration configuration_;

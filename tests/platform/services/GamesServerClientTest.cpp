@@ -1,0 +1,213 @@
+// The games service against a real games server on loopback: the answers still come on the frame
+// loop, the screens load, slots resolve conflicts on the server, two data folders share an
+// account through a link code, offline reports wait in the outbox, and a stale token is renewed.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "GamesService.h"
+#include "HttpGamesBackend.h"
+#include "SceneObject.h"
+#include "TestEngine.h"
+#include "Text.h"
+#include "server/ServerProcess.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Status = GamesService::Status;
+constexpr const char* kBoard = "Rg7aQm2XvL9tKp4WL1";
+constexpr const char* kRookie = "Rg7aQm2XvL9tKp4WA1";
+
+fs::path FreshDir(const std::string& name) {
+  fs::path d = fs::path(::testing::TempDir()) / ("games-server-" + name);
+  fs::remove_all(d);
+  fs::create_directories(d);
+  return d;
+}
+
+// A data folder whose games service uses the server.
+struct Phone {
+  Phone(const fs::path& folder, int port) {
+    GamesService::Settings s;
+    s.Folder = folder;
+    s.Url = "http://127.0.0.1:" + std::to_string(port);
+    t.Game->SetGames(std::make_unique<GamesService>(*t.Game, s));
+    Games().SetCatalog({{kRookie, "Rookie"}}, {{kBoard, "Extreme high scores"}});
+    Games().Initialize(GamesService::ConfigurationBuilder().EnableSavedGames().Build());
+    Games().Activate();
+  }
+  GamesService& Games() { return t.Game->GetGames(); }
+
+  // Steps frames until `done` (at most 10 s of real time, since the answers cross a socket).
+  template <class F>
+  bool Until(F done) {
+    auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      t.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+  }
+  bool SignIn() {
+    std::optional<bool> answer;
+    Games().Authenticate([&](bool ok) { answer = ok; });
+    EXPECT_FALSE(answer) << "answered inside the call";
+    return Until([&] { return answer.has_value(); }) && *answer;
+  }
+  // Open, read and commit as the cloud check does; the commit's answer.
+  std::pair<Status, GamesService::SavedGame> Save(const std::string& data, int64_t playedMs,
+                                                  std::function<void()> beforeCommit = {}) {
+    std::optional<GamesService::SavedGame> opened;
+    Games().OpenSavedGame("CWSave", GamesService::DataSource::CacheOrNetwork,
+                          GamesService::ConflictPolicy::LongestPlaytime,
+                          [&](Status s, const GamesService::SavedGame& g) {
+                            EXPECT_EQ(s, Status::Success);
+                            opened = g;
+                          });
+    EXPECT_TRUE(Until([&] { return opened.has_value(); }));
+    if (beforeCommit) beforeCommit();
+    std::optional<std::pair<Status, GamesService::SavedGame>> committed;
+    Games().CommitSavedGame(*opened, {std::string("Saved at noon"), playedMs},
+                            std::vector<uint8_t>(data.begin(), data.end()),
+                            [&](Status s, const GamesService::SavedGame& g) {
+                              committed = {s, g};
+                            });
+    EXPECT_TRUE(Until([&] { return committed.has_value(); }));
+    return committed.value_or(std::pair<Status, GamesService::SavedGame>{Status::Failed, {}});
+  }
+  std::string Load() {
+    std::optional<GamesService::SavedGame> opened;
+    Games().OpenSavedGame("CWSave", GamesService::DataSource::CacheOrNetwork,
+                          GamesService::ConflictPolicy::LongestPlaytime,
+                          [&](Status, const GamesService::SavedGame& g) { opened = g; });
+    EXPECT_TRUE(Until([&] { return opened.has_value(); }));
+    std::optional<std::string> data;
+    Games().ReadSavedGame(*opened, [&](Status s, const std::vector<uint8_t>& d) {
+      EXPECT_EQ(s, Status::Success);
+      data = std::string(d.begin(), d.end());
+    });
+    EXPECT_TRUE(Until([&] { return data.has_value(); }));
+    return data.value_or("");
+  }
+  std::string Row(int i) {
+    return Games()
+        .Screen()
+        ->FindChild("Panel/Row" + std::to_string(i))
+        ->GetComponent<Text>()
+        ->Value;
+  }
+  TestEngine t{[](ScriptRegistry&) {}, true};
+};
+
+TEST(GamesServerClientTest, SignInReportsAndScreensGoThroughTheServer) {
+  fs::path dir = FreshDir("reports");
+  servertest::ServerProcess server(dir / "server");
+  Phone phone(dir / "phone", server.Port());
+  ASSERT_TRUE(phone.SignIn());
+  EXPECT_TRUE(fs::exists(dir / "phone" / "device.json"));
+  EXPECT_EQ(fs::status(dir / "phone" / "device.json").permissions() & fs::perms::group_read,
+            fs::perms::none);
+
+  std::optional<bool> reported;
+  phone.Games().ReportScore(400, kBoard, [&](bool ok) { reported = ok; });
+  ASSERT_TRUE(phone.Until([&] { return reported.has_value(); }));
+  EXPECT_TRUE(*reported);
+  phone.Games().ReportAchievementProgress(kRookie, 100, {});
+  ASSERT_TRUE(phone.Until([&] { return !phone.Games().PopupText().empty(); }));
+  EXPECT_EQ(phone.Games().PopupText(), "Achievement unlocked: Rookie");
+
+  phone.Games().ShowLeaderboard();
+  ASSERT_TRUE(phone.Games().ScreenOpen());
+  EXPECT_EQ(phone.Row(0), "Loading...");
+  ASSERT_TRUE(phone.Until([&] { return phone.Row(0) != "Loading..."; }));
+  EXPECT_EQ(phone.Row(0).substr(0, 18), "1.   400   Player ");
+  phone.Games().ShowAchievements();
+  ASSERT_TRUE(phone.Until([&] { return phone.Row(0) != "Loading..."; }));
+  EXPECT_EQ(phone.Row(0), "Rookie   Earned");
+}
+
+TEST(GamesServerClientTest, TwoLinkedDataFoldersShareTheSlotAndTheServerDecidesConflicts) {
+  fs::path dir = FreshDir("link");
+  servertest::ServerProcess server(dir / "server");
+  std::string url = "http://127.0.0.1:" + std::to_string(server.Port());
+  std::string code;
+  ASSERT_EQ(HttpGamesBackend({url, dir / "one"}).LinkCode(code), GamesStatus::Success);
+  ASSERT_EQ(HttpGamesBackend({url, dir / "two"}).Join(code), GamesStatus::Success);
+  // A code works once.
+  EXPECT_NE(HttpGamesBackend({url, dir / "three"}).Join(code), GamesStatus::Success);
+
+  Phone one(dir / "one", server.Port());
+  Phone two(dir / "two", server.Port());
+  ASSERT_TRUE(one.SignIn());
+  ASSERT_TRUE(two.SignIn());
+  ASSERT_EQ(one.Save("from one", 5000).first, Status::Success);
+  EXPECT_EQ(two.Load(), "from one");
+
+  // Two opens of version 1; the other phone commits first. The later commit with less played
+  // time loses: the answer is the stored slot, untouched.
+  auto lost = two.Save("two, shorter", 5500, [&] { one.Save("one, longer", 9000); });
+  EXPECT_EQ(lost.first, Status::Success);
+  EXPECT_EQ(lost.second.PlayedTimeMs, 9000);
+  EXPECT_EQ(one.Load(), "one, longer");
+  // And with more played time it wins over the newer version.
+  auto won = two.Save("two, longest", 20000, [&] { one.Save("one again", 10000); });
+  EXPECT_EQ(won.second.PlayedTimeMs, 20000);
+  EXPECT_EQ(one.Load(), "two, longest");
+}
+
+TEST(GamesServerClientTest, OfflineReportsWaitInTheOutboxAndARestartLosesNothing) {
+  fs::path dir = FreshDir("outbox");
+  int port = 0;
+  {
+    servertest::ServerProcess server(dir / "server");
+    port = server.Port();
+    Phone phone(dir / "phone", port);
+    ASSERT_TRUE(phone.SignIn());
+    server.Stop();
+    std::optional<bool> reported;
+    phone.Games().ReportScore(800, kBoard, [&](bool ok) { reported = ok; });
+    ASSERT_TRUE(phone.Until([&] { return reported.has_value(); }));
+    EXPECT_FALSE(*reported);
+  }
+  std::ifstream outbox(dir / "phone" / "outbox.jsonl");
+  std::string line;
+  ASSERT_TRUE(std::getline(outbox, line));
+  EXPECT_NE(line.find("\"value\":800"), std::string::npos) << line;
+
+  // The same store, a new server process: the device signs in again and the outbox goes out.
+  servertest::ServerProcess again(dir / "server");
+  Phone phone(dir / "phone", again.Port());
+  ASSERT_TRUE(phone.SignIn());
+  phone.Games().ShowLeaderboard();
+  ASSERT_TRUE(phone.Until([&] { return phone.Row(0) != "Loading..."; }));
+  EXPECT_EQ(phone.Row(0).substr(0, 9), "1.   800 ");
+  std::ifstream emptied(dir / "phone" / "outbox.jsonl");
+  EXPECT_FALSE(std::getline(emptied, line));
+}
+
+TEST(GamesServerClientTest, AnExpiredTokenIsRefreshedOnceAndTheCallRetried) {
+  fs::path dir = FreshDir("refresh");
+  servertest::ServerProcess server(dir / "server", {"--access-token-seconds", "1"});
+  Phone phone(dir / "phone", server.Port());
+  ASSERT_TRUE(phone.SignIn());
+  std::this_thread::sleep_for(std::chrono::milliseconds(1100));
+  std::optional<bool> reported;
+  phone.Games().ReportScore(40, kBoard, [&](bool ok) { reported = ok; });
+  ASSERT_TRUE(phone.Until([&] { return reported.has_value(); }));
+  EXPECT_TRUE(*reported);
+  std::string log = server.Log();
+  EXPECT_NE(log.find("POST /v1/auth/refresh 200"), std::string::npos) << log;
+  // One 401, one refresh, one retry: no loop.
+  size_t unauthorised = 0;
+  for (size_t at = log.find(" 401 "); at != std::string::npos; at = log.find(" 401 ", at + 1))
+    ++unauthorised;
+  EXPECT_EQ(unauthorised, 1u);
+}
+
+}  // namespace

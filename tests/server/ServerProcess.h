@@ -1,0 +1,78 @@
+#pragma once
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace servertest {
+
+/// roadgunner-server on 127.0.0.1 and a free port, stopped with SIGTERM when the test ends.
+class ServerProcess {
+ public:
+  ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra = {}) : dir_(dir) {
+    std::filesystem::create_directories(dir);
+    int out[2];
+    if (pipe(out) != 0) throw std::runtime_error("pipe");
+    std::vector<std::string> args{
+        ROADGUNNER_SERVER_EXE, "--store", "sqlite:" + (dir / "games.db").string(), "--listen",
+        "127.0.0.1:0",         "--log",   (dir / "requests.log").string()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+      dup2(out[1], STDOUT_FILENO);
+      close(out[0]);
+      close(out[1]);
+      std::vector<char*> argv;
+      for (auto& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    close(out[1]);
+    std::string line;
+    char c;
+    while (read(out[0], &c, 1) == 1 && c != '\n') line += c;
+    close(out[0]);
+    size_t colon = line.rfind(':');
+    if (line.rfind("listening on ", 0) != 0 || colon == std::string::npos) {
+      Stop();
+      throw std::runtime_error("the server did not start: \"" + line + "\"");
+    }
+    port_ = std::stoi(line.substr(colon + 1));
+  }
+  ~ServerProcess() { Stop(); }
+
+  /// SIGTERM and wait; the exit code (or -signal).
+  int Stop() {
+    if (pid_ <= 0) return exit_;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return exit_;
+  }
+  void Terminate() { kill(pid_, SIGTERM); }
+  int Port() const { return port_; }
+  std::string Log() const {
+    std::ifstream in(dir_ / "requests.log");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+
+ private:
+  std::filesystem::path dir_;
+  pid_t pid_ = 0;
+  int port_ = 0;
+  int exit_ = -1;
+};
+
+}  // namespace servertest
