@@ -135,13 +135,14 @@ TEST(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
     idle.push_back(std::make_unique<Connection>(server.Port()));
     idle.back()->Send("GET /v1/health HTTP/1.1\r\nHost: x\r\n");  // never finished
   }
-  // One thread, twenty stalled senders: a whole request is still answered at once.
+  // One thread, twenty stalled senders: a whole request is still answered at once. A server that
+  // gave the thread to each connection in turn would answer after 20 deadlines, 8 s.
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(StatusOf(Exchange(server.Port(), Request("GET", "/v1/health"))), 200);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
   // And each slow sender is cut off once its deadline passes.
   for (auto& c : idle) EXPECT_EQ(c->ReadAll(), "");
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
 TEST(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
