@@ -124,12 +124,13 @@ constexpr int DaysInMonth(int year, int month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
+// The seconds the C library's time_t holds, a day inside either end (a zone's offset fits).
+constexpr int64_t kFirst = int64_t{std::numeric_limits<time_t>::min()} + kSecondsPerDay;
+constexpr int64_t kLast = int64_t{std::numeric_limits<time_t>::max()} - kSecondsPerDay;
+
 // Seconds that local wall time is ahead of UTC at this instant. Where time_t is 32 bits (the
-// browser's), an instant beyond its range takes the offset at the nearest one within it, a day
-// inside the edge so that the local time fits too.
+// browser's), an instant beyond its range takes the offset at the nearest one within it.
 int64_t OffsetAtUnixSeconds(int64_t unixSeconds) {
-  constexpr int64_t kFirst = int64_t{std::numeric_limits<time_t>::min()} + kSecondsPerDay;
-  constexpr int64_t kLast = int64_t{std::numeric_limits<time_t>::max()} - kSecondsPerDay;
   const time_t t = static_cast<time_t>(std::clamp(unixSeconds, kFirst, kLast));
   tm local{};
   if (localtime_r(&t, &local) == nullptr) return 0;
@@ -137,7 +138,8 @@ int64_t OffsetAtUnixSeconds(int64_t unixSeconds) {
       DaysFromCivil(int64_t{local.tm_year} + 1900, local.tm_mon + 1, local.tm_mday) *
           kSecondsPerDay +
       local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
-  return wall - unixSeconds;
+  // The offset at the nearest instant time_t holds, not the distance to a clamped one.
+  return wall - static_cast<int64_t>(t);
 }
 
 }  // namespace
@@ -175,9 +177,11 @@ int64_t DateTime::ToUtcTicks() const {
   local.tm_sec = f.Second;
   local.tm_isdst = -1;
   const int64_t localSeconds = FloorDiv(LocalTicks, kTicksPerSecond) - kUnixEpochSeconds;
+  // Where time_t is 32 bits (the browser's), mktime cannot say so beyond its range but wraps.
+  const bool fits = localSeconds >= kFirst && localSeconds <= kLast;
   errno = 0;
-  const time_t utc = mktime(&local);  // reads TZ afresh, as if by tzset()
-  const int failure = errno;
+  const time_t utc = fits ? mktime(&local) : static_cast<time_t>(-1);  // reads TZ afresh
+  const int failure = fits ? errno : EOVERFLOW;
   Zone().Loaded();
   // -1 is also a real instant (1969-12-31 23:59:59 UTC); only errno tells a failure.
   const int64_t offset = utc == static_cast<time_t>(-1) && failure != 0
