@@ -90,6 +90,8 @@ namespace {
 size_t LiveBytes() {
 #if ROADGUNNER_ASAN
   return __sanitizer_get_current_allocated_bytes();
+#elif defined(__EMSCRIPTEN__)
+  return static_cast<size_t>(mallinfo().uordblks);  // the browser's C library has no mallinfo2
 #else
   return mallinfo2().uordblks;
 #endif
