@@ -9,6 +9,7 @@
 #include "ApiLimits.h"
 #include "Periods.h"
 #include "Secrets.h"
+#include "StoreUnavailable.h"
 
 using nlohmann::json;
 using Code = ApiError::Code;
@@ -16,6 +17,7 @@ using Code = ApiError::Code;
 namespace {
 constexpr std::array<Span, 3> kSpans{Span::AllTime, Span::Weekly, Span::Daily};
 constexpr size_t kLinkCodeLength = 8;
+constexpr int kStoreRetrySeconds = 1;
 
 /// Ids, names and request ids: letters, digits and "-._~" (what a path segment holds unescaped).
 bool IsName(const std::string& s, size_t min, size_t max) {
@@ -254,6 +256,13 @@ HttpResponse Api::Handle(const HttpRequest& request) {
     }
   } catch (const ApiError& e) {
     response = Refusal(e.HttpStatus(), e.what());
+  } catch (const StoreUnavailable& e) {
+    // Nothing was acknowledged: the client may send the same request again (its request id
+    // keeps a report from counting twice).
+    std::fprintf(stderr, "roadgunner-server: %s %s: %s\n", request.Method.c_str(),
+                 route ? route->Pattern : "?", e.what());
+    response = Refusal(503, "the store is unavailable; try again shortly");
+    response.Headers.emplace_back("Retry-After", std::to_string(kStoreRetrySeconds));
   } catch (const std::exception& e) {
     // The store's own words stay in the server's log; the client learns only that it failed.
     std::fprintf(stderr, "roadgunner-server: %s %s failed: %s\n", request.Method.c_str(),

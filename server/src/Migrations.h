@@ -11,5 +11,7 @@ struct Migration {
   std::string Sql;
 };
 
-/// Every migration of the repository, in order.
+/// Every migration of the embedded store, in order.
 const std::vector<Migration>& AllMigrations();
+/// Every migration of the PostgreSQL store, in order; its versions step with the embedded ones.
+const std::vector<Migration>& PostgresMigrations();

@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "StoreUrl.h"
+
 namespace {
 template <class T>
 bool Number(const std::string& text, T& out, T min, T max) {
@@ -43,11 +45,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
       o.Version = true;
     } else if (a == "--store") {
       if (!value(text)) return std::nullopt;
-      if (text.rfind("sqlite:", 0) != 0 || text.size() == 7) {
-        error = "--store needs sqlite:PATH, got \"" + text + "\"";
+      if (std::string why = StoreUrl::Check(text); !why.empty()) {
+        error = why;
         return std::nullopt;
       }
-      o.StorePath = text.substr(7);
+      o.Store = text;
     } else if (a == "--listen") {
       if (!value(text)) return std::nullopt;
       size_t colon = text.rfind(':');
@@ -85,6 +87,12 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
     } else if (a == "--access-token-seconds") {
       if (!number(o.Limits.AccessTokenSeconds, int64_t{1}, int64_t{86400}, "1 to 86400"))
         return std::nullopt;
+    } else if (a == "--pool") {
+      if (!number(o.Postgres.PoolSize, 1, 1000, "1 to 1000")) return std::nullopt;
+    } else if (a == "--statement-timeout-ms") {
+      if (!number(o.Postgres.StatementTimeoutMs, 1, 600000, "1 to 600000")) return std::nullopt;
+    } else if (a == "--migrate") {
+      o.MigrateOnly = true;
     } else if (a == "--seed-scores") {
       if (!number(o.SeedScores, 1LL, 100000000LL, "1 to 100000000")) return std::nullopt;
     } else {
@@ -93,11 +101,11 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
     }
   }
   if (o.Help || o.Version) return o;
-  if (o.StorePath.empty()) {
-    error = "--store sqlite:PATH is needed";
+  if (o.Store.empty()) {
+    error = "--store sqlite:PATH (or postgres://...) is needed";
     return std::nullopt;
   }
-  if (!haveListen && o.SeedScores == 0) {
+  if (!haveListen && o.SeedScores == 0 && !o.MigrateOnly) {
     error = "--listen ADDRESS:PORT is needed";
     return std::nullopt;
   }
@@ -105,9 +113,13 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
 }
 
 std::string ServerOptions::Usage() {
-  return "usage: roadgunner-server --store sqlite:PATH --listen ADDRESS:PORT [options]\n"
+  return "usage: roadgunner-server --store STORE --listen ADDRESS:PORT [options]\n"
          "The games server: accounts, leaderboards, achievements and saved games over HTTP.\n"
          "  --store sqlite:PATH      the SQLite file (created and migrated at start)\n"
+         "  --store postgres://USER@HOST/DB  PostgreSQL (migrated at start when USER may)\n"
+         "  --pool N                 PostgreSQL connections of this instance (default 8)\n"
+         "  --statement-timeout-ms MS  PostgreSQL's limit on one statement (default 2000)\n"
+         "  --migrate                apply the store's migrations and exit\n"
          "  --listen ADDRESS:PORT    where to listen; port 0 takes a free one\n"
          "  --catalog FILE           achievements and leaderboards (default: the built-in one)\n"
          "  --log FILE               the request log (default: stderr)\n"

@@ -6,10 +6,16 @@
 
 #include "Api.h"
 #include "HttpServer.h"
+#include "PostgresStore.h"
 
 /// The server's command line.
 struct ServerOptions {
-  std::string StorePath;
+  /// "sqlite:PATH" or a PostgreSQL URI.
+  std::string Store;
+  /// The pool and the statement timeout of a PostgreSQL store.
+  PostgresStore::Settings Postgres;
+  /// Applies the store's migrations and exits.
+  bool MigrateOnly = false;
   std::string CatalogPath;
   std::string LogPath;
   HttpServer::Settings Http;

@@ -291,6 +291,15 @@ bool SqliteStore::RememberRequest(int64_t accountId, const std::string& requestI
 bool SqliteStore::ReportScore(const ScoreReport& report) {
   Transaction t(*this);
   if (!RememberRequest(report.AccountId, report.RequestId, report.Now)) return false;
+  Prepare(
+      "INSERT INTO score_reports (account_id, board, request_id, score, reported_at) VALUES (?, ?, "
+      "?, ?, ?)")
+      .Bind(report.AccountId)
+      .Bind(report.Board)
+      .Bind(report.RequestId)
+      .Bind(report.Value)
+      .Bind(report.Now)
+      .Run();
   for (const auto& [span, start] : report.Periods) {
     Prepare(
         "INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at) "

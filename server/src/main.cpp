@@ -10,7 +10,7 @@
 #include "RequestLog.h"
 #include "Secrets.h"
 #include "ServerOptions.h"
-#include "SqliteStore.h"
+#include "StoreUrl.h"
 
 int main(int argc, char** argv) {
   std::string error;
@@ -40,7 +40,12 @@ int main(int argc, char** argv) {
       text << in.rdbuf();
       catalog = Catalog::Parse(text.str());
     }
-    SqliteStore store(options->StorePath);
+    std::unique_ptr<Store> opened = StoreUrl::Open(options->Store, options->Postgres);
+    Store& store = *opened;
+    if (options->MigrateOnly) {
+      std::printf("migrated %s\n", StoreUrl::Redacted(options->Store).c_str());
+      return 0;
+    }
     if (options->SeedScores > 0) {
       if (catalog.Leaderboards.empty()) throw std::runtime_error("the catalog has no leaderboard");
       store.SeedScores(catalog.Leaderboards.front().Id, options->SeedScores, Api::SystemClock());
@@ -53,7 +58,7 @@ int main(int argc, char** argv) {
     std::printf("listening on %s:%u\n", options->Http.Address.c_str(), server.Port());
     std::fflush(stdout);
     log.Note("listening on " + options->Http.Address + ":" + std::to_string(server.Port()) +
-             ", store " + options->StorePath);
+             ", store " + StoreUrl::Redacted(options->Store));
     server.Run();
     log.Note("stopped");
   } catch (const std::exception& e) {

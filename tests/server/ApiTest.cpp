@@ -11,7 +11,9 @@ using nlohmann::json;
 using servertest::ApiHarness;
 using servertest::kAchievement;
 using servertest::kBoard;
-using servertest::TestDir;
+
+class ApiTest : public servertest::BackendTest {};
+SERVER_BACKENDS(ApiTest);
 
 const std::string kScores = std::string("/v1/leaderboards/") + kBoard + "/scores";
 const std::string kProgress = std::string("/v1/achievements/") + kAchievement + "/progress";
@@ -30,8 +32,8 @@ HttpResponse PutSlot(ApiHarness& api, const std::string& token, const std::strin
   return api.Call("PUT", "/v1/slots/CWSave/data", token, data, headers);
 }
 
-TEST(ApiTest, AnAccountReachesOnlyItsOwnSlotsAndAchievements) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, AnAccountReachesOnlyItsOwnSlotsAndAchievements) {
+  ApiHarness api(NewStoreUrl());
   std::string a = Token(api.SignIn("device-aaaa"));
   std::string b = Token(api.SignIn("device-bbbb"));
   ASSERT_EQ(PutSlot(api, a, "A's profile", 1000).Status, 201);
@@ -48,8 +50,8 @@ TEST(ApiTest, AnAccountReachesOnlyItsOwnSlotsAndAchievements) {
   EXPECT_EQ(r.AccountId, 2);
 }
 
-TEST(ApiTest, TokensAreCheckedAndRefreshRotatesOnceAndRevokesOnReuse) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, TokensAreCheckedAndRefreshRotatesOnceAndRevokesOnReuse) {
+  ApiHarness api(NewStoreUrl());
   json first = api.SignIn("device-aaaa");
   std::string access = Token(first);
   for (const std::string& bad : {std::string(""), std::string("nonsense"), access + "x"}) {
@@ -78,8 +80,8 @@ TEST(ApiTest, TokensAreCheckedAndRefreshRotatesOnceAndRevokesOnReuse) {
   EXPECT_EQ(api.Call("GET", "/v1/slots", access3).Status, 401);  // expired
 }
 
-TEST(ApiTest, ADeviceNeedsItsSecretAndALinkCodeJoinsASecondDeviceOnce) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, ADeviceNeedsItsSecretAndALinkCodeJoinsASecondDeviceOnce) {
+  ApiHarness api(NewStoreUrl());
   json a = api.SignIn("device-aaaa");
   auto wrong =
       api.Call("POST", "/v1/auth/device", "",
@@ -114,8 +116,8 @@ TEST(ApiTest, ADeviceNeedsItsSecretAndALinkCodeJoinsASecondDeviceOnce) {
   EXPECT_EQ(late.Status, 404);
 }
 
-TEST(ApiTest, LeaderboardPagesNeverRepeatOrDropAPlayerAmongTies) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, LeaderboardPagesNeverRepeatOrDropAPlayerAmongTies) {
+  ApiHarness api(NewStoreUrl());
   std::vector<std::string> tokens;
   for (int i = 0; i < 23; ++i) {
     tokens.push_back(Token(api.SignIn("device-" + std::to_string(1000 + i))));
@@ -149,8 +151,8 @@ TEST(ApiTest, LeaderboardPagesNeverRepeatOrDropAPlayerAmongTies) {
   EXPECT_TRUE(around["entries"][2]["me"]);
 }
 
-TEST(ApiTest, PeriodsFollowTheServersUtcClock) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, PeriodsFollowTheServersUtcClock) {
+  ApiHarness api(NewStoreUrl());
   std::string a = Token(api.SignIn("device-aaaa"));
   ASSERT_EQ(api.Call("POST", kScores, a, R"({"score":400,"request_id":"w1"})").Status, 200);
   api.now += 13 * 3600 * 1000;  // Thursday 01:00: a new day, the same week
@@ -166,8 +168,8 @@ TEST(ApiTest, PeriodsFollowTheServersUtcClock) {
   EXPECT_EQ(api.Json(api.Call("GET", kScores + "/me", a))["score"], 400);
 }
 
-TEST(ApiTest, ARetriedRequestIdCountsOnce) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, ARetriedRequestIdCountsOnce) {
+  ApiHarness api(NewStoreUrl());
   std::string a = Token(api.SignIn("device-aaaa"));
   auto first = api.Json(api.Call("POST", kScores, a, R"({"score":40,"request_id":"same"})"));
   auto retry = api.Json(api.Call("POST", kScores, a, R"({"score":800,"request_id":"same"})"));
@@ -176,8 +178,8 @@ TEST(ApiTest, ARetriedRequestIdCountsOnce) {
   EXPECT_EQ(api.Json(api.Call("GET", kScores + "/me", a))["score"], 40);
 }
 
-TEST(ApiTest, SlotConflictsAreDecidedByTheLongerPlayedTime) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, SlotConflictsAreDecidedByTheLongerPlayedTime) {
+  ApiHarness api(NewStoreUrl());
   std::string phone1 = Token(api.SignIn("device-aaaa"));
   ASSERT_EQ(PutSlot(api, phone1, "v1", 1000).Status, 201);
   auto meta = api.Call("GET", "/v1/slots/CWSave", phone1);
@@ -210,8 +212,8 @@ TEST(ApiTest, SlotConflictsAreDecidedByTheLongerPlayedTime) {
 }
 
 // Each refused with a clear error and nothing stored.
-TEST(ApiTest, BadInputIsRefusedAndStoresNothing) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, BadInputIsRefusedAndStoresNothing) {
+  ApiHarness api(NewStoreUrl());
   std::string a = Token(api.SignIn("device-aaaa"));
   struct Case {
     const char* what;
@@ -292,12 +294,12 @@ TEST(ApiTest, BadInputIsRefusedAndStoresNothing) {
   EXPECT_EQ(signIn.Status, 400);
 }
 
-TEST(ApiTest, FloodsAreHeldToTheLimitsWithRetryAfter) {
+TEST_P(ApiTest, FloodsAreHeldToTheLimitsWithRetryAfter) {
   Api::Settings limits = ApiHarness::Lenient();
   limits.PerAddressPerMinute = 30;
   limits.PerAccountPerMinute = 10;
   limits.SignInPerAddressPerMinute = 3;
-  ApiHarness api(TestDir() / "games.db", limits);
+  ApiHarness api(NewStoreUrl(), limits);
   std::string a = Token(api.SignIn("device-aaaa"));
   int ok = 0, limited = 0;
   HttpResponse last;
@@ -323,8 +325,8 @@ TEST(ApiTest, FloodsAreHeldToTheLimitsWithRetryAfter) {
   EXPECT_EQ(api.Call("GET", "/v1/slots", a).Status, 200);
 }
 
-TEST(ApiTest, ARestartedServerKeepsTokensScoresAndRanks) {
-  ApiHarness api(TestDir() / "games.db");
+TEST_P(ApiTest, ARestartedServerKeepsTokensScoresAndRanks) {
+  ApiHarness api(NewStoreUrl());
   json a = api.SignIn("device-aaaa");
   std::string b = Token(api.SignIn("device-bbbb"));
   api.Call("POST", kScores, Token(a), R"({"score":80,"request_id":"1"})");

@@ -13,16 +13,23 @@
 
 namespace servertest {
 
-/// roadgunner-server on 127.0.0.1 and a free port, stopped with SIGTERM when the test ends.
+/// roadgunner-server on 127.0.0.1 and a free port, stopped with SIGTERM when the test ends. Its
+/// store is an SQLite file in `dir` unless `store` names one.
 class ServerProcess {
  public:
-  ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra = {}) : dir_(dir) {
+  ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra = {},
+                const std::string& store = "")
+      : dir_(dir) {
     std::filesystem::create_directories(dir);
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args{
-        ROADGUNNER_SERVER_EXE, "--store", "sqlite:" + (dir / "games.db").string(), "--listen",
-        "127.0.0.1:0",         "--log",   (dir / "requests.log").string()};
+    std::vector<std::string> args{ROADGUNNER_SERVER_EXE,
+                                  "--store",
+                                  store.empty() ? "sqlite:" + (dir / "games.db").string() : store,
+                                  "--listen",
+                                  "127.0.0.1:0",
+                                  "--log",
+                                  (dir / "requests.log").string()};
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {
@@ -60,6 +67,15 @@ class ServerProcess {
     return exit_;
   }
   void Terminate() { kill(pid_, SIGTERM); }
+  /// As a crash would: at once, finishing nothing.
+  void Kill() {
+    if (pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = 0;
+    exit_ = -SIGKILL;
+  }
   int Port() const { return port_; }
   std::string Log() const {
     std::ifstream in(dir_ / "requests.log");

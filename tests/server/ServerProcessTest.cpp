@@ -91,11 +91,14 @@ std::string Exchange(int port, const std::string& request) {
   return c.ReadResponse();
 }
 
+class ServerProcessTest : public servertest::BackendTest {};
+SERVER_BACKENDS(ServerProcessTest);
+
 const std::string kSignIn =
     json{{"device_id", "device-proc1"}, {"device_secret", std::string(44, 'k')}}.dump();
 
-TEST(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
-  servertest::ServerProcess server(TestDir());
+TEST_P(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
+  servertest::ServerProcess server(TestDir(), {}, NewStoreUrl());
   struct Case {
     const char* what;
     std::string head;
@@ -128,8 +131,9 @@ TEST(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
   EXPECT_EQ(StatusOf(Exchange(server.Port(), Request("GET", "/v1/health"))), 200);
 }
 
-TEST(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
-  servertest::ServerProcess server(TestDir(), {"--read-timeout-ms", "400", "--threads", "1"});
+TEST_P(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
+  servertest::ServerProcess server(TestDir(), {"--read-timeout-ms", "400", "--threads", "1"},
+                                   NewStoreUrl());
   std::vector<std::unique_ptr<Connection>> idle;
   for (int i = 0; i < 20; ++i) {
     idle.push_back(std::make_unique<Connection>(server.Port()));
@@ -145,8 +149,8 @@ TEST(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(5));
 }
 
-TEST(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
-  servertest::ServerProcess server(TestDir(), {"--rate-address", "20"});
+TEST_P(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
+  servertest::ServerProcess server(TestDir(), {"--rate-address", "20"}, NewStoreUrl());
   int ok = 0, limited = 0;
   std::string last;
   Connection keepAlive(server.Port());
@@ -160,8 +164,8 @@ TEST(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
   EXPECT_NE(last.find("Retry-After: "), std::string::npos) << last;
 }
 
-TEST(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
-  servertest::ServerProcess server(TestDir());
+TEST_P(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
+  servertest::ServerProcess server(TestDir(), {}, NewStoreUrl());
   Connection inFlight(server.Port());
   std::string request = Request("POST", "/v1/auth/device", kSignIn);
   inFlight.Send(request.substr(0, request.size() - 10));
@@ -176,11 +180,12 @@ TEST(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
   EXPECT_FALSE(Connection(server.Port()).Connected());
 }
 
-TEST(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
+TEST_P(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
   fs::path dir = TestDir();
+  std::string store = NewStoreUrl();
   json tokens;
   {
-    servertest::ServerProcess server(dir);
+    servertest::ServerProcess server(dir, {}, store);
     tokens =
         json::parse(BodyOf(Exchange(server.Port(), Request("POST", "/v1/auth/device", kSignIn))));
     std::string put = Request("PUT", "/v1/slots/CWSave/data", "the profile",
@@ -189,7 +194,7 @@ TEST(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
     ASSERT_EQ(StatusOf(Exchange(server.Port(), put)), 201);
     EXPECT_EQ(server.Stop(), 0);
   }
-  servertest::ServerProcess again(dir);
+  servertest::ServerProcess again(dir, {}, store);
   std::string auth = "Authorization: Bearer " + tokens["access_token"].get<std::string>() + "\r\n";
   std::string data = Exchange(again.Port(), Request("GET", "/v1/slots/CWSave/data", "", auth));
   EXPECT_EQ(BodyOf(data), "the profile");
@@ -213,8 +218,10 @@ TEST(ServerProcessTest, CommandLineMistakesAreNamed) {
     const char* says;
   };
   const Case cases[] = {
-      {{"--listen", "127.0.0.1:0"}, "--store sqlite:PATH is needed"},
+      {{"--listen", "127.0.0.1:0"}, "--store sqlite:PATH (or postgres://...) is needed"},
       {{"--store", "postgres:x", "--listen", "127.0.0.1:0"}, "--store needs sqlite:PATH"},
+      {{"--store", "mysql://u:hunter2@h/db", "--listen", "127.0.0.1:0"}, "mysql://u:***@h/db"},
+      {{"--store", "sqlite:x", "--listen", "127.0.0.1:0", "--pool", "0"}, "--pool needs 1 to"},
       {{"--store", "sqlite:/tmp/x", "--listen", "nowhere"}, "--listen needs ADDRESS:PORT"},
       {{"--store", "sqlite:/tmp/x", "--listen", "127.0.0.1:0", "--rate-address", "-1"},
        "--rate-address needs"},

@@ -10,8 +10,11 @@
 #include "Api.h"
 #include "Catalog.h"
 #include "HttpExchange.h"
+#include "PostgresServer.h"
+#include "PostgresStore.h"
 #include "Secrets.h"
 #include "SqliteStore.h"
+#include "StoreUrl.h"
 
 namespace servertest {
 
@@ -29,16 +32,58 @@ inline fs::path TestDir() {
   return dir;
 }
 
+/// A short folder for this test process's services (a unix socket's path must be short).
+inline fs::path ServiceDir(const std::string& what) {
+  const char* base = std::getenv("TEST_TMPDIR");
+  return fs::path(base && *base ? base : "/tmp") / (what + std::to_string(getpid()));
+}
+
+/// The PostgreSQL of this test process, started at its first use and stopped at exit.
+inline PostgresServer& SharedPostgres() {
+  static PostgresServer server(ServiceDir("pg"));
+  return server;
+}
+
+/// The stores a test runs against.
+enum class Backend { Sqlite, Postgres };
+
+inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) {
+  return info.param == Backend::Sqlite ? "Sqlite" : "Postgres";
+}
+
+/// A test run once on each store; the PostgreSQL run is skipped, saying so, where PostgreSQL is
+/// not installed.
+class BackendTest : public ::testing::TestWithParam<Backend> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == Backend::Postgres && !PostgresServer::Available()) {
+      GTEST_SKIP() << PostgresServer::kMissing;
+    }
+  }
+  bool OnPostgres() const { return GetParam() == Backend::Postgres; }
+  /// A store of the test's own: a new file, or a new database.
+  std::string NewStoreUrl() {
+    if (!OnPostgres()) return "sqlite:" + (TestDir() / "games.db").string();
+    return SharedPostgres().Url(SharedPostgres().NewDatabase());
+  }
+};
+
+#define SERVER_BACKENDS(suite)                                                       \
+  INSTANTIATE_TEST_SUITE_P(                                                          \
+      Stores, suite,                                                                 \
+      ::testing::Values(servertest::Backend::Sqlite, servertest::Backend::Postgres), \
+      servertest::BackendName)
+
 constexpr const char* kBoard = "Rg7aQm2XvL9tKp4WL1";
 constexpr const char* kAchievement = "Rg7aQm2XvL9tKp4WA1";
 /// Wednesday 2027-01-06 12:00 UTC.
 constexpr int64_t kWednesdayNoon = 1799236800000;
 
-/// An Api over an SQLite file with a clock the test moves; requests go straight to Handle.
+/// An Api over a store with a clock the test moves; requests go straight to Handle.
 class ApiHarness {
  public:
-  explicit ApiHarness(fs::path file, Api::Settings settings = Lenient())
-      : file_(std::move(file)), settings_(settings) {
+  explicit ApiHarness(std::string storeUrl, Api::Settings settings = Lenient())
+      : url_(std::move(storeUrl)), settings_(settings) {
     Secrets::Init();
     Open();
   }
@@ -102,13 +147,13 @@ class ApiHarness {
 
  private:
   void Open() {
-    store_ = std::make_unique<SqliteStore>(file_);
+    store_ = StoreUrl::Open(url_, PostgresStore::Settings{});
     api_ = std::make_unique<Api>(*store_, Catalog::Default(), settings_, [this] { return now; });
   }
 
-  fs::path file_;
+  std::string url_;
   Api::Settings settings_;
-  std::unique_ptr<SqliteStore> store_;
+  std::unique_ptr<Store> store_;
   std::unique_ptr<Api> api_;
 };
 
