@@ -51,7 +51,7 @@ shot() {
   local name="$1"
   shift
   local ms=3000 replay="$work/$name.jsonl" profile="$work/profile"
-  [ "$name" = rate-prompt ] && profile="$work/profile-rate"
+  case "$name" in rate-prompt*) profile="$work/profile-rate" ;; esac
   : >"$replay"
   for press in "$@"; do
     if [ "$press" = back ]; then
@@ -84,3 +84,4 @@ shot popup3-stats Canvas/TabBar/ShopTab $P/ShopPage/Offer1
 shot popup4-unlock $P/ArmoryPage/GunSlots/Gun4
 shot popup6-exit back
 shot rate-prompt
+shot rate-prompt-exit back
