@@ -139,17 +139,27 @@ int64_t Api::SystemClock() {
 }
 
 Api::Api(Store& store, Catalog catalog, Settings settings, Clock clock)
+    : Api(store, std::make_unique<MemoryRanks>(store), nullptr, std::move(catalog), settings,
+          std::move(clock)) {}
+
+Api::Api(Store& store, Ranks& ranks, Catalog catalog, Settings settings, Clock clock)
+    : Api(store, nullptr, &ranks, std::move(catalog), settings, std::move(clock)) {}
+
+Api::Api(Store& store, std::unique_ptr<MemoryRanks> own, Ranks* shared, Catalog catalog,
+         Settings settings, Clock clock)
     : store_(store),
       catalog_(std::move(catalog)),
       settings_(settings),
       clock_(std::move(clock)),
       perAddress_(settings.PerAddressPerMinute),
       perAccount_(settings.PerAccountPerMinute),
-      signIns_(settings.SignInPerAddressPerMinute) {
+      signIns_(settings.SignInPerAddressPerMinute),
+      ownRanks_(std::move(own)),
+      ranks_(shared ? *shared : *ownRanks_) {
   store_.EachAccount([&](const Store::Account& a) { names_[a.Id] = a.DisplayName; });
   int64_t now = clock_();
   for (const auto& board : catalog_.Leaderboards) {
-    for (Span span : kSpans) IndexFor(board.Id, span, now);
+    for (Span span : kSpans) ranks_.Prepare(PeriodOf(board.Id, span, now));
   }
 }
 
@@ -381,17 +391,8 @@ const Catalog::Leaderboard& Api::FindBoard(const std::string& id) const {
   return *board;
 }
 
-RankIndex& Api::IndexFor(const std::string& board, Span span, int64_t now) {
-  Board& b = boards_[board][static_cast<size_t>(span)];
-  int64_t start = Periods::StartOf(span, now);
-  if (b.PeriodStart != start) {
-    b.Index.Clear();
-    b.PeriodStart = start;
-    store_.EachScore(board, span, start, [&](const Store::Score& s) {
-      b.Index.Offer({s.Value, s.SubmittedAt, s.AccountId});
-    });
-  }
-  return b.Index;
+Ranks::Period Api::PeriodOf(const std::string& board, Span span, int64_t now) {
+  return {board, span, Periods::StartOf(span, now)};
 }
 
 HttpResponse Api::SubmitScore(Call& call) {
@@ -406,20 +407,21 @@ HttpResponse Api::SubmitScore(Call& call) {
   }
   Store::ScoreReport report{call.AccountId, board.Id, requestId, score, call.Now, {}};
   for (Span span : kSpans) report.Periods.emplace_back(span, Periods::StartOf(span, call.Now));
-  // Make sure each index is for the current period before the store changes under it.
-  for (Span span : kSpans) IndexFor(board.Id, span, call.Now);
+  // Make sure each period is held before the store changes under it.
+  for (Span span : kSpans) ranks_.Prepare(PeriodOf(board.Id, span, call.Now));
   bool fresh = store_.ReportScore(report);
   bool improved = false;
   if (fresh) {
     for (Span span : kSpans) {
-      bool better = IndexFor(board.Id, span, call.Now).Offer({score, call.Now, call.AccountId});
+      bool better =
+          ranks_.Offer(PeriodOf(board.Id, span, call.Now), {score, call.Now, call.AccountId});
       if (span == Span::AllTime) improved = better;
     }
   }
-  RankIndex& all = IndexFor(board.Id, Span::AllTime, call.Now);
-  auto best = all.EntryOf(call.AccountId);
+  Ranks::Period all = PeriodOf(board.Id, Span::AllTime, call.Now);
+  auto best = ranks_.EntryOf(all, call.AccountId);
   return Json({{"best", best ? best->Score : score},
-               {"rank", all.RankOf(call.AccountId).value_or(0)},
+               {"rank", ranks_.RankOf(all, call.AccountId).value_or(0)},
                {"improved", improved},
                {"duplicate", !fresh}});
 }
@@ -432,13 +434,13 @@ HttpResponse Api::ListScores(Call& call) {
   if (auto it = call.Request.Query.find("cursor"); it != call.Request.Query.end()) {
     after = DecodeCursor(it->second);
   }
-  RankIndex& index = IndexFor(board.Id, span, call.Now);
+  Ranks::Period period = PeriodOf(board.Id, span, call.Now);
   // One more than asked tells whether another page follows.
-  std::vector<RankIndex::Entry> page = index.Page(after, limit + 1);
+  std::vector<RankIndex::Entry> page = ranks_.Page(period, after, limit + 1);
   bool more = static_cast<int>(page.size()) > limit;
   if (more) page.pop_back();
   json entries = json::array();
-  int64_t rank = page.empty() ? 0 : index.RankOf(page.front().AccountId).value_or(0);
+  int64_t rank = page.empty() ? 0 : ranks_.RankOf(period, page.front().AccountId).value_or(0);
   for (const auto& e : page) {
     entries.push_back({{"rank", rank++},
                        {"display_name", NameOf(e.AccountId)},
@@ -454,13 +456,14 @@ HttpResponse Api::ScoresAroundMe(Call& call) {
   const Catalog::Leaderboard& board = FindBoard(call.Params[0]);
   Span span = SpanOf(call.Request);
   int around = PageSize(call.Request, 5);
-  RankIndex& index = IndexFor(board.Id, span, call.Now);
-  std::optional<int64_t> rank = index.RankOf(call.AccountId);
+  Ranks::Period period = PeriodOf(board.Id, span, call.Now);
+  std::optional<int64_t> rank = ranks_.RankOf(period, call.AccountId);
   if (!rank) throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
   int64_t first = std::max<int64_t>(1, *rank - around);
   json entries = json::array();
   int64_t r = first;
-  for (const auto& e : index.FromRank(first, static_cast<int>(*rank - first) + around + 1)) {
+  for (const auto& e :
+       ranks_.FromRank(period, first, static_cast<int>(*rank - first) + around + 1)) {
     entries.push_back({{"rank", r++},
                        {"display_name", NameOf(e.AccountId)},
                        {"score", e.Score},
@@ -473,10 +476,10 @@ HttpResponse Api::ScoresAroundMe(Call& call) {
 HttpResponse Api::MyScore(Call& call) {
   const Catalog::Leaderboard& board = FindBoard(call.Params[0]);
   Span span = SpanOf(call.Request);
-  RankIndex& index = IndexFor(board.Id, span, call.Now);
-  auto entry = index.EntryOf(call.AccountId);
+  Ranks::Period period = PeriodOf(board.Id, span, call.Now);
+  auto entry = ranks_.EntryOf(period, call.AccountId);
   if (!entry) throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
-  return Json({{"rank", index.RankOf(call.AccountId).value_or(0)},
+  return Json({{"rank", ranks_.RankOf(period, call.AccountId).value_or(0)},
                {"display_name", NameOf(call.AccountId)},
                {"score", entry->Score},
                {"submitted_at", Periods::Iso(entry->SubmittedAt)},

@@ -11,14 +11,15 @@
 
 #include "Catalog.h"
 #include "HttpExchange.h"
-#include "RankIndex.h"
+#include "MemoryRanks.h"
+#include "Ranks.h"
 #include "RateLimiter.h"
 #include "Store.h"
 
 /// The games API's routes over a Store: each handler checks its request, takes the account from
-/// the bearer token (never from the request), and calls the store; ranks and pages come from a
-/// RankIndex per leaderboard and period, filled from the store. Calls may come from several
-/// threads; the store is reached under one lock.
+/// the bearer token (never from the request), and calls the store; ranks and pages come from
+/// Ranks (in memory, or shared in Redis), filled from the store. Calls may come from several
+/// threads; the store and the ranks are reached under one lock.
 class Api : public HttpHandler {
  public:
   struct Settings {
@@ -34,7 +35,10 @@ class Api : public HttpHandler {
   /// Milliseconds since the Unix epoch, UTC.
   using Clock = std::function<int64_t()>;
 
+  /// Ranks in this process's memory.
   Api(Store& store, Catalog catalog, Settings settings, Clock clock);
+  /// Ranks held by `ranks`, which must outlive the Api.
+  Api(Store& store, Ranks& ranks, Catalog catalog, Settings settings, Clock clock);
 
   size_t BodyLimit(const std::string& method, const std::string& path) const override;
   HttpResponse Handle(const HttpRequest& request) override;
@@ -52,10 +56,9 @@ class Api : public HttpHandler {
     bool SignedIn;
     Handler Run;
   };
-  struct Board {
-    RankIndex Index;
-    int64_t PeriodStart = -1;
-  };
+
+  Api(Store& store, std::unique_ptr<MemoryRanks> own, Ranks* shared, Catalog catalog,
+      Settings settings, Clock clock);
 
   static const std::vector<Route>& Routes();
   static const Route* Match(const std::string& method, const std::string& path,
@@ -82,8 +85,8 @@ class Api : public HttpHandler {
   int64_t Authenticate(const HttpRequest& request, int64_t now);
   HttpResponse IssueTokens(int64_t accountId, const std::string& family, int64_t now);
   const Catalog::Leaderboard& FindBoard(const std::string& id) const;
-  /// The index of `board` for the period of `span` holding `now`, refilled when the period moved.
-  RankIndex& IndexFor(const std::string& board, Span span, int64_t now);
+  /// The period of `board` and `span` that holds `now`.
+  static Ranks::Period PeriodOf(const std::string& board, Span span, int64_t now);
   std::string NameOf(int64_t accountId) const;
 
   Store& store_;
@@ -93,8 +96,9 @@ class Api : public HttpHandler {
   RateLimiter perAddress_;
   RateLimiter perAccount_;
   RateLimiter signIns_;
+  std::unique_ptr<MemoryRanks> ownRanks_;
+  Ranks& ranks_;
   std::mutex mutex_;
-  std::map<std::string, std::array<Board, 3>> boards_;
   std::unordered_map<int64_t, std::string> names_;
   int64_t lastPrune_ = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "RedisRanks.h"
 #include "StoreUrl.h"
 
 namespace {
@@ -91,6 +92,22 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
       if (!number(o.Postgres.PoolSize, 1, 1000, "1 to 1000")) return std::nullopt;
     } else if (a == "--statement-timeout-ms") {
       if (!number(o.Postgres.StatementTimeoutMs, 1, 600000, "1 to 600000")) return std::nullopt;
+    } else if (a == "--rank") {
+      if (!value(text)) return std::nullopt;
+      if (std::string why = RedisRanks::CheckUrl(text); !why.empty()) {
+        error = why;
+        return std::nullopt;
+      }
+      o.RankUrl = text;
+    } else if (a == "--rank-prefix") {
+      if (!value(o.RankPrefix)) return std::nullopt;
+      if (o.RankPrefix.empty() || o.RankPrefix.size() > 64 ||
+          o.RankPrefix.find_first_of("{}: \t\r\n") != std::string::npos) {
+        error = "--rank-prefix needs 1 to 64 characters without braces, colons or spaces";
+        return std::nullopt;
+      }
+    } else if (a == "--rebuild-ranks") {
+      o.RebuildRanks = true;
     } else if (a == "--migrate") {
       o.MigrateOnly = true;
     } else if (a == "--seed-scores") {
@@ -120,6 +137,10 @@ std::string ServerOptions::Usage() {
          "  --pool N                 PostgreSQL connections of this instance (default 8)\n"
          "  --statement-timeout-ms MS  PostgreSQL's limit on one statement (default 2000)\n"
          "  --migrate                apply the store's migrations and exit\n"
+         "  --rank redis://HOST:PORT  keep the ranks in Redis, shared by every instance\n"
+         "                           (also unix:///PATH; default: in this process's memory)\n"
+         "  --rank-prefix P          the prefix of the ranks' Redis keys (default rg)\n"
+         "  --rebuild-ranks          fill Redis from the store at start, whatever it holds\n"
          "  --listen ADDRESS:PORT    where to listen; port 0 takes a free one\n"
          "  --catalog FILE           achievements and leaderboards (default: the built-in one)\n"
          "  --log FILE               the request log (default: stderr)\n"

@@ -14,6 +14,11 @@ struct ServerOptions {
   std::string Store;
   /// The pool and the statement timeout of a PostgreSQL store.
   PostgresStore::Settings Postgres;
+  /// Redis for the ranks ("" keeps them in memory), its key prefix, and whether to fill it from
+  /// the store at start even where it holds the ranks.
+  std::string RankUrl;
+  std::string RankPrefix = "rg";
+  bool RebuildRanks = false;
   /// Applies the store's migrations and exits.
   bool MigrateOnly = false;
   std::string CatalogPath;

@@ -7,6 +7,8 @@
 #include "Api.h"
 #include "Catalog.h"
 #include "HttpServer.h"
+#include "Periods.h"
+#include "RedisRanks.h"
 #include "RequestLog.h"
 #include "Secrets.h"
 #include "ServerOptions.h"
@@ -53,7 +55,22 @@ int main(int argc, char** argv) {
       return 0;
     }
     RequestLog log(options->LogPath);
-    Api api(store, std::move(catalog), options->Limits, &Api::SystemClock);
+    std::unique_ptr<RedisRanks> ranks;
+    if (!options->RankUrl.empty()) {
+      ranks = std::make_unique<RedisRanks>(
+          store, RedisRanks::Settings{options->RankUrl, options->RankPrefix, 500, 5});
+      if (options->RebuildRanks) {
+        int64_t now = Api::SystemClock();
+        for (const auto& board : catalog.Leaderboards) {
+          for (Span span : {Span::AllTime, Span::Weekly, Span::Daily}) {
+            ranks->Rebuild({board.Id, span, Periods::StartOf(span, now)});
+          }
+        }
+        log.Note("ranks rebuilt from the store");
+      }
+    }
+    Api api = ranks ? Api(store, *ranks, std::move(catalog), options->Limits, &Api::SystemClock)
+                    : Api(store, std::move(catalog), options->Limits, &Api::SystemClock);
     HttpServer server(api, log, options->Http);
     std::printf("listening on %s:%u\n", options->Http.Address.c_str(), server.Port());
     std::fflush(stdout);

@@ -33,7 +33,7 @@ HttpResponse PutSlot(ApiHarness& api, const std::string& token, const std::strin
 }
 
 TEST_P(ApiTest, AnAccountReachesOnlyItsOwnSlotsAndAchievements) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   std::string a = Token(api.SignIn("device-aaaa"));
   std::string b = Token(api.SignIn("device-bbbb"));
   ASSERT_EQ(PutSlot(api, a, "A's profile", 1000).Status, 201);
@@ -51,7 +51,7 @@ TEST_P(ApiTest, AnAccountReachesOnlyItsOwnSlotsAndAchievements) {
 }
 
 TEST_P(ApiTest, TokensAreCheckedAndRefreshRotatesOnceAndRevokesOnReuse) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   json first = api.SignIn("device-aaaa");
   std::string access = Token(first);
   for (const std::string& bad : {std::string(""), std::string("nonsense"), access + "x"}) {
@@ -81,7 +81,7 @@ TEST_P(ApiTest, TokensAreCheckedAndRefreshRotatesOnceAndRevokesOnReuse) {
 }
 
 TEST_P(ApiTest, ADeviceNeedsItsSecretAndALinkCodeJoinsASecondDeviceOnce) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   json a = api.SignIn("device-aaaa");
   auto wrong =
       api.Call("POST", "/v1/auth/device", "",
@@ -117,7 +117,7 @@ TEST_P(ApiTest, ADeviceNeedsItsSecretAndALinkCodeJoinsASecondDeviceOnce) {
 }
 
 TEST_P(ApiTest, LeaderboardPagesNeverRepeatOrDropAPlayerAmongTies) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   std::vector<std::string> tokens;
   for (int i = 0; i < 23; ++i) {
     tokens.push_back(Token(api.SignIn("device-" + std::to_string(1000 + i))));
@@ -152,7 +152,7 @@ TEST_P(ApiTest, LeaderboardPagesNeverRepeatOrDropAPlayerAmongTies) {
 }
 
 TEST_P(ApiTest, PeriodsFollowTheServersUtcClock) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   std::string a = Token(api.SignIn("device-aaaa"));
   ASSERT_EQ(api.Call("POST", kScores, a, R"({"score":400,"request_id":"w1"})").Status, 200);
   api.now += 13 * 3600 * 1000;  // Thursday 01:00: a new day, the same week
@@ -169,7 +169,7 @@ TEST_P(ApiTest, PeriodsFollowTheServersUtcClock) {
 }
 
 TEST_P(ApiTest, ARetriedRequestIdCountsOnce) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   std::string a = Token(api.SignIn("device-aaaa"));
   auto first = api.Json(api.Call("POST", kScores, a, R"({"score":40,"request_id":"same"})"));
   auto retry = api.Json(api.Call("POST", kScores, a, R"({"score":800,"request_id":"same"})"));
@@ -179,7 +179,7 @@ TEST_P(ApiTest, ARetriedRequestIdCountsOnce) {
 }
 
 TEST_P(ApiTest, SlotConflictsAreDecidedByTheLongerPlayedTime) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   std::string phone1 = Token(api.SignIn("device-aaaa"));
   ASSERT_EQ(PutSlot(api, phone1, "v1", 1000).Status, 201);
   auto meta = api.Call("GET", "/v1/slots/CWSave", phone1);
@@ -213,7 +213,7 @@ TEST_P(ApiTest, SlotConflictsAreDecidedByTheLongerPlayedTime) {
 
 // Each refused with a clear error and nothing stored.
 TEST_P(ApiTest, BadInputIsRefusedAndStoresNothing) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   std::string a = Token(api.SignIn("device-aaaa"));
   struct Case {
     const char* what;
@@ -299,7 +299,7 @@ TEST_P(ApiTest, FloodsAreHeldToTheLimitsWithRetryAfter) {
   limits.PerAddressPerMinute = 30;
   limits.PerAccountPerMinute = 10;
   limits.SignInPerAddressPerMinute = 3;
-  ApiHarness api(NewStoreUrl(), limits);
+  ApiHarness api(NewBackend(), limits);
   std::string a = Token(api.SignIn("device-aaaa"));
   int ok = 0, limited = 0;
   HttpResponse last;
@@ -326,7 +326,7 @@ TEST_P(ApiTest, FloodsAreHeldToTheLimitsWithRetryAfter) {
 }
 
 TEST_P(ApiTest, ARestartedServerKeepsTokensScoresAndRanks) {
-  ApiHarness api(NewStoreUrl());
+  ApiHarness api(NewBackend());
   json a = api.SignIn("device-aaaa");
   std::string b = Token(api.SignIn("device-bbbb"));
   api.Call("POST", kScores, Token(a), R"({"score":80,"request_id":"1"})");

@@ -14,22 +14,19 @@
 namespace servertest {
 
 /// roadgunner-server on 127.0.0.1 and a free port, stopped with SIGTERM when the test ends. Its
-/// store is an SQLite file in `dir` unless `store` names one.
+/// store is an SQLite file in `dir` unless `storeArgs` name one ("--store", URL, ...).
 class ServerProcess {
  public:
   ServerProcess(const std::filesystem::path& dir, std::vector<std::string> extra = {},
-                const std::string& store = "")
+                std::vector<std::string> storeArgs = {})
       : dir_(dir) {
     std::filesystem::create_directories(dir);
     int out[2];
     if (pipe(out) != 0) throw std::runtime_error("pipe");
-    std::vector<std::string> args{ROADGUNNER_SERVER_EXE,
-                                  "--store",
-                                  store.empty() ? "sqlite:" + (dir / "games.db").string() : store,
-                                  "--listen",
-                                  "127.0.0.1:0",
-                                  "--log",
+    if (storeArgs.empty()) storeArgs = {"--store", "sqlite:" + (dir / "games.db").string()};
+    std::vector<std::string> args{ROADGUNNER_SERVER_EXE, "--listen", "127.0.0.1:0", "--log",
                                   (dir / "requests.log").string()};
+    args.insert(args.end(), storeArgs.begin(), storeArgs.end());
     args.insert(args.end(), extra.begin(), extra.end());
     pid_ = fork();
     if (pid_ == 0) {

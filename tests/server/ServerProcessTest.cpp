@@ -98,7 +98,7 @@ const std::string kSignIn =
     json{{"device_id", "device-proc1"}, {"device_secret", std::string(44, 'k')}}.dump();
 
 TEST_P(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
-  servertest::ServerProcess server(TestDir(), {}, NewStoreUrl());
+  servertest::ServerProcess server(TestDir(), {}, NewServerArgs());
   struct Case {
     const char* what;
     std::string head;
@@ -133,7 +133,7 @@ TEST_P(ServerProcessTest, OversizeBodiesAndHeadersAreRefusedBeforeTheyAreRead) {
 
 TEST_P(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
   servertest::ServerProcess server(TestDir(), {"--read-timeout-ms", "400", "--threads", "1"},
-                                   NewStoreUrl());
+                                   NewServerArgs());
   std::vector<std::unique_ptr<Connection>> idle;
   for (int i = 0; i < 20; ++i) {
     idle.push_back(std::make_unique<Connection>(server.Port()));
@@ -150,7 +150,7 @@ TEST_P(ServerProcessTest, SlowAndIdleConnectionsDoNotHoldTheServer) {
 }
 
 TEST_P(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
-  servertest::ServerProcess server(TestDir(), {"--rate-address", "20"}, NewStoreUrl());
+  servertest::ServerProcess server(TestDir(), {"--rate-address", "20"}, NewServerArgs());
   int ok = 0, limited = 0;
   std::string last;
   Connection keepAlive(server.Port());
@@ -165,7 +165,7 @@ TEST_P(ServerProcessTest, AFloodFromOneAddressGets429WithRetryAfter) {
 }
 
 TEST_P(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
-  servertest::ServerProcess server(TestDir(), {}, NewStoreUrl());
+  servertest::ServerProcess server(TestDir(), {}, NewServerArgs());
   Connection inFlight(server.Port());
   std::string request = Request("POST", "/v1/auth/device", kSignIn);
   inFlight.Send(request.substr(0, request.size() - 10));
@@ -182,7 +182,7 @@ TEST_P(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
 
 TEST_P(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
   fs::path dir = TestDir();
-  std::string store = NewStoreUrl();
+  std::vector<std::string> store = NewServerArgs();
   json tokens;
   {
     servertest::ServerProcess server(dir, {}, store);

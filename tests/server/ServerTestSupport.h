@@ -12,6 +12,8 @@
 #include "HttpExchange.h"
 #include "PostgresServer.h"
 #include "PostgresStore.h"
+#include "RedisRanks.h"
+#include "RedisServer.h"
 #include "Secrets.h"
 #include "SqliteStore.h"
 #include "StoreUrl.h"
@@ -44,6 +46,25 @@ inline PostgresServer& SharedPostgres() {
   return server;
 }
 
+/// The Redis of this test process, started at its first use and stopped at exit.
+inline RedisServer& SharedRedis() {
+  static RedisServer server(ServiceDir("rd"));
+  return server;
+}
+
+/// A key prefix of its own for each user of the shared Redis.
+inline std::string NewRankPrefix() {
+  static int count = 0;
+  return "t" + std::to_string(getpid()) + "-" + std::to_string(++count);
+}
+
+/// Where a test's server keeps its data: a store, and the ranks' Redis (none: in memory).
+struct BackendSpec {
+  std::string Store;
+  std::string RankUrl;
+  std::string RankPrefix;
+};
+
 /// The stores a test runs against.
 enum class Backend { Sqlite, Postgres };
 
@@ -66,6 +87,24 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
     if (!OnPostgres()) return "sqlite:" + (TestDir() / "games.db").string();
     return SharedPostgres().Url(SharedPostgres().NewDatabase());
   }
+  /// A new store, and on PostgreSQL the ranks in Redis (where Redis is installed).
+  BackendSpec NewBackend() {
+    BackendSpec spec{NewStoreUrl(), "", ""};
+    if (OnPostgres() && RedisServer::Available()) {
+      spec.RankUrl = SharedRedis().Url();
+      spec.RankPrefix = NewRankPrefix();
+    }
+    return spec;
+  }
+  /// The same as a server's command line.
+  std::vector<std::string> NewServerArgs() {
+    BackendSpec spec = NewBackend();
+    std::vector<std::string> args{"--store", spec.Store};
+    if (!spec.RankUrl.empty()) {
+      args.insert(args.end(), {"--rank", spec.RankUrl, "--rank-prefix", spec.RankPrefix});
+    }
+    return args;
+  }
 };
 
 #define SERVER_BACKENDS(suite)                                                       \
@@ -82,10 +121,16 @@ constexpr int64_t kWednesdayNoon = 1799236800000;
 /// An Api over a store with a clock the test moves; requests go straight to Handle.
 class ApiHarness {
  public:
-  explicit ApiHarness(std::string storeUrl, Api::Settings settings = Lenient())
-      : url_(std::move(storeUrl)), settings_(settings) {
+  explicit ApiHarness(BackendSpec spec, Api::Settings settings = Lenient())
+      : spec_(std::move(spec)), settings_(settings) {
     Secrets::Init();
     Open();
+  }
+  /// Over a store and ranks the test holds (Restart is not for this one).
+  ApiHarness(Store& store, Ranks& ranks, Api::Settings settings = Lenient()) : settings_(settings) {
+    Secrets::Init();
+    api_ =
+        std::make_unique<Api>(store, ranks, Catalog::Default(), settings_, [this] { return now; });
   }
 
   static Api::Settings Lenient() {
@@ -99,6 +144,7 @@ class ApiHarness {
   /// Drops the Api and the store and opens both again, as a restarted server would.
   void Restart() {
     api_.reset();
+    ranks_.reset();
     store_.reset();
     Open();
   }
@@ -147,13 +193,21 @@ class ApiHarness {
 
  private:
   void Open() {
-    store_ = StoreUrl::Open(url_, PostgresStore::Settings{});
-    api_ = std::make_unique<Api>(*store_, Catalog::Default(), settings_, [this] { return now; });
+    store_ = StoreUrl::Open(spec_.Store, PostgresStore::Settings{});
+    if (spec_.RankUrl.empty()) {
+      api_ = std::make_unique<Api>(*store_, Catalog::Default(), settings_, [this] { return now; });
+      return;
+    }
+    ranks_ = std::make_unique<RedisRanks>(
+        *store_, RedisRanks::Settings{spec_.RankUrl, spec_.RankPrefix, 500, 5});
+    api_ = std::make_unique<Api>(*store_, *ranks_, Catalog::Default(), settings_,
+                                 [this] { return now; });
   }
 
-  std::string url_;
+  BackendSpec spec_;
   Api::Settings settings_;
   std::unique_ptr<Store> store_;
+  std::unique_ptr<RedisRanks> ranks_;
   std::unique_ptr<Api> api_;
 };
 
