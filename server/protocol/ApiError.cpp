@@ -16,9 +16,11 @@ constexpr std::array<std::pair<ApiError::Code, const char*>, 7> kNames{{
 }};
 }  // namespace
 
-std::string ApiError::Body() const {
-  return nlohmann::json{{"error", {{"code", NameOf(code_)}, {"message", what()}}}}.dump();
+nlohmann::json ApiError::Json() const {
+  return {{"error", {{"code", NameOf(code_)}, {"message", what()}}}};
 }
+
+std::string ApiError::Body() const { return Json().dump(); }
 
 int ApiError::HttpStatusOf(Code code) {
   switch (code) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <nlohmann/json_fwd.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -16,7 +17,8 @@ class ApiError : public std::runtime_error {
 
   Code GetCode() const { return code_; }
   int HttpStatus() const { return HttpStatusOf(code_); }
-  /// The body an answer carries.
+  /// The body an answer carries; Json() for an answer that adds to it.
+  nlohmann::json Json() const;
   std::string Body() const;
 
   static int HttpStatusOf(Code code);

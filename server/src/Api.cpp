@@ -596,11 +596,9 @@ HttpResponse Api::PutSlotData(Call& call) {
   }
   // Changed since it was read: the version with the longer played time stays.
   if (!matches && current && *playedMs <= current->PlayedTimeMs) {
-    HttpResponse r =
-        Json({{"error",
-               {{"code", "conflict"}, {"message", "the stored slot has played longer; it stays"}}},
-              {"slot", SlotJson(*current)}},
-             409);
+    json body = ApiError(Code::Conflict, "the stored slot has played longer; it stays").Json();
+    body["slot"] = SlotJson(*current);
+    HttpResponse r = Json(body, ApiError::HttpStatusOf(Code::Conflict));
     r.Headers.emplace_back("ETag", ETagOf(current->Version));
     return r;
   }

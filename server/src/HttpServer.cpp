@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "ApiLimits.h"
 #include "RequestLog.h"
 
 namespace beast = boost::beast;
@@ -117,7 +118,7 @@ class HttpServer::Impl::Session : public std::enable_shared_from_this<Session> {
     if (server_->stopping) return Close();
     idle_ = true;
     header_.emplace();
-    header_->header_limit(static_cast<uint32_t>(server_->settings.HeaderLimit));
+    header_->header_limit(static_cast<uint32_t>(ApiLimits::kHeaderBytes));
     // The route's own limit is set once the head is known; until then Beast's default must not
     // answer for it.
     header_->body_limit(std::numeric_limits<std::uint64_t>::max());

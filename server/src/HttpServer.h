@@ -24,7 +24,6 @@ class HttpServer {
     std::chrono::milliseconds WriteTimeout{10000};
     /// How long requests in flight may take to finish after a stop.
     std::chrono::milliseconds StopGrace{10000};
-    size_t HeaderLimit = 8 * 1024;
   };
 
   /// Binds at once; throws std::runtime_error when it cannot.

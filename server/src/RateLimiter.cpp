@@ -21,11 +21,6 @@ int64_t RateLimiter::Take(const std::string& key, int64_t nowMs) {
   return std::max<int64_t>(1, static_cast<int64_t>(std::ceil(seconds)));
 }
 
-size_t RateLimiter::Keys() const {
-  std::lock_guard lock(mutex_);
-  return buckets_.size();
-}
-
 void RateLimiter::Sweep(int64_t nowMs) {
   lastSweep_ = nowMs;
   std::erase_if(buckets_, [&](const auto& item) {

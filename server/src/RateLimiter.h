@@ -14,7 +14,6 @@ class RateLimiter {
 
   /// 0 when the request may go ahead (and is counted); otherwise the whole seconds to wait.
   int64_t Take(const std::string& key, int64_t nowMs);
-  size_t Keys() const;
 
  private:
   struct Bucket {
@@ -24,7 +23,7 @@ class RateLimiter {
   void Sweep(int64_t nowMs);
 
   double perMinute_;
-  mutable std::mutex mutex_;
+  std::mutex mutex_;
   std::unordered_map<std::string, Bucket> buckets_;
   int64_t lastSweep_ = 0;
 };
