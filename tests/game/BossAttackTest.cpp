@@ -90,9 +90,6 @@ class BossFight {
     return out;
   }
 
-  // Later suites must not find this battle's car in the shared statics.
-  ~BossFight() {}
-
   TestEngine t{RegisterGameScripts, true};
   std::vector<Volley> Volleys;
 

@@ -87,9 +87,6 @@ class BossBattle {
     return out;
   }
 
-  // Later suites must not find this battle's car in the shared statics.
-  ~BossBattle() {}
-
   TestEngine t{RegisterGameScripts, true};
 
  private:

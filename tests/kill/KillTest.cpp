@@ -50,8 +50,7 @@ bool Is(const std::string& line, const char* event) {
 
 // Runs the game with `args` and `trace` as its trace. A battle run is killed `delayMs` after its
 // first bike rides, or at once when the battle's end is decided first; a garage run at once when
-// the bot makes its first purchase or starts a level (which charges the boosts). Without
-// `delayMs` the run is left to end.
+// the bot makes its first purchase or starts a level (which charges the boosts).
 Killed Run(const std::vector<std::string>& args, const fs::path& trace, int delayMs, bool battle) {
   fs::remove(trace);
   std::fflush(stdout);
@@ -75,7 +74,7 @@ Killed Run(const std::vector<std::string>& args, const fs::path& trace, int dela
     waitpid(pid, &status, 0);
   };
   while (waitpid(pid, &status, WNOHANG) == 0) {
-    if (delayMs >= 0 && !file) file = std::fopen(trace.c_str(), "r");
+    if (!file) file = std::fopen(trace.c_str(), "r");
     if (file) {
       char chunk[65536];
       size_t n = 0;

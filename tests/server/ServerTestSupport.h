@@ -24,11 +24,10 @@ namespace fs = std::filesystem;
 
 /// A fresh folder for one test, under TEST_TMPDIR when ctest gives one.
 inline fs::path TestDir() {
-  const char* base = std::getenv("TEST_TMPDIR");
   const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  fs::path dir = fs::path(base && *base ? base : fs::temp_directory_path().string()) /
-                 ("server-" + std::string(info->test_suite_name()) + "-" + info->name() + "-" +
-                  std::to_string(getpid()));
+  fs::path dir =
+      fs::path(::testing::TempDir()) / ("server-" + std::string(info->test_suite_name()) + "-" +
+                                        info->name() + "-" + std::to_string(getpid()));
   fs::remove_all(dir);
   fs::create_directories(dir);
   return dir;
