@@ -28,8 +28,14 @@ class TestEngine {
           std::make_unique<AssetCatalog>(std::filesystem::path(ROADGUNNER_BUILD_ASSETS), Registry);
     else
       Assets = std::make_unique<AssetCatalog>(Registry);
-    Profile = ProfileStore::InMemory();
     DeviceClock.SetUtcNow(639'000'000'000'000'000);
+    Reinstall();
+  }
+
+  /// A new engine over an empty profile and the same assets, as on a first boot.
+  void Reinstall() {
+    Game.reset();
+    Profile = ProfileStore::InMemory();
     Game = std::make_unique<Engine>(*Assets, *Profile, DeviceClock, Engine::Settings{7, true});
     Game->GetLog().SetEcho(false);
     Game->GetLog().SetCapture(true);

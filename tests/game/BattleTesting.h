@@ -10,6 +10,15 @@
 inline constexpr const char* kIdleDirector =
     R"({ "name": "Level", "active": false, "scripts": [ { "class": "Level" } ] })";
 
+// The first wave's fight, the car at full health.
+inline BattleState FirstWaveFight() {
+  BattleState b;
+  b.Phase = BattlePhase::Wave;
+  b.WaveNumber = 1;
+  b.HealthMax = b.HealthCurrent = 100.0f;
+  return b;
+}
+
 // The battle of the test engine's active scene.
 inline BattleState& BattleOf(TestEngine& t) {
   BattleState* battle = BattleState::InScene(*t.Game, t.Game->GetScenes().ActiveScene().Id).Get();

@@ -80,6 +80,17 @@ class CloudSaveTest : public ::testing::Test {
     return out;
   }
   int Local() { return t.Profile->GetInt("TimePlayed"); }
+  // The log's lines refusing a cloud record, each of which must give `why`.
+  int Refusals(const char* why) {
+    int lines = 0;
+    for (const auto& l : t.Game->GetLog().Captured()) {
+      if (l.Text.find("CW: GPServices: the cloud save cannot be restored") == 0) {
+        ++lines;
+        EXPECT_NE(l.Text.find(why), std::string::npos) << l.Text;
+      }
+    }
+    return lines;
+  }
 
   TestEngine t{RegisterGameScripts, true};
 };
@@ -126,13 +137,7 @@ TEST_F(CloudSaveTest, TheLongerPlayedSideWins) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    t.Game.reset();
-    t.Profile = ProfileStore::InMemory();
-    t.Game =
-        std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
-    t.Game->GetLog().SetEcho(false);
-    t.Game->GetLog().SetCapture(true);
-    t.Game->GetTrace().SetCapture(true);
+    t.Reinstall();
     Boot();
     // The check runs on the first menu frame; the slot is set just before it.
     for (int i = 0; i < 900 && t.Game->GetScenes().ActiveBuildIndex() != 1; ++i) t.Frames(1);
@@ -189,12 +194,7 @@ TEST_F(CloudSaveTest, FailuresEndTheCheckWithTheOverlayHiddenAndTheSlotAsItWas) 
   // Another open of the slot closes the check's handle: its read, or its commit, is refused.
   for (const char* at : {"read_slot", "commit_slot"}) {
     SCOPED_TRACE(at);
-    t.Game.reset();
-    t.Profile = ProfileStore::InMemory();
-    t.Game =
-        std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
-    t.Game->GetLog().SetEcho(false);
-    t.Game->GetTrace().SetCapture(true);
+    t.Reinstall();
     Boot();
     UntilScene(1);
     GamesService& games = t.Game->GetGames();
@@ -223,13 +223,7 @@ TEST_F(CloudSaveTest, FailuresEndTheCheckWithTheOverlayHiddenAndTheSlotAsItWas) 
 
   // A store that fails: the open answers with a failure.
   const fs::path dir = FreshDir("cloud-failed-open");
-  t.Game.reset();
-  t.Profile = ProfileStore::InMemory();
-  t.Game =
-      std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
-  t.Game->GetLog().SetEcho(false);
-  t.Game->GetLog().SetCapture(true);
-  t.Game->GetTrace().SetCapture(true);
+  t.Reinstall();
   Boot(Answer::Accept, dir);
   sqlite3* db = nullptr;
   ASSERT_EQ(sqlite3_open((dir / "games.db").c_str(), &db), SQLITE_OK);
@@ -276,13 +270,7 @@ TEST_F(CloudSaveTest, ADamagedSlotChangesNothingAndIsReplacedByTheLocalProfile) 
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    t.Game.reset();
-    t.Profile = ProfileStore::InMemory();
-    t.Game =
-        std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
-    t.Game->GetLog().SetEcho(false);
-    t.Game->GetLog().SetCapture(true);
-    t.Game->GetTrace().SetCapture(true);
+    t.Reinstall();
     Boot();
     PutSlot(c.Data, c.PlayedMs);
     for (int i = 0; i < 900 && t.Game->GetScenes().ActiveBuildIndex() != 1; ++i) t.Frames(1);
@@ -293,14 +281,7 @@ TEST_F(CloudSaveTest, ADamagedSlotChangesNothingAndIsReplacedByTheLocalProfile) 
     EXPECT_NE(t.Profile->GetString("UnlockedLevels"), "x");
     EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 1) << "no reload";
     EXPECT_FALSE(Overlay()->ActiveSelf());
-    int lines = 0;
-    for (const auto& l : t.Game->GetLog().Captured()) {
-      if (l.Text.find("CW: GPServices: the cloud save cannot be restored") == 0) {
-        ++lines;
-        EXPECT_NE(l.Text.find(c.Why), std::string::npos) << l.Text;
-      }
-    }
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(Refusals(c.Why), 1);
     auto slot = Slot();
     ASSERT_TRUE(slot);
     const std::string now(slot->Data.begin(), slot->Data.end());
@@ -329,13 +310,7 @@ TEST_F(CloudSaveTest, ARecordOfValuesNoProfileHoldsIsRefusedAndReplacedOnce) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);
-    t.Game.reset();
-    t.Profile = ProfileStore::InMemory();
-    t.Game =
-        std::make_unique<Engine>(*t.Assets, *t.Profile, t.DeviceClock, Engine::Settings{7, true});
-    t.Game->GetLog().SetEcho(false);
-    t.Game->GetLog().SetCapture(true);
-    t.Game->GetTrace().SetCapture(true);
+    t.Reinstall();
     Boot();
     auto other = ProfileStore::InMemory();
     other->SetInt("TimePlayed", 99999);
@@ -350,14 +325,7 @@ TEST_F(CloudSaveTest, ARecordOfValuesNoProfileHoldsIsRefusedAndReplacedOnce) {
     EXPECT_NE(t.Profile->GetInt("Currency"), 777) << "never restored";
     EXPECT_EQ(t.Profile->GetString("UnlockedLevels"), levels);
     EXPECT_EQ(t.Game->GetScenes().ActiveBuildIndex(), 1) << "no reload";
-    int lines = 0;
-    for (const auto& l : t.Game->GetLog().Captured()) {
-      if (l.Text.find("CW: GPServices: the cloud save cannot be restored") == 0) {
-        ++lines;
-        EXPECT_NE(l.Text.find(c.Why), std::string::npos) << l.Text;
-      }
-    }
-    EXPECT_EQ(lines, 1);
+    EXPECT_EQ(Refusals(c.Why), 1);
     auto slot = Slot();
     ASSERT_TRUE(slot);
     const std::string now(slot->Data.begin(), slot->Data.end());

@@ -2,11 +2,10 @@
 // writes must say what the shop charges.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "SceneJson.h"
 #include "menu/GaragePrices.h"
 #include "menu/GarageStats.h"
 
@@ -14,35 +13,13 @@ namespace {
 
 using Paid = GaragePrices::Paid;
 
-// The object at `path` ("Canvas/Pages/ShopPage/Car1") of the garage scene, by child names.
-const nlohmann::json& At(const nlohmann::json& scene, const std::string& path) {
-  static const nlohmann::json none;
-  const nlohmann::json* level = &scene.at("objects");
-  const nlohmann::json* found = &none;
-  size_t start = 0;
-  while (start <= path.size()) {
-    const size_t slash = std::min(path.find('/', start), path.size());
-    const std::string name = path.substr(start, slash - start);
-    found = &none;
-    for (const auto& o : *level)
-      if (o.value("name", "") == name) found = &o;
-    if (found->is_null() || slash == path.size()) break;
-    level = found->contains("children") ? &found->at("children") : &none;
-    if (level->is_null()) return none;
-    start = slash + 1;
-  }
-  EXPECT_FALSE(found->is_null()) << path;
-  return *found;
-}
-
 std::string TextAt(const nlohmann::json& scene, const std::string& path) {
-  const nlohmann::json& o = At(scene, path);
-  return o.is_null() ? "" : o.at("components").at("Text").at("text").get<std::string>();
+  return TextOf(FindAt(scene, path));
 }
 
 std::string IconAt(const nlohmann::json& scene, const std::string& path) {
-  const nlohmann::json& o = At(scene, path);
-  return o.is_null() ? "" : o.at("components").at("Image").at("sprite").get<std::string>();
+  const nlohmann::json* o = FindAt(scene, path);
+  return o ? o->at("components").at("Image").at("sprite").get<std::string>() : "";
 }
 
 const char* Icon(Paid paid) { return paid == Paid::Gems ? "icon_gem" : "icon_currency"; }
@@ -50,8 +27,7 @@ const char* Icon(Paid paid) { return paid == Paid::Gems ? "icon_gem" : "icon_cur
 }  // namespace
 
 TEST(GaragePricesTest, TheSceneShowsWhatTheGarageCharges) {
-  std::ifstream in(std::filesystem::path(ROADGUNNER_BUILD_ASSETS) / "scenes/menu.json");
-  const nlohmann::json scene = nlohmann::json::parse(in);
+  const nlohmann::json scene = LoadAssetJson("scenes/menu.json");
   const std::string page = "Canvas/Pages/";
 
   for (size_t car = 1; car < GaragePrices::Cars.size(); ++car) {

@@ -22,15 +22,6 @@ constexpr float kFrame30 = 1.0f / 30.0f;
 
 class PlayerCarTest : public ::testing::Test {
  protected:
-  // The first wave's fight, the car at full health.
-  static BattleState Fight() {
-    BattleState b;
-    b.Phase = BattlePhase::Wave;
-    b.WaveNumber = 1;
-    b.HealthMax = b.HealthCurrent = 100.0f;
-    return b;
-  }
-
   // The car at (0, -3), plus whatever objects the test adds, in a battle as given_ says.
   void OpenCar(const std::string& others = "") {
     t().Open(
@@ -41,7 +32,7 @@ class PlayerCarTest : public ::testing::Test {
   }
   // A new engine for each row of a table.
   void Fresh() {
-    given_ = Fight();
+    given_ = FirstWaveFight();
     engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
   }
   BattleState& B() { return BattleOf(t()); }
@@ -64,7 +55,7 @@ class PlayerCarTest : public ::testing::Test {
 
   std::unique_ptr<TestEngine> engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
   // The battle OpenCar puts the car in.
-  BattleState given_ = Fight();
+  BattleState given_ = FirstWaveFight();
 };
 
 // Where the tag-only stand-ins of the target tests stand; no collider, so they never ram.

@@ -21,17 +21,9 @@ namespace {
 
 class PlayerShotTest : public ::testing::Test {
  protected:
-  // The first wave's fight, the car at full health.
-  static BattleState Fight() {
-    BattleState b;
-    b.Phase = BattlePhase::Wave;
-    b.WaveNumber = 1;
-    b.HealthMax = b.HealthCurrent = 100.0f;
-    return b;
-  }
   // A new engine for each row of a table.
   void Fresh() {
-    given_ = Fight();
+    given_ = FirstWaveFight();
     engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
   }
   TestEngine& t() { return *engine_; }
@@ -58,7 +50,7 @@ class PlayerShotTest : public ::testing::Test {
 
   std::unique_ptr<TestEngine> engine_ = std::make_unique<TestEngine>(RegisterGameScripts, true);
   // The battle Open puts the objects in.
-  BattleState given_ = Fight();
+  BattleState given_ = FirstWaveFight();
 };
 
 std::string Bike(const std::string& name, Vector2 at) {

@@ -2,30 +2,13 @@
 // list and the garage scene, each of which must put a kind where its number says.
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "SceneJson.h"
 #include "profile/ShotKinds.h"
 
 namespace {
-
-const std::filesystem::path kAssets = ROADGUNNER_BUILD_ASSETS;
-
-nlohmann::json Load(const std::filesystem::path& file) {
-  std::ifstream in(kAssets / file);
-  EXPECT_TRUE(in) << file;
-  return nlohmann::json::parse(in, nullptr, false);
-}
-
-const nlohmann::json* FindNamed(const nlohmann::json& o, const std::string& name) {
-  if (o.value("name", "") == name) return &o;
-  if (!o.contains("children")) return nullptr;
-  for (const auto& child : o.at("children"))
-    if (const nlohmann::json* found = FindNamed(child, name)) return found;
-  return nullptr;
-}
 
 const nlohmann::json& ScriptFields(const nlohmann::json& o, const std::string& cls) {
   for (const auto& s : o.at("scripts"))
@@ -38,26 +21,22 @@ const nlohmann::json& ScriptFields(const nlohmann::json& o, const std::string& c
 }  // namespace
 
 TEST(ShotKindsTest, EveryKindsTemplateCarriesItsClassAndTheCarListsItAtItsNumber) {
-  const nlohmann::json car = Load("templates/player_car.json");
+  const nlohmann::json car = LoadAssetJson("templates/player_car.json");
   const nlohmann::json& list = ScriptFields(car.at("object"), "PlayerCar").at("Projectile");
   ASSERT_EQ(list.size(), static_cast<size_t>(ShotKinds::Count));
   for (int k = 0; k < ShotKinds::Count; ++k) {
     const ShotKinds::Kind& kind = *ShotKinds::Find(k);
     SCOPED_TRACE("kind " + std::to_string(k));
     EXPECT_EQ(list[static_cast<size_t>(k)], std::string(kind.Template));
-    const nlohmann::json shot = Load("templates/" + std::string(kind.Template) + ".json");
+    const nlohmann::json shot = LoadAssetJson("templates/" + std::string(kind.Template) + ".json");
     EXPECT_NO_THROW(ScriptFields(shot.at("object"), std::string(kind.Class)));
   }
 }
 
 TEST(ShotKindsTest, TheArmoryShowsEachKindsPictureNameAndPriceAtItsNumber) {
-  const nlohmann::json scene = Load("scenes/menu.json");
-  const nlohmann::json* canvas = nullptr;
-  const nlohmann::json* menu = nullptr;
-  for (const auto& o : scene.at("objects")) {
-    if (o.value("name", "") == "Canvas") canvas = &o;
-    if (o.value("name", "") == "Menu") menu = &o;
-  }
+  const nlohmann::json scene = LoadAssetJson("scenes/menu.json");
+  const nlohmann::json* canvas = FindAt(scene, "Canvas");
+  const nlohmann::json* menu = FindAt(scene, "Menu");
   ASSERT_TRUE(canvas && menu);
   const nlohmann::json& sprites = ScriptFields(*menu, "Menu").at("ProjectileSprites");
   ASSERT_EQ(sprites.size(), static_cast<size_t>(ShotKinds::Count));
@@ -71,13 +50,11 @@ TEST(ShotKindsTest, TheArmoryShowsEachKindsPictureNameAndPriceAtItsNumber) {
     for (const nlohmann::json* where : {page, popup}) {
       const nlohmann::json* button = FindNamed(*where, "Projectile" + std::to_string(k));
       ASSERT_TRUE(button);
-      EXPECT_EQ(FindNamed(*button, "Name")->at("components").at("Text").at("text"),
-                std::string(kind.Name));
+      EXPECT_EQ(TextOf(FindNamed(*button, "Name")), kind.Name);
       if (k == 0) continue;  // never sold: no price
       const nlohmann::json* locked = FindNamed(*button, "LockedImage");
       ASSERT_TRUE(locked);
-      EXPECT_EQ(FindNamed(*locked, "Text")->at("components").at("Text").at("text"),
-                std::to_string(kind.Price));
+      EXPECT_EQ(TextOf(FindNamed(*locked, "Text")), std::to_string(kind.Price));
     }
   }
 }
