@@ -42,6 +42,19 @@ db.execute("UPDATE profile SET value = 5 WHERE key = 'RateGameCounter'")
 db.commit()
 EOF
 
+# A cloud save that has played longer than the profile: the garage restores it and says so.
+cp -r "$work/profile" "$work/profile-other"
+python3 - "$work/profile-other/profile.db" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE profile SET value = 5000 WHERE key = 'TimePlayed'")
+db.execute("UPDATE profile SET value = 4321 WHERE key = 'Gems'")
+db.commit()
+EOF
+cp -r "$work/profile" "$work/profile-restore"
+"$game" --headless --seconds 4 --ads off --data-dir "$work/profile-other" \
+  --games-dir "$work/profile-restore/games-service" >/dev/null 2>&1
+
 # Seconds from milliseconds, for the replay lines.
 secs() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 
@@ -51,7 +64,10 @@ shot() {
   local name="$1"
   shift
   local ms=3000 replay="$work/$name.jsonl" profile="$work/profile"
-  case "$name" in rate-prompt*) profile="$work/profile-rate" ;; esac
+  case "$name" in
+    rate-prompt*) profile="$work/profile-rate" ;;
+    cloud-restored) profile="$work/profile-restore" ;;
+  esac
   : >"$replay"
   for press in "$@"; do
     if [ "$press" = back ]; then
@@ -85,3 +101,4 @@ shot popup4-unlock $P/ArmoryPage/GunSlots/Gun4
 shot popup6-exit back
 shot rate-prompt
 shot rate-prompt-exit back
+shot cloud-restored

@@ -17,6 +17,10 @@
 namespace {
 constexpr int kFullyEarned = 100;
 constexpr int kAchievementCount = 5;
+// How long the way out waits for a games server; the store on this machine answers at once.
+constexpr double kExitWaitSeconds = 1.5;
+// How long the restore notice stays, in real seconds: over the garage's reload and a moment after.
+constexpr double kNoticeSeconds = 4.0;
 // Ten years of play: a slot claiming more was not written by this game.
 constexpr int64_t kMaxPlayedTimeMs = 10LL * 365 * 24 * 3600 * 1000;
 
@@ -36,6 +40,7 @@ GPServices::RunShared& GPServices::Run(EngineContext& engine) {
 void GPServices::Describe(ScriptClassBuilder<GPServices>& c) {
   c.Field("CheckSavedDataObject", &GPServices::CheckSavedDataObject)
       .Field("CheckSavedDataText", &GPServices::CheckSavedDataText)
+      .Field("RestoredNotice", &GPServices::RestoredNotice)
       .Field("Achievements", &GPServices::Achievements)
       .Field("Leaderboards", &GPServices::Leaderboards)
       .Operation("SignIn", &GPServices::SignIn)
@@ -59,6 +64,7 @@ void GPServices::OnStarted() {
   if (!GetProfile().HasKey(ProfileKeys::TimePlayed.Name))
     ProfileKeys::TimePlayed.Set(GetProfile(), 0);
   if (SceneObject* overlay = CheckSavedDataObject.Get()) overlay->SetActive(false);
+  if (SceneObject* notice = RestoredNotice.Get()) notice->SetActive(false);
   GamesService& games = Games();
   games.Initialize(GamesService::ConfigurationBuilder().EnableSavedGames().Build());
   games.Activate();
@@ -141,6 +147,9 @@ void GPServices::OnFrame() {
                                 Saturating::Add(ProfileKeys::TimePlayed.Get(GetProfile()), 1));
     GameTime = 1.0f;
   }
+  if (SceneObject* notice = RestoredNotice.Get();
+      notice && notice->ActiveSelf() && GetTime().UnscaledTime >= noticeEnds_)
+    notice->SetActive(false);
   if (GetScenes().ActiveBuildIndex() == SceneToCheckSave) {
     if (!SaveChecked && ConnectedToGoogle) {
       if (Text* t = CheckSavedDataText.Get()) t->Value = "Checking saved data from Google Play.";
@@ -292,6 +301,49 @@ void GPServices::LoadSaveString(const std::string& savestring) {
     return;
   }
   SaveRecord::Store(*values, GetProfile());
+  GetLog().Info("cloud save: progress restored from the cloud save of " + CloudDate() +
+                " (played " + std::to_string(ProfileKeys::TimePlayed.Get(GetProfile())) + " s)");
   HideOverlay();
+  if (SceneObject* notice = RestoredNotice.Get()) {
+    notice->SetActive(true);
+    noticeEnds_ = GetTime().UnscaledTime + kNoticeSeconds;
+  }
   LoadingScreenManager::LoadScene(GetScenes(), 1);
+}
+
+std::string GPServices::CloudDate() const {
+  // "2026-01-02T10:00:00.000Z" as "2026-01-02 10:00:00 UTC".
+  const std::string& at = CloudData.ModifiedAt;
+  if (at.size() >= 19 && at[10] == 'T') return at.substr(0, 10) + " " + at.substr(11, 8) + " UTC";
+  if (!at.empty()) return at;
+  return CloudData.Description.empty() ? "an unknown date" : CloudData.Description;
+}
+
+void GPServices::OnQuitting() {
+  // As at each arrival at the garage: only for a signed-in player.
+  if (!ConnectedToGoogle || !Games().IsSignedIn()) return;
+  const std::string record = GetSaveString();
+  const int32_t local = ProfileKeys::TimePlayed.Get(GetProfile());
+  GamesService::SavedGameUpdate update;
+  update.Description = "Saved at " + GetClock().Now().ToString();
+  update.PlayedTimeMs = int64_t{local} * 1000;
+  TraceCloud("exit_save");
+  GamesService::SavedGame stored;
+  const GamesService::Status status = Games().CommitSavedGameAtExit(
+      SaveName, update, std::vector<uint8_t>(record.begin(), record.end()), kExitWaitSeconds,
+      stored);
+  const bool ok = status == GamesService::Status::Success;
+  // The slot keeps a version that played longer (another device's); this one is not lost, it
+  // is still the profile here.
+  const bool kept = ok && stored.PlayedTimeMs != update.PlayedTimeMs;
+  Trace& trace = GetTrace();
+  if (trace.Enabled())
+    trace.Emit("cloud", {{"action", "exit_saved"}, {"ok", ok}, {"kept", kept}, {"local", local}});
+  if (kept) {
+    GetLog().Info("cloud save: not written on the way out: the cloud save has played longer (" +
+                  std::to_string(stored.PlayedTimeMs.value_or(0) / 1000) + " s against " +
+                  std::to_string(local) + " s)");
+  } else if (ok) {
+    GetLog().Info("cloud save: written on the way out (played " + std::to_string(local) + " s)");
+  }
 }

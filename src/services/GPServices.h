@@ -29,6 +29,8 @@ class GPServices : public SceneScript {
   bool ConnectedToGoogle = false;
   ObjectRef CheckSavedDataObject;
   ComponentRef<Text> CheckSavedDataText;
+  /// "Progress restored from your cloud save", shown for a few seconds after a restore.
+  ObjectRef RestoredNotice;
 
  private:
   const int32_t SceneToCheckSave = 1;
@@ -36,6 +38,8 @@ class GPServices : public SceneScript {
   GamesService::SavedGame CloudData;
   float GameTime = 1.0f;
   const std::string SaveName = "CWSave";
+  // Real time at which the restore notice goes.
+  double noticeEnds_ = 0.0;
 
  public:
   std::vector<std::string> Achievements;
@@ -45,6 +49,10 @@ class GPServices : public SceneScript {
   void OnStarted() override;
   /// Counts play time, and starts a cloud check on each arrival at the menu while signed in.
   void OnFrame() override;
+  /// The way out of the application (the exit question's Yes, the window closed, a quit during
+  /// an advertisement): a signed-in player's progress goes to the slot unless the slot has
+  /// played longer, waiting a bounded time for a server so that quitting stays quick.
+  void OnQuitting() override;
 
   /// Asks the service to sign the player in; ConnectedToGoogle follows the answer.
   void SignIn();
@@ -77,6 +85,8 @@ class GPServices : public SceneScript {
   /// gets this device's profile.
   void RejectCloudSave(const std::string& why);
   void HideOverlay();
+  /// The slot's date as the check opened it, for the log.
+  std::string CloudDate() const;
   void TraceCloud(const char* action, std::optional<int64_t> cloud = std::nullopt);
 
  public:

@@ -1,5 +1,5 @@
 // The cloud check on arrival at the menu: restore, equal, write, the failures around it, damaged
-// slots, the play-time counter, and two devices signed in to one account.
+// slots, the play-time counter, two devices signed in to one account, and the write on the way out.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <regex>
 #include <string>
 
 #include "GameScripts.h"
@@ -49,6 +50,13 @@ class CloudSaveTest : public ::testing::Test {
     for (int i = 0; i < 180 && Overlay()->ActiveSelf(); ++i) t.Frames(1);
   }
   SceneObject* Overlay() { return GPServices::Run(*t.Game).Instance->CheckSavedDataObject.Get(); }
+  SceneObject* Notice() { return GPServices::Run(*t.Game).Instance->RestoredNotice.Get(); }
+  // The captured log line holding `part`, or empty.
+  std::string Logged(const std::string& part) {
+    for (const auto& l : t.Game->GetLog().Captured())
+      if (l.Text.find(part) != std::string::npos) return l.Text;
+    return "";
+  }
   std::string OverlayText() { return GPServices::Run(*t.Game).Instance->CheckSavedDataText->Value; }
   std::optional<GamesDatabase::Slot> Slot() {
     return t.Game->GetGames().Database().FindSlot("CWSave");
@@ -155,7 +163,11 @@ TEST_F(CloudSaveTest, TheLongerPlayedSideWins) {
     EXPECT_FALSE(Overlay()->ActiveSelf());
     EXPECT_EQ(t.Profile->GetInt("Currency") == 777, c.Restored);
     EXPECT_EQ(Slot()->ModifiedAt != before, c.Written);
+    EXPECT_EQ(Notice()->ActiveSelf(), c.Restored);
+    EXPECT_EQ(Logged("cloud save: progress restored from the cloud save of ") != "", c.Restored);
     if (c.Restored) {
+      EXPECT_EQ(Notice()->FindChild("Panel/Text")->GetComponent<Text>()->Value,
+                "Progress restored from your cloud save");
       EXPECT_EQ(t.Profile->GetInt("TimePlayed"), atCheck + c.CloudAhead);
       EXPECT_EQ(LoadingScreenManager::Run(*t.Game).sceneToLoad, 1);
       UntilScene(3);
@@ -169,6 +181,62 @@ TEST_F(CloudSaveTest, TheLongerPlayedSideWins) {
       EXPECT_EQ(std::vector<std::string>(all.begin() + 3, all.end()),
                 (std::vector<std::string>{"open", "read", "save", "saved"}));
       EXPECT_EQ(t.Profile->GetInt("Currency"), 777);
+      // It stays over the reload, then goes.
+      t.Frames(240);
+      EXPECT_FALSE(Notice()->ActiveSelf());
+    }
+  }
+}
+
+// The way out of the game (whichever way: the engine's shutdown is the one door) hands a
+// signed-in player's profile to the slot, unless the slot has played longer; a player who is not
+// signed in sends nothing.
+TEST_F(CloudSaveTest, TheWayOutWritesTheSlotUnlessItHasPlayedLonger) {
+  struct Case {
+    const char* Name;
+    Answer SignIn;
+    int CloudAhead;  // the slot's play time minus the local one at the way out
+    bool Written;
+  };
+  const Case cases[] = {
+      {"signed in, the slot older", Answer::Accept, -30, true},
+      {"signed in, the slot played as long", Answer::Accept, 0, true},
+      {"signed in, the slot has played longer", Answer::Accept, 30, false},
+      {"not signed in", Answer::Decline, -30, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    t.Reinstall();
+    t.Profile->SetInt("TimePlayed", 100);
+    Boot(c.SignIn);
+    UntilScene(1);
+    t.Frames(1);
+    UntilChecked();
+    // What the player did after the garage's check, and a slot another device wrote since.
+    t.Profile->SetInt("Currency", 4321);
+    const int cloud = Local() + c.CloudAhead;
+    PutSlot(CloudRecord(cloud, 777), int64_t{cloud} * 1000);
+    const std::vector<uint8_t> before = Slot()->Data;
+    const size_t actions = Cloud().size();
+
+    t.Game->Shutdown();
+    const GamesDatabase::Slot slot = *Slot();
+    std::vector<std::string> after = Cloud();
+    after.erase(after.begin(), after.begin() + static_cast<ptrdiff_t>(actions));
+    if (c.SignIn == Answer::Decline) {
+      EXPECT_TRUE(after.empty());
+    } else {
+      EXPECT_EQ(after, (std::vector<std::string>{"exit_save", "exit_saved"}));
+      EXPECT_EQ(t.Game->GetTrace().Events("cloud").back()["kept"], !c.Written);
+    }
+    if (c.Written) {
+      const std::string mine = SaveRecord::Write(*t.Profile);
+      EXPECT_EQ(std::string(slot.Data.begin(), slot.Data.end()), mine);
+      EXPECT_EQ(slot.PlayedTimeMs.value_or(-1), int64_t{Local()} * 1000);
+      EXPECT_NE(Logged("cloud save: written on the way out"), "");
+    } else {
+      EXPECT_EQ(slot.Data, before) << "the longer play stays";
+      EXPECT_EQ(Logged("the cloud save has played longer") != "", c.SignIn == Answer::Accept);
     }
   }
 }
@@ -362,6 +430,11 @@ void Edit(const fs::path& dataDir, const std::string& key, int value) {
   p->SetInt(key, value);
 }
 
+std::string StoredString(const fs::path& dataDir, const std::string& key) {
+  auto p = ProfileStore::Open(dataDir / "profile.db", [](const std::string&) {});
+  return p->GetString(key);
+}
+
 std::vector<std::string> CloudActions(const fs::path& trace) {
   std::vector<std::string> out;
   std::ifstream in(trace);
@@ -384,11 +457,13 @@ TEST(CloudSaveRunTest, TwoDevicesOnOneAccountShareTheirProgress) {
     EXPECT_EQ(r.Code, 0) << r.Err;
     return CloudActions(trace);
   };
+  // The check at the garage writes, and so does the way out.
+  const std::vector<std::string> saved{"open", "read", "save", "saved", "exit_save", "exit_saved"};
   // The first phone plays: its profile goes to the account.
-  EXPECT_EQ(run(a, "a1"), (std::vector<std::string>{"open", "read", "save", "saved"}));
+  EXPECT_EQ(run(a, "a1"), saved);
   Edit(a, "Currency", 4321);
   Edit(a, "TimePlayed", 50);
-  EXPECT_EQ(run(a, "a2"), (std::vector<std::string>{"open", "read", "save", "saved"}));
+  EXPECT_EQ(run(a, "a2"), saved);
 
   // The second phone, new: at its menu it takes the account's profile, then writes back.
   auto b1 = run(b, "b1");
@@ -400,9 +475,74 @@ TEST(CloudSaveRunTest, TwoDevicesOnOneAccountShareTheirProgress) {
   // Its later progress goes back to the first.
   Edit(b, "Currency", 9999);
   Edit(b, "TimePlayed", StoredInt(b, "TimePlayed") + 100);
-  EXPECT_EQ(run(b, "b2"), (std::vector<std::string>{"open", "read", "save", "saved"}));
+  EXPECT_EQ(run(b, "b2"), saved);
   auto a3 = run(a, "a3");
   ASSERT_GE(a3.size(), 3u);
   EXPECT_EQ(a3[2], "restore");
   EXPECT_EQ(StoredInt(a, "Currency"), 9999);
+}
+
+// Progress made after the garage's last check reaches the other data folder on the same games
+// folder at its next start, however the game ended: the run over at a won battle's end (before
+// the advertisement gives way to the garage), or the exit question's Yes in a battle.
+TEST(CloudSaveRunTest, ProgressMadeBeforeQuittingReachesTheOtherDataFolder) {
+  struct Case {
+    const char* Name;
+    const char* Flags;
+    // The input file of the run, or none.
+    const char* Replay;
+    const char* Ended;
+    // What the run changed that the garage had not sent.
+    const char* Changed;
+  };
+  const Case cases[] = {
+      {"a battle won, the game ended before the garage", "--autoplay --battles 1 --seed 3", "",
+       "battle: victory", "UnlockedLevels"},
+      {"the exit question's Yes in a battle", "--battle 0:1 --ads off",
+       "{\"t\": 3.0, \"key\": \"back\", \"down\": true}\n"
+       "{\"t\": 3.1, \"key\": \"back\", \"down\": false}\n"
+       "{\"t\": 4.0, \"press\": \"Canvas/ExitPopUp/Panel/YesButton\"}\n",
+       "battle: left by the player", "Currency"},
+  };
+  auto value = [](const fs::path& dir, const char* key) {
+    return StoredString(dir, key) + "/" + std::to_string(StoredInt(dir, key));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const fs::path root = FreshDir("cloud-way-out");
+    const fs::path a = root / "phone-a", b = root / "phone-b", account = root / "account";
+    const std::string shared = " --games-dir " + account.string();
+    // The first phone's garage writes the slot; then it plays on and quits.
+    RunResult r = RunGame("--headless --seconds 4 --ads off --data-dir " + a.string() + shared);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    const std::string sent = value(a, c.Changed);
+    Edit(a, "Currency", 4321);
+    std::string replay;
+    if (*c.Replay) {
+      replay = " --replay " + (root / "quit.jsonl").string();
+      std::ofstream(root / "quit.jsonl") << c.Replay;
+    }
+    r = RunGame(std::string("--headless ") + c.Flags + replay + " --data-dir " + a.string() +
+                shared + " --trace " + (root / "a.jsonl").string());
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    EXPECT_NE(r.Err.find(c.Ended), std::string::npos) << r.Err;
+    EXPECT_NE(r.Err.find("cloud save: written on the way out"), std::string::npos) << r.Err;
+    std::vector<std::string> actions = CloudActions(root / "a.jsonl");
+    ASSERT_GE(actions.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(actions.end() - 2, actions.end()),
+              (std::vector<std::string>{"exit_save", "exit_saved"}));
+
+    // The second phone, new, takes it at its garage and says so.
+    r = RunGame("--headless --seconds 4 --ads off --data-dir " + b.string() + shared);
+    ASSERT_EQ(r.Code, 0) << r.Err;
+    // With the date the slot was written.
+    EXPECT_TRUE(std::regex_search(
+        r.Err, std::regex("cloud save: progress restored from the cloud "
+                          "save of \\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d UTC")))
+        << r.Err;
+    EXPECT_NE(value(a, c.Changed), sent);
+    for (const char* k : {"UnlockedLevels", "Currency", "Gems"})
+      EXPECT_EQ(value(b, k), value(a, k)) << k;
+    EXPECT_GE(StoredInt(b, "TimePlayed"), StoredInt(a, "TimePlayed"));
+  }
 }

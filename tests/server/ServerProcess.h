@@ -57,6 +57,8 @@ class ServerProcess {
   int Stop() {
     if (pid_ <= 0) return exit_;
     kill(pid_, SIGTERM);
+    // A paused one takes its SIGTERM once it goes on.
+    kill(pid_, SIGCONT);
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = 0;
@@ -64,6 +66,9 @@ class ServerProcess {
     return exit_;
   }
   void Terminate() { kill(pid_, SIGTERM); }
+  /// Stops answering (the connections stay open), as a server that hangs does; Resume goes on.
+  void Pause() { kill(pid_, SIGSTOP); }
+  void Resume() { kill(pid_, SIGCONT); }
   /// As a crash would: at once, finishing nothing.
   void Kill() {
     if (pid_ <= 0) return;

@@ -33,6 +33,10 @@ class SceneScript : public Component {
   virtual void OnFixedStep() {}
   /// Another trigger collider began to overlap this object's.
   virtual void OnContact(SceneObject& other) { (void)other; }
+  /// The application is ending (the player quit or closed the window, or the run is over):
+  /// the last moment to hand on what must outlive it. Called once, before the profile's last
+  /// save, for the started scripts of the objects still there; keep it short.
+  virtual void OnQuitting() {}
 
   bool Started() const { return started_; }
   const ScriptClass* Class() const { return class_; }

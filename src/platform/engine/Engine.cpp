@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <type_traits>
+#include <vector>
 
 #include "AdsClient.h"
 #include "AssetCatalog.h"
@@ -353,4 +354,20 @@ void Engine::FreeDestroyedNow() {
   world_.FreeDestroyed();
 }
 
-void Engine::Shutdown() { profile_.Flush(); }
+void Engine::Shutdown() {
+  // Copied first: a hook may destroy or create objects.
+  std::vector<ObjectRef> objects;
+  for (SceneObject* o : world_.Objects())
+    if (!o->IsDestroyed()) objects.push_back(o->Ref());
+  for (const ObjectRef& ref : objects) {
+    SceneObject* o = ref.Get();
+    if (!o) continue;
+    std::vector<SceneScript*> scripts;
+    o->ForEachScript([&](SceneScript& s) {
+      if (s.Started()) scripts.push_back(&s);
+    });
+    for (SceneScript* s : scripts)
+      if (ref.Get()) s->OnQuitting();
+  }
+  profile_.Flush();
+}

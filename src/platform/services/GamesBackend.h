@@ -48,6 +48,9 @@ class GamesBackend {
   virtual bool Remote() const = 0;
   /// Why the last call failed, for the log (never a secret).
   virtual std::string LastError() const = 0;
+  /// The service is going away and will not wait: the call in progress, and every later one,
+  /// gives up at once. Safe from another thread than the one making the calls.
+  virtual void Abandon() {}
 
   /// Whether the player has left anything here (`returning`).
   virtual GamesStatus SignIn(bool& returning) = 0;

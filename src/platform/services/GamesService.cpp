@@ -80,6 +80,12 @@ std::string IsoUtc(int64_t utcTicks) {
   return text;
 }
 
+std::string Seconds(double s) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f s", s);
+  return text;
+}
+
 // "2025-03-01T12:30:00.000Z" as a screen shows it: "2025-03-01 12:30".
 std::string ShortDate(const std::string& iso) {
   if (iso.size() < 16) return iso;
@@ -554,6 +560,65 @@ void GamesService::CommitSavedGame(const SavedGame& game, const SavedGameUpdate&
         return b.CommitSlot(slot.Name, slot.Read, change, std::move(data), *answer);
       },
       std::move(deliver));
+}
+
+GamesService::Status GamesService::CommitSavedGameAtExit(const std::string& name,
+                                                         const SavedGameUpdate& update,
+                                                         std::vector<uint8_t> data,
+                                                         double waitSeconds, SavedGame& stored) {
+  TraceCall("commit_slot_at_exit", name, static_cast<int64_t>(data.size()));
+  Status result = Check("saved game commit at exit", true, true);
+  if (result == Status::Success && (!ValidSlotName(name) || data.size() > kMaxSlotBytes))
+    result = Status::BadRequest;
+  stored = SavedGame{};
+  stored.Name = name;
+  auto answer = std::make_shared<GamesBackend::SlotState>();
+  if (result == Status::Success) {
+    // Read as absent: a slot that is there counts as changed since, so the longer play stays.
+    GamesBackend::SlotUpdate change{update.Description, update.PlayedTimeMs, true};
+    auto work = [name, change, answer, data = std::move(data)](GamesBackend& b) mutable {
+      return b.CommitSlot(name, GamesBackend::SlotState{}, change, std::move(data), *answer);
+    };
+    if (!worker_) {
+      result = work(*backend_);
+      if (result == Status::Failed)
+        engine_.GetLog().Error("Games service: " + backend_->LastError());
+    } else {
+      std::string error;
+      const std::optional<Status> done = worker_->RunAndWait(
+          [backend = backend_.get(), work = std::move(work)](std::string& why) mutable {
+            Status s = work(*backend);
+            if (s != Status::Success) why = backend->LastError();
+            return s;
+          },
+          waitSeconds, error);
+      if (!done) {
+        // What is still in flight would hold the process up to its own timeout.
+        backend_->Abandon();
+        engine_.GetLog().Error(
+            "Games service: the saved game was not written: the games server "
+            "did not answer within " +
+            Seconds(waitSeconds));
+        result = Status::NetworkError;
+      } else {
+        result = *done;
+        if (result != Status::Success) engine_.GetLog().Error("Games service: " + error);
+      }
+    }
+  }
+  if (result == Status::Success) {
+    stored.Description = answer->Description;
+    stored.PlayedTimeMs = answer->PlayedTimeMs;
+    stored.ModifiedAt = answer->ModifiedAt;
+  }
+  Trace& trace = engine_.GetTrace();
+  if (trace.Enabled()) {
+    Trace::Fields f{
+        {"call", "answer"}, {"of", "commit_slot_at_exit"}, {"ok", result == Status::Success}};
+    if (result != Status::Success) f["status"] = StatusName(result);
+    trace.Emit("games_service", f);
+  }
+  return result;
 }
 
 void GamesService::Update() {

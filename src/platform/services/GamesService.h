@@ -170,6 +170,14 @@ class GamesService {
   void CommitSavedGame(const SavedGame& game, const SavedGameUpdate& update,
                        std::vector<uint8_t> data, CommitCallback done);
 
+  /// On the way out of the application, with no frame to come: writes `data` to the slot `name`
+  /// unless the slot already holds a longer play time than `update.PlayedTimeMs` (that version
+  /// stays), and answers at once, with the slot's metadata as it then is in `stored`. Needs no
+  /// open. With a server it waits at most `waitSeconds` for the requests before it and its own,
+  /// then gives up on what is in flight (NetworkError) so that the process can end.
+  Status CommitSavedGameAtExit(const std::string& name, const SavedGameUpdate& update,
+                               std::vector<uint8_t> data, double waitSeconds, SavedGame& stored);
+
   /// The achievements and leaderboards the service knows, in screen order.
   void SetCatalog(std::vector<Resource> achievements, std::vector<Resource> leaderboards);
   const std::vector<Resource>& AchievementCatalog() const { return achievements_; }

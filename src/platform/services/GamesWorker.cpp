@@ -1,5 +1,7 @@
 #include "GamesWorker.h"
 
+#include <chrono>
+
 GamesWorker::GamesWorker() : thread_([this] { Loop(); }) {}
 
 GamesWorker::~GamesWorker() {
@@ -15,9 +17,20 @@ GamesWorker::~GamesWorker() {
 void GamesWorker::Post(std::string of, Job job, std::function<void(GamesStatus)> deliver) {
   {
     std::lock_guard lock(mutex_);
-    queue_.push_back({std::move(of), std::move(job), std::move(deliver)});
+    queue_.push_back({std::move(of), std::move(job), std::move(deliver), nullptr});
   }
   wake_.notify_one();
+}
+
+std::optional<GamesStatus> GamesWorker::RunAndWait(Job job, double seconds, std::string& error) {
+  auto waiter = std::make_shared<Waited>();
+  std::unique_lock lock(mutex_);
+  queue_.push_back({"", std::move(job), nullptr, waiter});
+  wake_.notify_one();
+  finished_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return waiter->Done; });
+  if (!waiter->Done) return std::nullopt;
+  error = waiter->Error;
+  return waiter->Result;
 }
 
 std::vector<GamesWorker::Done> GamesWorker::TakeDone() {
@@ -53,6 +66,11 @@ void GamesWorker::Loop() {
     }
     std::lock_guard lock(mutex_);
     --busy_;
+    if (item.Waiter) {
+      *item.Waiter = {true, result, std::move(error)};
+      finished_.notify_all();
+      continue;
+    }
     done_.push_back({std::move(item.Of), result, std::move(error), std::move(item.Deliver)});
   }
 }

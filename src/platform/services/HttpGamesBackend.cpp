@@ -44,6 +44,11 @@ std::string NewSecret(size_t bytes) {
   return out;
 }
 
+// libcurl asks this about once a second while it waits, and more often while bytes flow.
+int GiveUpWhenAbandoned(void* abandoned, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  return static_cast<std::atomic<bool>*>(abandoned)->load() ? 1 : 0;
+}
+
 std::string Escape(const std::string& header) {
   std::string out;
   for (char c : header) out += (static_cast<unsigned char>(c) < 0x20) ? ' ' : c;
@@ -73,6 +78,10 @@ HttpGamesBackend::Answer HttpGamesBackend::Send(const std::string& method, const
     error_ = "libcurl did not start";
     return answer;
   }
+  if (abandoned_) {
+    error_ = method + " " + path + ": not sent, the game is closing";
+    return answer;
+  }
   curl_easy_reset(curl);
   std::string url = settings_.Url + path;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
@@ -80,6 +89,9 @@ HttpGamesBackend::Answer HttpGamesBackend::Send(const std::string& method, const
   curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, settings_.ConnectTimeoutMs);
   curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, settings_.TimeoutMs);
   curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, GiveUpWhenAbandoned);
+  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &abandoned_);
   curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer.Body);

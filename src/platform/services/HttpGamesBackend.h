@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -27,6 +28,7 @@ class HttpGamesBackend : public GamesBackend {
   ~HttpGamesBackend() override;
 
   bool Remote() const override { return true; }
+  void Abandon() override { abandoned_ = true; }
   GamesStatus SignIn(bool& returning) override;
   GamesStatus ReportScore(const std::string& board, int64_t score,
                           const std::string& requestId) override;
@@ -75,4 +77,5 @@ class HttpGamesBackend : public GamesBackend {
   std::string refresh_;
   GamesOutbox outbox_;
   std::string error_;
+  std::atomic<bool> abandoned_{false};
 };

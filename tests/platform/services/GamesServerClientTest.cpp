@@ -211,3 +211,37 @@ TEST(GamesServerClientTest, AnExpiredTokenIsRefreshedOnceAndTheCallRetried) {
 }
 
 }  // namespace
+
+// The way out of the game writes the slot through the server at once, a version there that
+// played longer stays, and a server that stops answering holds the way out only as long as the
+// wait asked: the request in flight is given up, not left to its own 10 s timeout.
+TEST(GamesServerClientTest, TheWayOutWritesAtOnceAndWaitsForAServerOnlySoLong) {
+  fs::path dir = FreshDir("way-out");
+  servertest::ServerProcess server(dir / "server");
+  Phone phone(dir / "phone", server.Port());
+  ASSERT_TRUE(phone.SignIn());
+  auto commit = [&](const std::string& data, int64_t playedMs, double wait,
+                    GamesService::SavedGame& stored) {
+    return phone.Games().CommitSavedGameAtExit("CWSave", {std::string("Saved at noon"), playedMs},
+                                               std::vector<uint8_t>(data.begin(), data.end()), wait,
+                                               stored);
+  };
+  GamesService::SavedGame stored;
+  EXPECT_EQ(commit("five", 5000, 5.0, stored), Status::Success);
+  EXPECT_EQ(stored.PlayedTimeMs, 5000);
+  EXPECT_EQ(phone.Load(), "five");
+  EXPECT_EQ(commit("three", 3000, 5.0, stored), Status::Success);
+  EXPECT_EQ(stored.PlayedTimeMs, 5000) << "the longer play stays";
+  EXPECT_EQ(phone.Load(), "five");
+
+  server.Pause();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(commit("nine", 9000, 0.5, stored), Status::NetworkError);
+  // The service goes with its worker, which was in the middle of that request.
+  phone.t.Game->SetGames(std::make_unique<GamesService>(*phone.t.Game, GamesService::Settings{}));
+  const double took =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_GE(took, 0.5);
+  EXPECT_LT(took, 4.0);
+  server.Resume();
+}
