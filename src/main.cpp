@@ -1,4 +1,6 @@
+#include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "AssetCatalog.h"
@@ -8,6 +10,7 @@
 #include "LoadError.h"
 #include "SceneObject.h"
 #include "bot/Bot.h"
+#include "profile/ProfileKeys.h"
 #include "services/BattleShortcut.h"
 #ifdef ROADGUNNER_HAS_SDL
 #include "SdlWindow.h"
@@ -18,7 +21,13 @@ namespace {
 // --battle: a shortcut object, created before the first scene so that it outlives the
 // preloader, redirects the start from the menu to the battle.
 void PrepareBattleShortcut(Engine& engine, const CommandLine& options) {
-  if (!options.Battle) return;
+  std::optional<std::pair<int, int>> battle = options.Battle;
+  // A played run record goes into its battle the same way, in the mode and level it holds.
+  if (engine.GetRunRecorder().Playing()) {
+    battle = {ProfileKeys::GameMode.Get(engine.GetProfile()),
+              ProfileKeys::CurentLevel.Get(engine.GetProfile())};
+  }
+  if (!battle) return;
   try {
     SceneObject* o =
         engine.Instantiate(engine.GetAssets().LoadTemplate("battle_shortcut"), {}, 0.0f);
@@ -27,8 +36,8 @@ void PrepareBattleShortcut(Engine& engine, const CommandLine& options) {
       engine.GetLog().Error("--battle: the battle_shortcut template has no BattleShortcut");
       return;
     }
-    shortcut->GameMode = options.Battle->first;
-    shortcut->LevelNumber = options.Battle->second;
+    shortcut->GameMode = battle->first;
+    shortcut->LevelNumber = battle->second;
   } catch (const LoadError& e) {
     engine.GetLog().Error(std::string("--battle: ") + e.what());
   }

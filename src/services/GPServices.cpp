@@ -116,10 +116,17 @@ void GPServices::ShowGPAchievmentUI() {
 }
 
 void GPServices::ReportToLeaderboard(int leaderboardnumber, int score) {
-  if (!ConnectedToGoogle) return;
   const std::string* id = Slot(Leaderboards, leaderboardnumber, GetLog(), "ReportToLeaderboard");
   if (!id) return;
-  Games().ReportScore(static_cast<int64_t>(score), *id, [](bool) {});
+  // The battle's record is kept whether or not the player is signed in: a replay of it hears
+  // the score here too.
+  RunRecorder& runs = GetEngine().GetEngine().GetRunRecorder();
+  runs.Scored(GetEngine().GetEngine(), *id, score);
+  if (!ConnectedToGoogle) return;
+  const std::vector<uint8_t>& run = runs.LastRecord();
+  Games().ReportScore(
+      static_cast<int64_t>(score), *id, [](bool) {},
+      runs.Playing() ? std::string() : std::string(run.begin(), run.end()));
 }
 
 void GPServices::ReportAchievement(int achievementnumber) {

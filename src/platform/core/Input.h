@@ -51,6 +51,31 @@ class Input {
     pauseWasHeld_ = pauseHeld_;
   }
 
+  /// Everything the input holds, edges included, so that a run picked up part way sees the
+  /// same frame.
+  struct State {
+    bool PointerHeld = false, WasHeld = false;
+    bool BackHeld = false, BackWasHeld = false, BackTaken = false;
+    bool PauseHeld = false, PauseWasHeld = false;
+    Vector2 Steer;
+    Vector2 Pointer;
+  };
+  State GetState() const {
+    return {pointerHeld_, wasHeld_,      backHeld_, backWasHeld_, backTaken_,
+            pauseHeld_,   pauseWasHeld_, steer_,    pointer_};
+  }
+  void SetState(const State& s) {
+    pointerHeld_ = s.PointerHeld;
+    wasHeld_ = s.WasHeld;
+    backHeld_ = s.BackHeld;
+    backWasHeld_ = s.BackWasHeld;
+    backTaken_ = s.BackTaken;
+    pauseHeld_ = s.PauseHeld;
+    pauseWasHeld_ = s.PauseWasHeld;
+    steer_ = s.Steer;
+    pointer_ = s.Pointer;
+  }
+
   /// How far ahead of the car the steering finger is held, in world units.
   static constexpr float kSteerReach = 1.5f;
 

@@ -1,5 +1,25 @@
 #include "Random.h"
 
+#include <sstream>
+
+std::string Random::SaveState() const {
+  std::ostringstream out;
+  out << engine_;
+  return out.str();
+}
+
+bool Random::LoadState(const std::string& state) {
+  std::istringstream in(state);
+  std::mt19937 loaded;
+  in >> loaded;
+  if (in.fail()) return false;
+  // Nothing may follow the state's numbers.
+  in >> std::ws;
+  if (!in.eof()) return false;
+  engine_ = loaded;
+  return true;
+}
+
 int Random::Range(int min, int max) {
   if (max <= min) return min;
   uint32_t span = static_cast<uint32_t>(static_cast<int64_t>(max) - min);

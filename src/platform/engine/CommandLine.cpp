@@ -200,6 +200,12 @@ const std::vector<Flag>& Flags() {
        Path(&C::Replay)},
       {"--record", true, "  --record FILE         write the run's input and frame times to FILE\n",
        Path(&C::Record)},
+      {"--watch", true, "  --watch FILE          play a battle's run record again in the window\n",
+       Path(&C::Watch)},
+      {"--verify", true,
+       "  --verify FILE         play a run record headless and print the score it reaches;\n"
+       "                        exit 0 when that is the score it claims, 4 when not\n",
+       Path(&C::Verify)},
       {"--ads", true,
        "  --ads A               advertisements: fill (default), nofill (every load fails),\n"
        "                        slow (loads take 5 s) or off (never shown); off is the\n"
@@ -239,6 +245,13 @@ Failure CheckCombination(const CommandLine& c) {
     return "--battles and --until go with --autoplay";
   if (c.Screenshot.empty() != !c.ScreenshotAt.has_value())
     return "--screenshot FILE and --at SECONDS go together";
+  if (!c.Watch.empty() || !c.Verify.empty()) {
+    if (!c.Watch.empty() && !c.Verify.empty()) return "--watch and --verify go one at a time";
+    if (!c.Replay.empty() || !c.Record.empty() || c.Autoplay || c.Battle)
+      return std::string(c.Watch.empty() ? "--verify" : "--watch") +
+             " plays a record alone: no --replay, --record, --autoplay or --battle";
+    if (!c.Watch.empty() && c.Headless) return "--watch needs the window; use --verify headless";
+  }
   std::error_code ec;
   if (!c.Replay.empty() && !c.Record.empty() &&
       (c.Replay.lexically_normal() == c.Record.lexically_normal() ||
@@ -263,12 +276,15 @@ std::optional<std::string> CommandLine::Parse(const std::vector<std::string>& ar
     if (auto error = flag->Read(c, a, flag->TakesValue ? args[++i] : kNone)) return error;
   }
   if (auto error = CheckCombination(c)) return error;
+  if (!c.Verify.empty()) c.Headless = true;
   out = c;
   return std::nullopt;
 }
 
 std::string CommandLine::AdsMode() const {
   if (!Ads.empty()) return Ads;
+  // A played record brings its own advertisement frames.
+  if (!Watch.empty() || !Verify.empty()) return "off";
   return Headless && Replay.empty() && !Autoplay ? "off" : "fill";
 }
 

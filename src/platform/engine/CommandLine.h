@@ -21,6 +21,10 @@ struct CommandLine {
   /// Input files (see InputFile): played into the input layer, and written from the run.
   std::filesystem::path Replay;
   std::filesystem::path Record;
+  /// A battle's run record (see RunRecord): played again in the window, or headless to print
+  /// the score it reaches.
+  std::filesystem::path Watch;
+  std::filesystem::path Verify;
   /// The games service's answer to a sign-in: "accept", "decline" or "offline".
   std::string GamesSignIn = "accept";
   /// Where the games service keeps games.db; empty: DataDir/games-service.

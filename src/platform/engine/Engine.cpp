@@ -10,6 +10,7 @@
 #include "AssetCatalog.h"
 #include "AudioSource.h"
 #include "Body2D.h"
+#include "Clock.h"
 #include "Collider2D.h"
 #include "FrontEnd.h"
 #include "GamesService.h"
@@ -68,8 +69,12 @@ Engine::Engine(AssetCatalog& assets, ProfileStore& profile, Clock& clock, Settin
   world_.Track<Body2D>();
   world_.Track<Collider2D>();
   world_.Track<AudioSource>();
+  seed_ = settings.Seed;
   scenes_.SetDeterministic(settings.DeterministicLoads);
+  scenes_.SetOpeningHook([this](int buildIndex) { runs_.SceneOpening(*this, buildIndex); });
   games_ = std::make_unique<GamesService>(*this, GamesService::Settings{});
+  games_->SetAnswerObserver(
+      [this](const std::string& of, GamesStatus status) { runs_.Answered(of, status); });
   AdsClient::Settings quietAds;
   quietAds.Mode = AdsClient::Fill::Off;
   ads_ = std::make_unique<AdsClient>(*this, quietAds);
@@ -100,7 +105,10 @@ void Engine::Frame(float unscaledDeltaSeconds) {
   time_.FrameCount += 1;
   time_.UnscaledDeltaTime = dt;
   time_.UnscaledTime += dt;
-  if (ads_->Covering()) {
+  const bool covered = ads_->Covering() || coverNext_;
+  coverNext_ = false;
+  runs_.FrameBegins(*this, dt, covered);
+  if (covered) {
     trace_.SetFrame(time_.FrameCount, time_.UnscaledTime);
     CoveredFrame();
     return;
@@ -329,7 +337,34 @@ SceneObject* Engine::Instantiate(const Template& tmpl, Vector3 position, float r
 }
 
 void Engine::SetGames(std::unique_ptr<GamesService> games) {
-  if (games) games_ = std::move(games);
+  if (!games) return;
+  games_ = std::move(games);
+  games_->SetAnswerObserver(
+      [this](const std::string& of, GamesStatus status) { runs_.Answered(of, status); });
+}
+
+RunRecord::Start Engine::PickUpPoint() const {
+  RunRecord::Start s;
+  s.Clocks = time_;
+  s.GameTime = gameTime_;
+  s.FixedTime = fixedTime_;
+  s.Accumulator = accumulator_;
+  s.Pointer = input_.GetState();
+  s.Generator = random_.SaveState();
+  s.ClockTicks = clock_.Now().ToUtcTicks();
+  s.SignedIn = games_->IsSignedIn();
+  return s;
+}
+
+bool Engine::PickUp(const RunRecord::Start& start) {
+  if (!random_.LoadState(start.Generator)) return false;
+  time_ = start.Clocks;
+  gameTime_ = start.GameTime;
+  fixedTime_ = start.FixedTime;
+  accumulator_ = start.Accumulator;
+  input_.SetState(start.Pointer);
+  clock_.SetUtcNow(start.ClockTicks);
+  return true;
 }
 
 void Engine::SetAds(std::unique_ptr<AdsClient> ads) {

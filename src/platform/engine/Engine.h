@@ -14,6 +14,8 @@
 #include "Random.h"
 #include "RoutineRunner.h"
 #include "RunObjects.h"
+#include "RunRecord.h"
+#include "RunRecorder.h"
 #include "SaveNotice.h"
 #include "SceneManager.h"
 #include "Template.h"
@@ -90,6 +92,17 @@ class Engine final : public EngineContext {
 
   void SetFrontEnd(FrontEnd* frontEnd) { frontEnd_ = frontEnd; }
 
+  /// The run records of scored battles (see RunRecorder).
+  RunRecorder& GetRunRecorder() { return runs_; }
+  uint32_t Seed() const { return seed_; }
+  /// The engine's clocks, generator, input and sign-in as they stand: where a record's run is
+  /// picked up again.
+  RunRecord::Start PickUpPoint() const;
+  /// Sets them as a record says; false when its generator's state does not read.
+  bool PickUp(const RunRecord::Start& start);
+  /// The next frame runs as one under a full-screen advertisement (a played record's).
+  void CoverNextFrame() { coverNext_ = true; }
+
   /// A template's objects in the active scene at a position and rotation; OnCreated has run.
   SceneObject* Instantiate(const Template& tmpl, Vector3 position, float rotation) override;
   void StartRoutine(Routine routine, ObjectRef owner) override;
@@ -138,6 +151,9 @@ class Engine final : public EngineContext {
   SaveNotice saveNotice_;
   bool flushNow_ = false;
   FrontEnd* frontEnd_ = nullptr;
+  uint32_t seed_ = 1;
+  bool coverNext_ = false;
+  RunRecorder runs_;
 
   std::vector<TriggerProxy> proxies_;
   std::vector<ObjectHandle> proxyOwners_;  // each proxy's object

@@ -31,6 +31,8 @@
 #include "PlatformScripts.h"
 #include "PressWatch.h"
 #include "ProfileStore.h"
+#include "Random.h"
+#include "RunRecord.h"
 #include "SceneManager.h"
 #include "ScriptRegistry.h"
 #include "Window.h"
@@ -50,6 +52,9 @@ bool SameFile(const fs::path& a, const fs::path& b) {
   const fs::path cb = fs::weakly_canonical(fs::absolute(b, ec), ec);
   return !ca.empty() && ca == cb;
 }
+
+// How long the way into a played record's battle may take.
+constexpr int64_t kPickUpFrames = 3600;
 
 constexpr const char* kDamagedLine =
     "The game files are damaged and the game cannot go on; reinstall the game to repair them";
@@ -84,6 +89,14 @@ void ShowDamagedScreen(Engine& engine) {
 struct GameRunner::Session {
   CommandLine Options;
   std::unique_ptr<InputReplay> Replay;
+  // A played run record (--watch, --verify), its frames' cover flags and the next frame's.
+  std::optional<RunRecord> Played;
+  fs::path PlayedFile;
+  std::vector<bool> Covered;
+  size_t NextCovered = 0;
+  bool WatchPaused = false;
+  // The data folder a verify made for itself, removed at the end.
+  fs::path OwnDataDir;
   fs::path DataDir;
   fs::path ProfileFile;
   fs::path GamesFolder;
@@ -196,6 +209,7 @@ std::optional<int> GameRunner::Start(const std::vector<std::string>& args,
   session_ = std::make_unique<Session>();
   std::optional<int> code = ReadFlags(args);
   if (!code) code = ReadReplay();
+  if (!code) code = ReadRunRecord();
   if (!code) code = OpenDataFolder();
   if (!code) code = LinkDevices();
   if (!code) code = LoadGameFiles(executable);
@@ -239,6 +253,50 @@ std::optional<int> GameRunner::ReadFlags(const std::vector<std::string>& args) {
   return std::nullopt;
 }
 
+std::optional<int> GameRunner::ReadRunRecord() {
+  Session& s = *session_;
+  CommandLine& options = s.Options;
+  const fs::path file = !options.Watch.empty() ? options.Watch : options.Verify;
+  if (file.empty()) return std::nullopt;
+  std::string bytes;
+  std::error_code ec;
+  const bool regular = fs::is_regular_file(file, ec);
+  const auto size = regular ? fs::file_size(file, ec) : 0;
+  if (!regular || ec) {
+    std::fprintf(stderr, "roadgunner: %s: cannot be read\n", file.c_str());
+    return 2;
+  }
+  if (size > RunRecord::kMaxBytes) {
+    std::fprintf(stderr, "roadgunner: %s: larger than a run record can be\n", file.c_str());
+    return 2;
+  }
+  if (std::FILE* in = std::fopen(file.c_str(), "rb")) {
+    bytes.resize(static_cast<size_t>(size));
+    const size_t got = std::fread(bytes.data(), 1, bytes.size(), in);
+    std::fclose(in);
+    bytes.resize(got);
+  }
+  RunRecord record;
+  if (auto error = RunRecord::Decode(bytes, record)) {
+    std::fprintf(stderr, "roadgunner: %s: %s\n", file.c_str(), error->c_str());
+    return 2;
+  }
+  if (record.Version != ROADGUNNER_VERSION) {
+    std::fprintf(stderr, "roadgunner: %s: a run of version %s; this is version %s\n", file.c_str(),
+                 record.Version.c_str(), ROADGUNNER_VERSION);
+    return 5;
+  }
+  if (Random check; !check.LoadState(record.At.Generator)) {
+    std::fprintf(stderr, "roadgunner: %s: the generator's state does not read\n", file.c_str());
+    return 2;
+  }
+  options.Seed = record.Seed;
+  s.Covered.clear();
+  s.PlayedFile = file;
+  s.Played = std::move(record);
+  return std::nullopt;
+}
+
 std::optional<int> GameRunner::ReadReplay() {
   // Read first: a bad line stops the run before it touches anything.
   const fs::path& file = session_->Options.Replay;
@@ -257,6 +315,16 @@ std::optional<int> GameRunner::OpenDataFolder() {
   const CommandLine& options = s.Options;
   s.DataDir = options.DataDir.empty() ? DefaultDataDir() : options.DataDir;
   std::error_code ec;
+  // A verify plays in a folder of its own: the player's profile stays out of it.
+  if (!options.Verify.empty() && options.DataDir.empty()) {
+    std::string pattern = (fs::temp_directory_path(ec) / "roadgunner-verify-XXXXXX").string();
+    if (!ec && mkdtemp(pattern.data())) {
+      s.DataDir = s.OwnDataDir = pattern;
+    } else {
+      std::fprintf(stderr, "roadgunner: cannot make a data folder for the verify\n");
+      return 1;
+    }
+  }
   fs::create_directories(s.DataDir, ec);
   const fs::file_status status = fs::status(s.DataDir, ec);
   if (!ec && !fs::is_directory(status)) ec = std::make_error_code(std::errc::not_a_directory);
@@ -386,14 +454,14 @@ std::optional<int> GameRunner::LoadGameFiles(const std::string& executable) {
 std::optional<int> GameRunner::StartEngine() {
   Session& s = *session_;
   const CommandLine& options = s.Options;
-  s.FrameClock = s.Replay || !options.Record.empty();
+  s.FrameClock = s.Replay || !options.Record.empty() || s.Played;
   if (s.FrameClock) {
     s.DeviceClock.SetUtcNow(s.Replay && s.Replay->StartClock() ? *s.Replay->StartClock()
                                                                : s.DeviceClock.Now().ToUtcTicks());
   }
   // A window's background loads finish when they finish; a recorded or replayed one waits for
   // them like a headless run, so that the frames they land in replay too.
-  const bool deterministic = options.Headless || s.Replay || !options.Record.empty();
+  const bool deterministic = options.Headless || s.Replay || !options.Record.empty() || s.Played;
   s.Game = std::make_unique<Engine>(*s.Assets, *s.Profile, s.DeviceClock,
                                     Engine::Settings{options.Seed, deterministic});
   Log& log = s.Game->GetLog();
@@ -414,6 +482,21 @@ std::optional<int> GameRunner::StartEngine() {
     return 1;
   }
   StartServices();
+  RunRecorder& runs = s.Game->GetRunRecorder();
+  if (s.Played) {
+    // The way into the battle reads the record's profile too (its mode and level).
+    for (const auto& [key, value] : s.Played->Profile) {
+      if (const auto* i = std::get_if<int32_t>(&value))
+        s.Profile->SetInt(key, *i);
+      else if (const auto* f = std::get_if<float>(&value))
+        s.Profile->SetFloat(key, *f);
+      else
+        s.Profile->SetString(key, std::get<std::string>(value));
+    }
+    runs.Play(*s.Played);
+  } else {
+    runs.Enable(s.DataDir / "runs");
+  }
   return std::nullopt;
 }
 
@@ -476,6 +559,9 @@ bool GameRunner::ReachedEnd() const {
   if (s.Options.Frames && time.FrameCount >= *s.Options.Frames) return true;
   if (s.Options.Seconds && time.UnscaledTime + 1e-9 >= *s.Options.Seconds) return true;
   if (s.Replay && s.Replay->RecordingOver()) return true;
+  // A record whose scene never opens has nothing to play.
+  if (s.Played && !s.Game->GetRunRecorder().PickedUp() && time.FrameCount > kPickUpFrames)
+    return true;
   if (s.Bot && s.Bot->Finished()) return true;
   return s.Game->GetApp().QuitRequested() || gStopRequested.load();
 }
@@ -535,6 +621,15 @@ bool GameRunner::RunFrame(float dt) {
   // The bot writes the input as the window would; a replay goes over it, and the recording
   // takes what the frame will see.
   if (s.Bot) s.Bot->BeforeFrame(engine);
+  if (s.Played && !s.Replay && engine.GetRunRecorder().PickedUp()) {
+    s.Replay =
+        std::make_unique<InputReplay>(s.Played->ReplayLines(s.Covered), s.PlayedFile.string());
+    s.Replay->StartFrom(s.Played->At.Pointer);
+  }
+  if (s.Played && s.Replay) {
+    if (s.NextCovered < s.Covered.size() && s.Covered[s.NextCovered]) engine.CoverNextFrame();
+    ++s.NextCovered;
+  }
   if (s.Replay) dt = s.Replay->NextFrameSeconds(dt);
   const double end = engine.GetTime().UnscaledTime + static_cast<double>(std::max(0.0f, dt));
   if (s.Replay) {
@@ -551,7 +646,9 @@ bool GameRunner::RunFrame(float dt) {
     s.RecordFailed = true;
   }
   engine.Frame(dt);
-  if (s.FrameClock) s.DeviceClock.Advance(TimeSpan::FromSeconds(std::max(0.0f, dt)));
+  // The frame's own length: a played record sets the clocks part way through a frame.
+  if (s.FrameClock)
+    s.DeviceClock.Advance(TimeSpan::FromSeconds(engine.GetTime().UnscaledDeltaTime));
   return true;
 }
 
@@ -572,11 +669,36 @@ int GameRunner::Finish() {
                                                     : "log");
     code = 1;
   }
+  if (code == 0 && s.Played) code = ReportPlayed();
   s.Game->Shutdown();
   if (!SaveLastTime()) code = 1;
   s.Game->SetFrontEnd(nullptr);
+  const fs::path own = s.OwnDataDir;
   session_.reset();
+  if (!own.empty()) {
+    std::error_code ec;
+    fs::remove_all(own, ec);
+  }
   return code;
+}
+
+int GameRunner::ReportPlayed() {
+  Session& s = *session_;
+  const RunRecorder& runs = s.Game->GetRunRecorder();
+  const RunRecord& record = *s.Played;
+  Log& log = s.Game->GetLog();
+  if (!runs.PickedUp()) {
+    log.Error("run record " + s.PlayedFile.string() + ": its battle never began");
+    if (!s.Options.Verify.empty()) std::printf("no score: the battle never began\n");
+    return 4;
+  }
+  const std::optional<int64_t> score = runs.PlayedScore();
+  const bool same = score && *score == record.Score;
+  std::string line = score ? "score " + std::to_string(*score) : std::string("no score");
+  line += same ? ", as claimed" : ", claimed " + std::to_string(record.Score) + ": refused";
+  log.Info("run record " + s.PlayedFile.string() + ": " + line);
+  if (!s.Options.Verify.empty()) std::printf("%s\n", line.c_str());
+  return same || s.Options.Verify.empty() ? 0 : 4;
 }
 
 void GameRunner::LogSummary() {

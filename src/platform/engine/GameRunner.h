@@ -38,8 +38,9 @@ class GameRunner {
              Autoplay autoplay = {});
   ~GameRunner();
   /// Exit code: 0 after a normal end, 1 when the game cannot start, 2 for a bad flag or a bad
-  /// --replay file, 3 when a replayed press finds no widget at its path, or what the bot of
-  /// --autoplay ends with (AutoPlayer::Finish).
+  /// --replay file or run record, 3 when a replayed press finds no widget at its path, 4 when
+  /// --verify does not reach the score its record claims, 5 for a record of another version,
+  /// or what the bot of --autoplay ends with (AutoPlayer::Finish).
   int Run(const std::vector<std::string>& args, const std::string& executable);
 
   // Run in its three steps, for a host whose own loop calls each frame (a browser's animation
@@ -64,6 +65,7 @@ class GameRunner {
   // Start's steps, in order: each gives the exit code when the run cannot go on.
   std::optional<int> ReadFlags(const std::vector<std::string>& args);
   std::optional<int> ReadReplay();
+  std::optional<int> ReadRunRecord();
   std::optional<int> OpenDataFolder();
   /// --games-link and --games-join: talk to the server, print, and end the run.
   std::optional<int> LinkDevices();
@@ -82,6 +84,9 @@ class GameRunner {
   /// when the replay cannot go on.
   bool RunFrame(float dt);
 
+  /// Finish's, for --watch and --verify: the score the record's run reached, against the one
+  /// it claims; the exit code.
+  int ReportPlayed();
   /// Finish's: what the run cost and how long it went.
   void LogSummary();
   /// The last chance to keep the run's progress; false when some is lost.

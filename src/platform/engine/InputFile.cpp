@@ -22,7 +22,7 @@ bool IsCoordinate(const Json& v) {
 }
 
 // The message for a line's content, or nothing when it is good.
-std::optional<std::string> ParseLine(const Json& j, InputFile::Line& line) {
+std::optional<std::string> ReadLine(const Json& j, InputFile::Line& line) {
   using Kind = InputFile::Line::Kind;
   if (!j.is_object()) return "not a JSON object";
   if (!j.contains("t")) return "needs \"t\", the time in seconds";
@@ -128,7 +128,7 @@ std::optional<std::string> InputFile::Parse(std::string_view text, const std::st
     Line line;
     line.Number = number;
     auto error =
-        j.is_discarded() ? std::optional<std::string>("not a JSON object") : ParseLine(j, line);
+        j.is_discarded() ? std::optional<std::string>("not a JSON object") : ReadLine(j, line);
     if (!error && line.T < last)
       error = "\"t\" goes back: " + Number(line.T) + " after " + Number(last);
     if (error) return name + ": line " + std::to_string(number) + ": " + *error;
@@ -136,6 +136,15 @@ std::optional<std::string> InputFile::Parse(std::string_view text, const std::st
     lines.push_back(std::move(line));
   }
   out = std::move(lines);
+  return std::nullopt;
+}
+
+std::optional<std::string> InputFile::ParseLine(std::string_view text, Line& out) {
+  Json j = Json::parse(text, nullptr, false);
+  if (j.is_discarded()) return "not a JSON object";
+  Line line;
+  if (auto error = ReadLine(j, line)) return error;
+  out = std::move(line);
   return std::nullopt;
 }
 

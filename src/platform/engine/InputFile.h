@@ -52,6 +52,8 @@ class InputFile {
   /// `out` alone. Blank lines are skipped; times may not go back.
   static std::optional<std::string> Parse(std::string_view text, const std::string& name,
                                           std::vector<Line>& out);
+  /// One line's text; on failure returns what is wrong with it and leaves `out` alone.
+  static std::optional<std::string> ParseLine(std::string_view text, Line& out);
   /// Reads and parses a file; a file that cannot be read is an error like a bad line.
   static std::optional<std::string> Read(const std::filesystem::path& file, std::vector<Line>& out);
   /// One line of JSON without the newline. Numbers are written so that they read back exactly.

@@ -35,33 +35,45 @@ bool InputRecorder::Capture(const Input& input, double frameTime, float frameSec
   line.FrameSeconds = frameSeconds;
   Write(InputFile::Format(line));
 
-  const bool held = input.PointerHeld();
-  const Vector2 at = input.PointerPosition();
-  if (held != held_ || at != pointer_) {
-    line.What = held == held_ ? Kind::PointerMove : held ? Kind::PointerDown : Kind::PointerUp;
+  std::vector<InputFile::Line> changes;
+  Changes(seen_, input, frameTime, changes);
+  for (const InputFile::Line& change : changes) Write(InputFile::Format(change));
+  return std::fflush(file_) == 0 && !std::ferror(file_);
+}
+
+void InputRecorder::Changes(Input::State& seen, const Input& now, double t,
+                            std::vector<InputFile::Line>& out) {
+  using Kind = InputFile::Line::Kind;
+  InputFile::Line line;
+  line.T = t;
+  const bool held = now.PointerHeld();
+  const Vector2 at = now.PointerPosition();
+  if (held != seen.PointerHeld || at != seen.Pointer) {
+    line.What = held == seen.PointerHeld ? Kind::PointerMove
+                : held                   ? Kind::PointerDown
+                                         : Kind::PointerUp;
     line.Position = at;
     line.HasPosition = true;
-    Write(InputFile::Format(line));
-    held_ = held;
-    pointer_ = at;
+    out.push_back(line);
+    seen.PointerHeld = held;
+    seen.Pointer = at;
   }
-  if (input.BackKeyHeld() != back_) {
-    back_ = input.BackKeyHeld();
-    line.What = back_ ? Kind::BackDown : Kind::BackUp;
-    Write(InputFile::Format(line));
+  if (now.BackKeyHeld() != seen.BackHeld) {
+    seen.BackHeld = now.BackKeyHeld();
+    line.What = seen.BackHeld ? Kind::BackDown : Kind::BackUp;
+    out.push_back(line);
   }
-  if (input.PauseKeyHeld() != pause_) {
-    pause_ = input.PauseKeyHeld();
-    line.What = pause_ ? Kind::PauseDown : Kind::PauseUp;
-    Write(InputFile::Format(line));
+  if (now.PauseKeyHeld() != seen.PauseHeld) {
+    seen.PauseHeld = now.PauseKeyHeld();
+    line.What = seen.PauseHeld ? Kind::PauseDown : Kind::PauseUp;
+    out.push_back(line);
   }
-  if (input.Steer() != steer_) {
-    steer_ = input.Steer();
+  if (now.Steer() != seen.Steer) {
+    seen.Steer = now.Steer();
     line.What = Kind::Steer;
-    line.Steer = steer_;
-    Write(InputFile::Format(line));
+    line.Steer = seen.Steer;
+    out.push_back(line);
   }
-  return std::fflush(file_) == 0 && !std::ferror(file_);
 }
 
 void InputRecorder::Write(const std::string& line) {

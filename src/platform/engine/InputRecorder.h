@@ -4,10 +4,10 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
-#include "Vector2.h"
-
-class Input;
+#include "Input.h"
+#include "InputFile.h"
 
 /// Writes an input file (see InputFile) of a run: before each frame, the frame's length, then
 /// what changed in the pointer, the back and pause keys and the steering since the frame before.
@@ -29,14 +29,14 @@ class InputRecorder {
   /// reach the disk before it runs, so a crash keeps the input that led to it. False once a
   /// write has failed (a full disk).
   bool Capture(const Input& input, double frameTime, float frameSeconds);
+  /// The lines that take the input from `seen` to `now` at time `t` (frame lines excluded);
+  /// `seen` becomes `now`.
+  static void Changes(Input::State& seen, const Input& now, double t,
+                      std::vector<InputFile::Line>& out);
 
  private:
   void Write(const std::string& line);
 
   std::FILE* file_ = nullptr;
-  bool held_ = false;
-  bool back_ = false;
-  bool pause_ = false;
-  Vector2 steer_;
-  Vector2 pointer_;
+  Input::State seen_;
 };

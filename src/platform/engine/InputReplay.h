@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "Input.h"
 #include "InputFile.h"
 #include "Vector2.h"
 
@@ -21,6 +22,14 @@ class InputReplay {
  public:
   InputReplay(std::vector<InputFile::Line> lines, std::string fileName);
 
+  /// Plays on from the input as it stood (a run picked up part way), not from nothing held.
+  void StartFrom(const Input::State& state) {
+    held_ = state.PointerHeld;
+    pointer_ = state.Pointer;
+    back_ = state.BackHeld;
+    pause_ = state.PauseHeld;
+    steer_ = state.Steer;
+  }
   /// The length of the coming frame: the file's, when a frame line comes next, else `fallback`.
   float NextFrameSeconds(float fallback);
   /// Feeds the lines due in the coming frame, which ends at `frameTime`. A press whose path

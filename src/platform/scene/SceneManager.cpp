@@ -157,6 +157,7 @@ void SceneManager::OpenTree(const std::shared_ptr<const ObjectTree>& tree, int b
     engine_.FreeDestroyedNow();
     loaded_.clear();
   }
+  if (opening_) opening_(buildIndex);
   SceneInfo info{nextId_++, buildIndex, tree->Name};
   loaded_.push_back(info);
   if (mode == LoadMode::Single || activeId_ < 0) SetActive(info.Id);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,6 +57,8 @@ class SceneManager {
   /// When set, a background load started in one frame is finished at the start of the next,
   /// waiting for the loader if need be: headless runs replay exactly.
   void SetDeterministic(bool deterministic) { deterministic_ = deterministic; }
+  /// Called as a scene opens: the scenes it replaces are gone, its objects not yet made.
+  void SetOpeningHook(std::function<void(int buildIndex)> hook) { opening_ = std::move(hook); }
 
   /// The first scene of the build list that could not be loaded, empty while none failed. The
   /// game needs every one of them: the run cannot go on after such a failure.
@@ -77,6 +80,7 @@ class SceneManager {
   AssetCatalog& assets_;
   LoadPriority priority_ = LoadPriority::Normal;
   bool deterministic_ = false;
+  std::function<void(int)> opening_;
   int nextId_ = 1;
   int activeId_ = -1;
   std::vector<SceneInfo> loaded_;

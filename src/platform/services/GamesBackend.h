@@ -54,8 +54,10 @@ class GamesBackend {
 
   /// Whether the player has left anything here (`returning`).
   virtual GamesStatus SignIn(bool& returning) = 0;
+  /// `run`: the battle's run record (compressed), for a server that plays it again; may be
+  /// empty.
   virtual GamesStatus ReportScore(const std::string& board, int64_t score,
-                                  const std::string& requestId) = 0;
+                                  const std::string& requestId, const std::string& run) = 0;
   /// `unlocked`: this report earned it.
   virtual GamesStatus ReportProgress(const std::string& id, int percent,
                                      const std::string& requestId, bool& unlocked) = 0;

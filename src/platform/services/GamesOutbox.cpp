@@ -15,7 +15,8 @@ GamesOutbox::GamesOutbox(std::filesystem::path folder) : file_(std::move(folder)
     try {
       if (j.is_discarded()) throw std::runtime_error("not JSON");
       reports_.push_back({j.at("kind").get<std::string>(), j.at("id").get<std::string>(),
-                          j.at("value").get<int64_t>(), j.at("request_id").get<std::string>()});
+                          j.at("value").get<int64_t>(), j.at("request_id").get<std::string>(),
+                          j.value("run", std::string())});
     } catch (const std::exception& e) {
       problems_.push_back(file_.string() + ":" + std::to_string(number) + ": dropped: " + e.what());
     }
@@ -40,12 +41,10 @@ void GamesOutbox::Save() {
   {
     std::ofstream out(next, std::ios::trunc);
     for (const Report& r : reports_) {
-      out << nlohmann::json{{"kind", r.Kind},
-                            {"id", r.Id},
-                            {"value", r.Value},
-                            {"request_id", r.RequestId}}
-                 .dump()
-          << "\n";
+      nlohmann::json line{
+          {"kind", r.Kind}, {"id", r.Id}, {"value", r.Value}, {"request_id", r.RequestId}};
+      if (!r.Run.empty()) line["run"] = r.Run;
+      out << line.dump() << "\n";
     }
     if (!out) throw std::runtime_error(next.string() + ": cannot write the outbox");
   }

@@ -17,6 +17,8 @@ class GamesOutbox {
     std::string Id;
     int64_t Value = 0;
     std::string RequestId;
+    /// A score's run record, in base64; empty when it has none.
+    std::string Run;
   };
 
   /// A damaged line is dropped with a note in `Problems()`; the rest is kept.

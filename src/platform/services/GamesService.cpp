@@ -149,8 +149,32 @@ GamesDatabase& GamesService::Database() {
   return local_->Database();
 }
 
+void GamesService::PlayAnswers(bool signedIn, std::vector<PlayedAnswer> answers) {
+  played_ = true;
+  signedIn_ = signedIn;
+  playedAnswers_ = std::move(answers);
+}
+
+bool GamesService::TakePlayed(const std::string& of, PlayedAnswer& answer) {
+  auto it = std::find_if(playedAnswers_.begin(), playedAnswers_.end(),
+                         [&](const PlayedAnswer& a) { return a.Of == of; });
+  if (it == playedAnswers_.end()) return false;
+  answer = *it;
+  playedAnswers_.erase(it);
+  return true;
+}
+
 void GamesService::Run(const std::string& of, std::function<Status(GamesBackend&)> work,
                        std::function<void(Status)> deliver) {
+  if (played_) {
+    PlayedAnswer answer;
+    if (!TakePlayed(of, answer)) return;
+    const int64_t after = std::max(answer.Frame - 1, engine_.GetTime().FrameCount);
+    pending_.push_back(
+        {after, -1.0, of, answer.Result,
+         [result = answer.Result, deliver = std::move(deliver)] { deliver(result); }});
+    return;
+  }
   if (worker_) {
     GamesBackend* backend = backend_.get();
     worker_->Post(
@@ -207,6 +231,13 @@ GamesService::Status GamesService::Check(const char* call, bool needsSignIn, boo
 
 void GamesService::Queue(const std::string& of, Status result, std::function<void()> deliver) {
   const Time& t = engine_.GetTime();
+  if (played_) {
+    PlayedAnswer answer;
+    if (!TakePlayed(of, answer)) return;
+    pending_.push_back(
+        {std::max(answer.Frame - 1, t.FrameCount), -1.0, of, result, std::move(deliver)});
+    return;
+  }
   pending_.push_back(
       {t.FrameCount, t.UnscaledTime + settings_.LatencySeconds, of, result, std::move(deliver)});
 }
@@ -280,8 +311,8 @@ void GamesService::SetPopupPosition(PopupPosition position) {
   PlacePopup();
 }
 
-void GamesService::ReportScore(int64_t score, const std::string& leaderboardId,
-                               ReportCallback done) {
+void GamesService::ReportScore(int64_t score, const std::string& leaderboardId, ReportCallback done,
+                               std::string run) {
   TraceCall("report_score", leaderboardId, score);
   Status result = Check("score report", true, false);
   if (result == Status::Success && !FindResource(leaderboards_, leaderboardId))
@@ -295,8 +326,8 @@ void GamesService::ReportScore(int64_t score, const std::string& leaderboardId,
   }
   Run(
       "report_score",
-      [leaderboardId, score, id = NextRequestId()](GamesBackend& b) {
-        return b.ReportScore(leaderboardId, score, id);
+      [leaderboardId, score, id = NextRequestId(), run = std::move(run)](GamesBackend& b) {
+        return b.ReportScore(leaderboardId, score, id, run);
       },
       std::move(answer));
 }
@@ -649,6 +680,7 @@ void GamesService::Update() {
       if (p.Result != Status::Success) f["status"] = StatusName(p.Result);
       trace.Emit("games_service", f);
     }
+    if (observer_) observer_(p.Of, p.Result);
     p.Deliver();
   }
   UpdatePopups();

@@ -151,7 +151,9 @@ class GamesService {
   SceneObject* Screen() const;
 
   /// Every report is kept; the answer tells whether it was taken.
-  void ReportScore(int64_t score, const std::string& leaderboardId, ReportCallback done);
+  /// `run`: the battle's run record, sent along to a server that plays runs again.
+  void ReportScore(int64_t score, const std::string& leaderboardId, ReportCallback done,
+                   std::string run = {});
   /// Progress 0 to 100 (100: earned). It never goes down; the first time it reaches 100 an
   /// "Achievement unlocked" pop-up shows.
   void ReportAchievementProgress(const std::string& achievementId, int percent,
@@ -188,6 +190,20 @@ class GamesService {
   size_t PendingAnswers() const;
   /// The text of the pop-up showing, or empty.
   std::string PopupText() const;
+
+  /// Sees every answer as it reaches its callback (a run's record keeps them).
+  using AnswerObserver = std::function<void(const std::string& of, Status status)>;
+  void SetAnswerObserver(AnswerObserver observer) { observer_ = std::move(observer); }
+  /// An answer a recorded run received: which call's, on which frame, with what status.
+  struct PlayedAnswer {
+    int64_t Frame = 0;
+    std::string Of;
+    Status Result = Status::Success;
+  };
+  /// A recorded run goes on from here: signed in or not as it was, and from now on each call
+  /// gets the next recorded answer of its kind on the frame that one came in, with no request
+  /// made; a call the record has no answer for gets none.
+  void PlayAnswers(bool signedIn, std::vector<PlayedAnswer> answers);
 
   /// The store on this machine, for the service's tools and tests; throws std::logic_error when
   /// the service uses a server.
@@ -229,8 +245,15 @@ class GamesService {
   void PlacePopup();
   void UpdatePopups();
 
+  /// In a played run: takes the recorded answer of `of` (false when there is none) and gives the
+  /// frame after which it is due.
+  bool TakePlayed(const std::string& of, PlayedAnswer& answer);
+
   EngineContext& engine_;
   Settings settings_;
+  AnswerObserver observer_;
+  bool played_ = false;
+  std::vector<PlayedAnswer> playedAnswers_;
   std::unique_ptr<GamesBackend> backend_;
   /// The backend when it is the store on this machine.
   LocalGamesBackend* local_ = nullptr;

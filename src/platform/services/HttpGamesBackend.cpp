@@ -9,6 +9,7 @@
 
 #include "ApiError.h"
 #include "ApiLimits.h"
+#include "Base64.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -252,8 +253,9 @@ GamesStatus HttpGamesBackend::Report(const GamesOutbox::Report& report, bool* un
   Answer a;
   GamesStatus status;
   if (report.Kind == "score") {
-    status = Call("POST", "/v1/leaderboards/" + report.Id + "/scores",
-                  json{{"score", report.Value}, {"request_id", report.RequestId}}.dump(), {}, a);
+    json body{{"score", report.Value}, {"request_id", report.RequestId}};
+    if (!report.Run.empty()) body["run"] = report.Run;
+    status = Call("POST", "/v1/leaderboards/" + report.Id + "/scores", body.dump(), {}, a);
   } else {
     status = Call("POST", "/v1/achievements/" + report.Id + "/progress",
                   json{{"value", report.Value}, {"request_id", report.RequestId}}.dump(), {}, a);
@@ -279,8 +281,9 @@ void HttpGamesBackend::FlushOutbox() {
 }
 
 GamesStatus HttpGamesBackend::ReportScore(const std::string& board, int64_t score,
-                                          const std::string& requestId) {
-  GamesOutbox::Report report{"score", board, score, requestId};
+                                          const std::string& requestId, const std::string& run) {
+  GamesOutbox::Report report{"score", board, score, requestId,
+                             run.empty() ? "" : Base64::Encode(run)};
   GamesStatus status = Report(report, nullptr);
   if (status == GamesStatus::NetworkError || status == GamesStatus::Failed) outbox_.Add(report);
   return status;
@@ -288,7 +291,7 @@ GamesStatus HttpGamesBackend::ReportScore(const std::string& board, int64_t scor
 
 GamesStatus HttpGamesBackend::ReportProgress(const std::string& id, int percent,
                                              const std::string& requestId, bool& unlocked) {
-  GamesOutbox::Report report{"achievement", id, percent, requestId};
+  GamesOutbox::Report report{"achievement", id, percent, requestId, {}};
   GamesStatus status = Report(report, &unlocked);
   if (status == GamesStatus::NetworkError || status == GamesStatus::Failed) outbox_.Add(report);
   return status;

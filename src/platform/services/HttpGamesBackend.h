@@ -30,8 +30,8 @@ class HttpGamesBackend : public GamesBackend {
   bool Remote() const override { return true; }
   void Abandon() override { abandoned_ = true; }
   GamesStatus SignIn(bool& returning) override;
-  GamesStatus ReportScore(const std::string& board, int64_t score,
-                          const std::string& requestId) override;
+  GamesStatus ReportScore(const std::string& board, int64_t score, const std::string& requestId,
+                          const std::string& run) override;
   GamesStatus ReportProgress(const std::string& id, int percent, const std::string& requestId,
                              bool& unlocked) override;
   GamesStatus TopScores(const std::string& board, int limit, Board& out) override;

@@ -24,7 +24,7 @@ GamesStatus LocalGamesBackend::SignIn(bool& returning) {
 }
 
 GamesStatus LocalGamesBackend::ReportScore(const std::string& board, int64_t score,
-                                           const std::string&) {
+                                           const std::string&, const std::string&) {
   return Guard([&] { db_->AddScore(board, score, now_()); });
 }
 

@@ -191,6 +191,12 @@ std::vector<std::string> ProfileStore::Keys() const {
   return keys;
 }
 
+std::optional<ProfileStore::Value> ProfileStore::Get(const std::string& key) const {
+  const auto it = entries_.find(key);
+  if (it == entries_.end()) return std::nullopt;
+  return it->second.Data;
+}
+
 void ProfileStore::Report(const std::string& message) const {
   if (report_) report_(message);
 }

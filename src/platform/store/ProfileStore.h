@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -76,6 +77,8 @@ class ProfileStore {
   void SetWriteObserver(WriteObserver observer);
   /// Sorted.
   std::vector<std::string> Keys() const;
+  /// A key's value as it is held, of whichever type; none for a key never set.
+  std::optional<Value> Get(const std::string& key) const;
 
  private:
   struct Entry {
