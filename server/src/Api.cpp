@@ -7,7 +7,9 @@
 
 #include "ApiError.h"
 #include "ApiLimits.h"
+#include "Base64.h"
 #include "Periods.h"
+#include "RunQueue.h"
 #include "Secrets.h"
 #include "StoreUnavailable.h"
 
@@ -28,6 +30,17 @@ bool IsName(const std::string& s, size_t min, size_t max) {
     if (!ok) return false;
   }
   return true;
+}
+
+const char* RunStateName(Store::RunState state) {
+  switch (state) {
+    case Store::RunState::Verified:
+      return "verified";
+    case Store::RunState::Refused:
+      return "refused";
+    default:
+      return "queued";
+  }
 }
 
 std::optional<int64_t> ParseInt(const std::string& s) {
@@ -171,10 +184,11 @@ const std::vector<Api::Route>& Api::Routes() {
       {"POST", "/v1/auth/refresh", kAuth, false, &Api::Refresh},
       {"POST", "/v1/me/link-code", kAuth, true, &Api::LinkCode},
       {"GET", "/v1/catalog", 0, true, &Api::GetCatalog},
-      {"POST", "/v1/leaderboards/{id}/scores", kJson, true, &Api::SubmitScore},
+      {"POST", "/v1/leaderboards/{id}/scores", ApiLimits::kScoreBody, true, &Api::SubmitScore},
       {"GET", "/v1/leaderboards/{id}/scores", 0, true, &Api::ListScores},
       {"GET", "/v1/leaderboards/{id}/scores/around-me", 0, true, &Api::ScoresAroundMe},
       {"GET", "/v1/leaderboards/{id}/scores/me", 0, true, &Api::MyScore},
+      {"GET", "/v1/leaderboards/{id}/scores/{entry}/run", 0, true, &Api::GetRun},
       {"GET", "/v1/achievements", 0, true, &Api::ListAchievements},
       {"POST", "/v1/achievements/{id}/progress", kJson, true, &Api::ReportProgress},
       {"GET", "/v1/slots", 0, true, &Api::ListSlots},
@@ -405,6 +419,7 @@ HttpResponse Api::SubmitScore(Call& call) {
   if (std::string why = Catalog::Implausible(board, score, runSeconds); !why.empty()) {
     throw ApiError(Code::BadRequest, "implausible score: " + why);
   }
+  if (settings_.VerifyRuns) return QueueRun(call, board, body, score, requestId);
   Store::ScoreReport report{call.AccountId, board.Id, requestId, score, call.Now, {}};
   for (Span span : kSpans) report.Periods.emplace_back(span, Periods::StartOf(span, call.Now));
   // Make sure each period is held before the store changes under it.
@@ -441,12 +456,7 @@ HttpResponse Api::ListScores(Call& call) {
   if (more) page.pop_back();
   json entries = json::array();
   int64_t rank = page.empty() ? 0 : ranks_.RankOf(period, page.front().AccountId).value_or(0);
-  for (const auto& e : page) {
-    entries.push_back({{"rank", rank++},
-                       {"display_name", NameOf(e.AccountId)},
-                       {"score", e.Score},
-                       {"submitted_at", Periods::Iso(e.SubmittedAt)}});
-  }
+  entries = EntriesJson(period, page, rank, 0);
   return Json({{"entries", entries},
                {"span", Periods::NameOf(span)},
                {"next_cursor", more ? json(EncodeCursor(page.back())) : json(nullptr)}});
@@ -462,14 +472,9 @@ HttpResponse Api::ScoresAroundMe(Call& call) {
   int64_t first = std::max<int64_t>(1, *rank - around);
   json entries = json::array();
   int64_t r = first;
-  for (const auto& e :
-       ranks_.FromRank(period, first, static_cast<int>(*rank - first) + around + 1)) {
-    entries.push_back({{"rank", r++},
-                       {"display_name", NameOf(e.AccountId)},
-                       {"score", e.Score},
-                       {"submitted_at", Periods::Iso(e.SubmittedAt)},
-                       {"me", e.AccountId == call.AccountId}});
-  }
+  entries = EntriesJson(
+      period, ranks_.FromRank(period, first, static_cast<int>(*rank - first) + around + 1), r,
+      call.AccountId);
   return Json({{"entries", entries}, {"rank", *rank}, {"span", Periods::NameOf(span)}});
 }
 
@@ -478,12 +483,133 @@ HttpResponse Api::MyScore(Call& call) {
   Span span = SpanOf(call.Request);
   Ranks::Period period = PeriodOf(board.Id, span, call.Now);
   auto entry = ranks_.EntryOf(period, call.AccountId);
-  if (!entry) throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
-  return Json({{"rank", ranks_.RankOf(period, call.AccountId).value_or(0)},
-               {"display_name", NameOf(call.AccountId)},
-               {"score", entry->Score},
-               {"submitted_at", Periods::Iso(entry->SubmittedAt)},
-               {"span", Periods::NameOf(span)}});
+  // The player's own newest run, verified or not: what they sent is theirs to see.
+  auto latest = settings_.VerifyRuns ? store_.LatestRun(call.AccountId, board.Id) : std::nullopt;
+  if (!entry && !latest)
+    throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
+  json answer{{"display_name", NameOf(call.AccountId)}, {"span", Periods::NameOf(span)}};
+  if (entry) {
+    answer["rank"] = ranks_.RankOf(period, call.AccountId).value_or(0);
+    answer["score"] = entry->Score;
+    answer["submitted_at"] = Periods::Iso(entry->SubmittedAt);
+    const auto runs = store_.RunsOf(board.Id, span, period.Start, {call.AccountId});
+    answer["verified"] = runs.count(call.AccountId) > 0;
+  } else {
+    // Nothing ranked: the claimed score, marked as not verified.
+    answer["rank"] = 0;
+    answer["score"] = latest->Score;
+    answer["submitted_at"] = Periods::Iso(latest->SubmittedAt);
+    answer["verified"] = false;
+  }
+  if (latest) {
+    answer["latest_run"] = {{"run", std::to_string(latest->Id)},
+                            {"score", latest->Score},
+                            {"verification", RunStateName(latest->State)},
+                            {"reason", latest->Reason}};
+  }
+  return Json(answer);
+}
+
+json Api::EntriesJson(const Ranks::Period& period, const std::vector<Ranks::Entry>& page,
+                      int64_t firstRank, int64_t me) {
+  std::vector<int64_t> accounts;
+  for (const auto& e : page) accounts.push_back(e.AccountId);
+  // One look-up for the page: which of its entries a verified run is behind.
+  const auto runs = store_.RunsOf(period.Board, period.Which, period.Start, accounts);
+  json entries = json::array();
+  int64_t rank = firstRank;
+  for (const auto& e : page) {
+    json entry{{"rank", rank++},
+               {"display_name", NameOf(e.AccountId)},
+               {"score", e.Score},
+               {"submitted_at", Periods::Iso(e.SubmittedAt)}};
+    if (me != 0) entry["me"] = e.AccountId == me;
+    auto run = runs.find(e.AccountId);
+    entry["verified"] = run != runs.end();
+    if (run != runs.end()) entry["entry"] = std::to_string(run->second);
+    entries.push_back(std::move(entry));
+  }
+  return entries;
+}
+
+HttpResponse Api::QueueRun(Call& call, const Catalog::Leaderboard& board, const json& body,
+                           int64_t score, const std::string& requestId) {
+  Store::Run run;
+  run.AccountId = call.AccountId;
+  run.Board = board.Id;
+  run.RequestId = requestId;
+  run.Score = score;
+  run.SubmittedAt = call.Now;
+  if (auto it = body.find("run"); it != body.end()) {
+    if (!it->is_string()) throw ApiError(Code::BadRequest, "\"run\" must be the record in base64");
+    auto record = Base64::Decode(it->get<std::string>());
+    if (!record) throw ApiError(Code::BadRequest, "\"run\" must be the record in base64");
+    if (record->size() > ApiLimits::kRunBytes) {
+      throw ApiError(Code::BadRequest,
+                     "a run record is at most " + std::to_string(ApiLimits::kRunBytes) + " bytes");
+    }
+    run.Record = std::move(*record);
+  }
+  bool fresh = false;
+  const int64_t id = store_.AddRun(run, fresh);
+  // Without its record a score cannot be played again: it goes to the audit and no further.
+  if (fresh && run.Record.empty()) {
+    store_.FinishRun(id, Store::RunState::Refused, "sent without its run record", call.Now);
+  } else if (fresh && queue_) {
+    queue_->Wake();
+  }
+  Ranks::Period all = PeriodOf(board.Id, Span::AllTime, call.Now);
+  auto best = ranks_.EntryOf(all, call.AccountId);
+  auto state = store_.FindRun(id, false);
+  return Json({{"best", best ? best->Score : 0},
+               {"rank", ranks_.RankOf(all, call.AccountId).value_or(0)},
+               {"improved", false},
+               {"duplicate", !fresh},
+               {"run", std::to_string(id)},
+               {"verification", RunStateName(state ? state->State : Store::RunState::Queued)}});
+}
+
+std::optional<Store::Run> Api::TakeQueuedRun() {
+  std::lock_guard lock(mutex_);
+  return store_.NextQueuedRun();
+}
+
+void Api::FinishRun(const Store::Run& run, const RunVerifier::Outcome& outcome) {
+  std::lock_guard lock(mutex_);
+  const int64_t now = clock_();
+  if (!outcome.Verified) {
+    store_.FinishRun(run.Id, Store::RunState::Refused, outcome.Reason, now);
+    return;
+  }
+  // Ranked in the periods it was played in, under a request id of its own.
+  Store::ScoreReport report{run.AccountId, run.Board,       "run-" + std::to_string(run.Id),
+                            run.Score,     run.SubmittedAt, {},
+                            run.Id};
+  for (Span span : kSpans) {
+    report.Periods.emplace_back(span, Periods::StartOf(span, run.SubmittedAt));
+    ranks_.Prepare(PeriodOf(run.Board, span, now));
+  }
+  const bool fresh = store_.ReportScore(report);
+  store_.FinishRun(run.Id, Store::RunState::Verified, "", now);
+  if (!fresh) return;
+  for (Span span : kSpans) {
+    // A period that has ended since is the store's alone.
+    if (Periods::StartOf(span, now) == Periods::StartOf(span, run.SubmittedAt))
+      ranks_.Offer(PeriodOf(run.Board, span, now), {run.Score, run.SubmittedAt, run.AccountId});
+  }
+}
+
+HttpResponse Api::GetRun(Call& call) {
+  const Catalog::Leaderboard& board = FindBoard(call.Params[0]);
+  auto id = ParseInt(call.Params[1]);
+  auto run = id ? store_.FindRun(*id, true) : std::nullopt;
+  // Only what was verified is anyone's to watch.
+  if (!run || run->Board != board.Id || run->State != Store::RunState::Verified)
+    throw ApiError(Code::NotFound, "no verified run of that entry on this leaderboard");
+  HttpResponse r;
+  r.ContentType = "application/octet-stream";
+  r.Body = std::move(run->Record);
+  return r;
 }
 
 HttpResponse Api::ListAchievements(Call& call) {

@@ -5,6 +5,8 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -14,12 +16,15 @@
 #include "MemoryRanks.h"
 #include "Ranks.h"
 #include "RateLimiter.h"
+#include "RunVerifier.h"
 #include "Store.h"
 
 /// The games API's routes over a Store: each handler checks its request, takes the account from
 /// the bearer token (never from the request), and calls the store; ranks and pages come from
 /// Ranks (in memory, or shared in Redis), filled from the store. Calls may come from several
 /// threads; the store and the ranks are reached under one lock.
+class RunQueue;
+
 class Api : public HttpHandler {
  public:
   struct Settings {
@@ -31,6 +36,8 @@ class Api : public HttpHandler {
     int64_t AccessTokenSeconds = 3600;
     int64_t RefreshTokenSeconds = 30LL * 86400;
     int64_t LinkCodeSeconds = 600;
+    /// Scores come with their run records and are ranked once a replay reaches them.
+    bool VerifyRuns = false;
   };
   /// Milliseconds since the Unix epoch, UTC.
   using Clock = std::function<int64_t()>;
@@ -45,6 +52,13 @@ class Api : public HttpHandler {
   HttpResponse Refusal(int status, const std::string& message) const override;
 
   static int64_t SystemClock();
+
+  // The verifier's worker (RunQueue).
+  /// Told of every run queued.
+  void SetRunQueue(RunQueue* queue) { queue_ = queue; }
+  std::optional<Store::Run> TakeQueuedRun();
+  /// Keeps the outcome in the audit, and ranks the score of a verified run.
+  void FinishRun(const Store::Run& run, const RunVerifier::Outcome& outcome);
 
  private:
   struct Call;
@@ -72,6 +86,13 @@ class Api : public HttpHandler {
   HttpResponse ListScores(Call& call);
   HttpResponse ScoresAroundMe(Call& call);
   HttpResponse MyScore(Call& call);
+  HttpResponse GetRun(Call& call);
+  /// SubmitScore's, when runs are verified: the run is queued and nothing ranked yet.
+  HttpResponse QueueRun(Call& call, const Catalog::Leaderboard& board, const nlohmann::json& body,
+                        int64_t score, const std::string& requestId);
+  /// Entries as the answers list them, each saying whether a verified run is behind it.
+  nlohmann::json EntriesJson(const Ranks::Period& period, const std::vector<Ranks::Entry>& page,
+                             int64_t firstRank, int64_t me);
   HttpResponse ListAchievements(Call& call);
   HttpResponse ReportProgress(Call& call);
   HttpResponse ListSlots(Call& call);
@@ -101,4 +122,5 @@ class Api : public HttpHandler {
   std::mutex mutex_;
   std::unordered_map<int64_t, std::string> names_;
   int64_t lastPrune_ = 0;
+  RunQueue* queue_ = nullptr;
 };

@@ -394,13 +394,14 @@ bool PostgresStore::ReportScore(const ScoreReport& report) {
       "$3::bigint) ON CONFLICT DO NOTHING RETURNING 1), "
       "a AS (INSERT INTO score_reports (account_id, board, request_id, score, reported_at) "
       "SELECT $1, $4, $2, $5, $3::bigint FROM r), "
-      "b AS (INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at) "
-      "SELECT $4, p.span, p.start, $1, $5, $3::bigint FROM r, unnest($6::smallint[], "
-      "$7::bigint[]) AS p(span, start) ON CONFLICT (board, span, period_start, account_id) DO "
-      "UPDATE SET score = EXCLUDED.score, submitted_at = EXCLUDED.submitted_at WHERE "
-      "EXCLUDED.score > best_scores.score) "
+      "b AS (INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at, "
+      "run_id) SELECT $4, p.span, p.start, $1, $5, $3::bigint, $8::bigint FROM r, "
+      "unnest($6::smallint[], $7::bigint[]) AS p(span, start) ON CONFLICT (board, span, "
+      "period_start, account_id) DO UPDATE SET score = EXCLUDED.score, submitted_at = "
+      "EXCLUDED.submitted_at, run_id = EXCLUDED.run_id WHERE EXCLUDED.score > best_scores.score) "
       "SELECT count(*) FROM r",
-      {report.AccountId, report.RequestId, report.Now, report.Board, report.Value, spans, starts});
+      {report.AccountId, report.RequestId, report.Now, report.Board, report.Value, spans, starts,
+       report.RunId});
   return r.Int(0, 0) == 1;
 }
 
@@ -411,10 +412,11 @@ void PostgresStore::EachScore(const std::string& board, Span span, int64_t perio
     {
       Lease c = Take();
       Rows r = c->Run(
-          "SELECT account_id, score, submitted_at FROM best_scores WHERE board = $1 AND span = $2 "
-          "AND period_start = $3 AND account_id > $4 ORDER BY account_id LIMIT 50000",
+          "SELECT account_id, score, submitted_at, run_id FROM best_scores WHERE board = $1 AND "
+          "span = $2 AND period_start = $3 AND account_id > $4 ORDER BY account_id LIMIT 50000",
           {board, SpanNumber(span), periodStart, after});
-      for (int i = 0; i < r.Count(); ++i) page.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2)});
+      for (int i = 0; i < r.Count(); ++i)
+        page.push_back({r.Int(i, 0), r.Int(i, 1), r.Int(i, 2), r.Int(i, 3)});
     }
     if (page.empty()) return;
     after = page.back().AccountId;
@@ -440,6 +442,102 @@ void PostgresStore::SeedScores(const std::string& board, int64_t count, int64_t 
     t.Commit();
   }
   c->Exec("ANALYZE");
+}
+
+namespace {
+// Prepared statements are kept by their text's address: each is one literal.
+#define RUN_COLUMNS "id, account_id, board, request_id, score, state, reason, submitted_at, done_at"
+constexpr const char* kNextRun =
+    "SELECT " RUN_COLUMNS " FROM runs WHERE state = 0 ORDER BY id LIMIT 1";
+constexpr const char* kFindRun = "SELECT " RUN_COLUMNS " FROM runs WHERE id = $1";
+constexpr const char* kLatestRun = "SELECT " RUN_COLUMNS
+                                   " FROM runs WHERE account_id = $1 AND board = $2 ORDER BY id "
+                                   "DESC LIMIT 1";
+#undef RUN_COLUMNS
+constexpr const char* kRunRecord = "SELECT record FROM runs WHERE id = $1";
+
+Store::Run RunAt(const Rows& r) {
+  return {r.Int(0, 0),
+          r.Int(0, 1),
+          r.Text(0, 2),
+          r.Text(0, 3),
+          r.Int(0, 4),
+          {},
+          static_cast<Store::RunState>(r.Int(0, 5)),
+          r.Text(0, 6),
+          r.Int(0, 7),
+          r.Int(0, 8)};
+}
+}  // namespace
+
+int64_t PostgresStore::AddRun(const Run& run, bool& fresh) {
+  Lease c = Take();
+  // One statement: of two sends of one request id, the second meets the first's row.
+  Rows r = c->Run(
+      "WITH ins AS (INSERT INTO runs (account_id, board, request_id, score, record, submitted_at) "
+      "VALUES ($1, $2, $3, $4::bigint, $5, $6::bigint) ON CONFLICT (account_id, request_id) DO "
+      "NOTHING RETURNING id) "
+      "SELECT id, 1 FROM ins UNION ALL SELECT id, 0 FROM runs WHERE account_id = $1 AND "
+      "request_id = $3 AND NOT EXISTS (SELECT 1 FROM ins)",
+      {run.AccountId, run.Board, run.RequestId, run.Score,
+       std::vector<uint8_t>(run.Record.begin(), run.Record.end()), run.SubmittedAt});
+  fresh = r.Int(0, 1) == 1;
+  return r.Int(0, 0);
+}
+
+std::optional<Store::Run> PostgresStore::NextQueuedRun() {
+  std::optional<Run> run;
+  {
+    Lease c = Take();
+    Rows r = c->Run(kNextRun);
+    if (r.Count() == 0) return std::nullopt;
+    run = RunAt(r);
+  }
+  // Only the worker takes queued runs, so the one found stays queued meanwhile.
+  return FindRun(run->Id, true);
+}
+
+void PostgresStore::FinishRun(int64_t id, RunState state, const std::string& reason, int64_t now) {
+  Lease c = Take();
+  c->Run("UPDATE runs SET state = $1::smallint, reason = $2, done_at = $3::bigint WHERE id = $4",
+         {static_cast<int64_t>(state), reason, now, id});
+}
+
+std::optional<Store::Run> PostgresStore::FindRun(int64_t id, bool withRecord) {
+  Lease c = Take();
+  Rows r = c->Run(kFindRun, {id});
+  if (r.Count() == 0) return std::nullopt;
+  Run run = RunAt(r);
+  if (withRecord) {
+    Rows bytes = c->Run(kRunRecord, {id}, true);
+    if (bytes.Count() == 0) return std::nullopt;
+    std::vector<uint8_t> record = bytes.Bytes(0, 0);
+    run.Record.assign(record.begin(), record.end());
+  }
+  return run;
+}
+
+std::optional<Store::Run> PostgresStore::LatestRun(int64_t accountId, const std::string& board) {
+  Lease c = Take();
+  Rows r = c->Run(kLatestRun, {accountId, board});
+  if (r.Count() == 0) return std::nullopt;
+  return RunAt(r);
+}
+
+std::unordered_map<int64_t, int64_t> PostgresStore::RunsOf(const std::string& board, Span span,
+                                                           int64_t periodStart,
+                                                           const std::vector<int64_t>& accounts) {
+  std::string list = "{";
+  for (int64_t a : accounts) list += (list.size() > 1 ? "," : "") + std::to_string(a);
+  list += "}";
+  Lease c = Take();
+  Rows r = c->Run(
+      "SELECT account_id, run_id FROM best_scores WHERE board = $1 AND span = $2 AND period_start "
+      "= $3 AND run_id <> 0 AND account_id = ANY($4::bigint[])",
+      {board, SpanNumber(span), periodStart, list});
+  std::unordered_map<int64_t, int64_t> out;
+  for (int i = 0; i < r.Count(); ++i) out[r.Int(i, 0)] = r.Int(i, 1);
+  return out;
 }
 
 std::vector<Store::Achievement> PostgresStore::Achievements(int64_t accountId) {

@@ -55,6 +55,15 @@ class PostgresStore : public Store {
                  const std::function<void(const Score&)>& visit) override;
   void SeedScores(const std::string& board, int64_t count, int64_t now) override;
 
+  int64_t AddRun(const Run& run, bool& fresh) override;
+  std::optional<Run> NextQueuedRun() override;
+  void FinishRun(int64_t id, RunState state, const std::string& reason, int64_t now) override;
+  std::optional<Run> FindRun(int64_t id, bool withRecord) override;
+  std::optional<Run> LatestRun(int64_t accountId, const std::string& board) override;
+  std::unordered_map<int64_t, int64_t> RunsOf(const std::string& board, Span span,
+                                              int64_t periodStart,
+                                              const std::vector<int64_t>& accounts) override;
+
   std::vector<Achievement> Achievements(int64_t accountId) override;
   Achievement ReportProgress(int64_t accountId, const std::string& id, int progress,
                              const std::string& requestId, int64_t now) override;

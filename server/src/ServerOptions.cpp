@@ -110,6 +110,22 @@ std::optional<ServerOptions> ServerOptions::Parse(const std::vector<std::string>
       o.RebuildRanks = true;
     } else if (a == "--migrate") {
       o.MigrateOnly = true;
+    } else if (a == "--verifier") {
+      if (!value(text)) return std::nullopt;
+      const size_t eq = text.find('=');
+      if (eq == std::string::npos || eq == 0 || eq + 1 == text.size()) {
+        error = "--verifier needs VERSION=PATH, got \"" + text + "\"";
+        return std::nullopt;
+      }
+      o.Verifier.Games[text.substr(0, eq)] = text.substr(eq + 1);
+    } else if (a == "--verify-cpu-seconds") {
+      if (!number(o.Verifier.CpuSeconds, 1, 3600, "1 to 3600")) return std::nullopt;
+    } else if (a == "--verify-memory-mb") {
+      long long mb = 0;
+      if (!number(mb, 0LL, 1LL << 20, "megabytes (0: no limit)")) return std::nullopt;
+      o.Verifier.MemoryBytes = mb << 20;
+    } else if (a == "--verify-wall-seconds") {
+      if (!number(o.Verifier.WallSeconds, 1, 3600, "1 to 3600")) return std::nullopt;
     } else if (a == "--seed-scores") {
       if (!number(o.SeedScores, 1LL, 100000000LL, "1 to 100000000")) return std::nullopt;
     } else {
@@ -150,6 +166,12 @@ std::string ServerOptions::Usage() {
          "  --rate-account N         requests a minute by account (default 600; 0: none)\n"
          "  --rate-sign-in N         sign-ins a minute by address (default 60; 0: none)\n"
          "  --access-token-seconds S how long an access token lasts (default 3600)\n"
+         "  --verifier VERSION=PATH  the game's executable that plays runs of that version\n"
+         "                           again (repeatable); with one, Extreme scores are ranked\n"
+         "                           only once their run records replay to them\n"
+         "  --verify-cpu-seconds S   CPU time a replay may take (default 20)\n"
+         "  --verify-memory-mb M     address space a replay may take (default 1024; 0: none)\n"
+         "  --verify-wall-seconds S  wall-clock time a replay may take (default 60)\n"
          "  --seed-scores N          add N scores (and accounts) to the first leaderboard, exit\n"
          "  --help, --version\n"
          "The first line on stdout is \"listening on ADDRESS:PORT\". SIGTERM finishes the\n"

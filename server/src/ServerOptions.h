@@ -7,6 +7,7 @@
 #include "Api.h"
 #include "HttpServer.h"
 #include "PostgresStore.h"
+#include "RunVerifier.h"
 
 /// The server's command line.
 struct ServerOptions {
@@ -25,6 +26,7 @@ struct ServerOptions {
   std::string LogPath;
   HttpServer::Settings Http;
   Api::Settings Limits;
+  RunVerifier::Settings Verifier;
   /// Seeds this many scores on the first leaderboard and exits (load tests).
   long long SeedScores = 0;
   bool Help = false;

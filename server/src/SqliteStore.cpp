@@ -302,16 +302,17 @@ bool SqliteStore::ReportScore(const ScoreReport& report) {
       .Run();
   for (const auto& [span, start] : report.Periods) {
     Prepare(
-        "INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at) "
-        "VALUES (?, ?, ?, ?, ?, ?) ON CONFLICT (board, span, period_start, account_id) DO UPDATE "
-        "SET score = excluded.score, submitted_at = excluded.submitted_at WHERE excluded.score > "
-        "best_scores.score")
+        "INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at, "
+        "run_id) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, span, period_start, account_id) "
+        "DO UPDATE SET score = excluded.score, submitted_at = excluded.submitted_at, run_id = "
+        "excluded.run_id WHERE excluded.score > best_scores.score")
         .Bind(report.Board)
         .Bind(SpanNumber(span))
         .Bind(start)
         .Bind(report.AccountId)
         .Bind(report.Value)
         .Bind(report.Now)
+        .Bind(report.RunId)
         .Run();
   }
   t.Commit();
@@ -321,10 +322,10 @@ bool SqliteStore::ReportScore(const ScoreReport& report) {
 void SqliteStore::EachScore(const std::string& board, Span span, int64_t periodStart,
                             const std::function<void(const Score&)>& visit) {
   Statement s = Prepare(
-      "SELECT account_id, score, submitted_at FROM best_scores WHERE board = ? AND span = ? AND "
-      "period_start = ?");
+      "SELECT account_id, score, submitted_at, run_id FROM best_scores WHERE board = ? AND span = "
+      "? AND period_start = ?");
   s.Bind(board).Bind(SpanNumber(span)).Bind(periodStart);
-  while (s.Step()) visit(Score{s.Int(0), s.Int(1), s.Int(2)});
+  while (s.Step()) visit(Score{s.Int(0), s.Int(1), s.Int(2), s.Int(3)});
 }
 
 void SqliteStore::SeedScores(const std::string& board, int64_t count, int64_t now) {
@@ -346,6 +347,98 @@ void SqliteStore::SeedScores(const std::string& board, int64_t count, int64_t no
     }
     t.Commit();
   }
+}
+
+int64_t SqliteStore::AddRun(const Run& run, bool& fresh) {
+  Transaction t(*this);
+  Statement known = Prepare("SELECT id FROM runs WHERE account_id = ? AND request_id = ?");
+  known.Bind(run.AccountId).Bind(run.RequestId);
+  if (known.Step()) {
+    fresh = false;
+    return known.Int(0);
+  }
+  Prepare(
+      "INSERT INTO runs (account_id, board, request_id, score, record, submitted_at) VALUES (?, ?, "
+      "?, ?, ?, ?)")
+      .Bind(run.AccountId)
+      .Bind(run.Board)
+      .Bind(run.RequestId)
+      .Bind(run.Score)
+      .Bind(std::vector<uint8_t>(run.Record.begin(), run.Record.end()))
+      .Bind(run.SubmittedAt)
+      .Run();
+  const int64_t id = sqlite3_last_insert_rowid(db_);
+  t.Commit();
+  fresh = true;
+  return id;
+}
+
+namespace {
+// Statements are kept by their text's address: each is one literal.
+#define RUN_COLUMNS "id, account_id, board, request_id, score, state, reason, submitted_at, done_at"
+constexpr const char* kNextRun =
+    "SELECT " RUN_COLUMNS ", record FROM runs WHERE state = 0 ORDER BY id LIMIT 1";
+constexpr const char* kFindRun = "SELECT " RUN_COLUMNS ", record FROM runs WHERE id = ?";
+constexpr const char* kFindRunMeta = "SELECT " RUN_COLUMNS " FROM runs WHERE id = ?";
+constexpr const char* kLatestRun = "SELECT " RUN_COLUMNS
+                                   " FROM runs WHERE account_id = ? AND board = ? ORDER BY id "
+                                   "DESC LIMIT 1";
+#undef RUN_COLUMNS
+}  // namespace
+
+Store::Run SqliteStore::RunAt(const Statement& s, bool withRecord) {
+  Run run{s.Int(0),  s.Int(1), s.Text(2), s.Text(3), s.Int(4), {}, static_cast<RunState>(s.Int(5)),
+          s.Text(6), s.Int(7), s.Int(8)};
+  if (withRecord) {
+    std::vector<uint8_t> bytes = s.Blob(9);
+    run.Record.assign(bytes.begin(), bytes.end());
+  }
+  return run;
+}
+
+std::optional<Store::Run> SqliteStore::NextQueuedRun() {
+  Statement s = Prepare(kNextRun);
+  if (!s.Step()) return std::nullopt;
+  return RunAt(s, true);
+}
+
+void SqliteStore::FinishRun(int64_t id, RunState state, const std::string& reason, int64_t now) {
+  Prepare("UPDATE runs SET state = ?, reason = ?, done_at = ? WHERE id = ?")
+      .Bind(static_cast<int64_t>(state))
+      .Bind(reason)
+      .Bind(now)
+      .Bind(id)
+      .Run();
+}
+
+std::optional<Store::Run> SqliteStore::FindRun(int64_t id, bool withRecord) {
+  Statement s = Prepare(withRecord ? kFindRun : kFindRunMeta);
+  s.Bind(id);
+  if (!s.Step()) return std::nullopt;
+  return RunAt(s, withRecord);
+}
+
+std::optional<Store::Run> SqliteStore::LatestRun(int64_t accountId, const std::string& board) {
+  Statement s = Prepare(kLatestRun);
+  s.Bind(accountId).Bind(board);
+  if (!s.Step()) return std::nullopt;
+  return RunAt(s, false);
+}
+
+std::unordered_map<int64_t, int64_t> SqliteStore::RunsOf(const std::string& board, Span span,
+                                                         int64_t periodStart,
+                                                         const std::vector<int64_t>& accounts) {
+  std::string list = "[";
+  for (int64_t a : accounts) list += (list.size() > 1 ? "," : "") + std::to_string(a);
+  list += "]";
+  // One statement for any number of accounts: they come as a JSON array.
+  Statement s = Prepare(
+      "SELECT account_id, run_id FROM best_scores WHERE board = ? AND span = ? AND period_start = "
+      "? AND run_id != 0 AND account_id IN (SELECT value FROM json_each(?))");
+  s.Bind(board).Bind(SpanNumber(span)).Bind(periodStart).Bind(list);
+  std::unordered_map<int64_t, int64_t> out;
+  while (s.Step()) out[s.Int(0)] = s.Int(1);
+  return out;
 }
 
 std::vector<Store::Achievement> SqliteStore::Achievements(int64_t accountId) {

@@ -4,6 +4,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 /// Leaderboard periods, by the server's UTC clock.
@@ -37,6 +38,8 @@ class Store {
     int64_t AccountId = 0;
     int64_t Value = 0;
     int64_t SubmittedAt = 0;
+    /// The verified run the score came from; 0 for none.
+    int64_t RunId = 0;
   };
   /// A leaderboard report; `Periods` holds the period start (ms) of each span it counts in.
   struct ScoreReport {
@@ -46,6 +49,23 @@ class Store {
     int64_t Value = 0;
     int64_t Now = 0;
     std::vector<std::pair<Span, int64_t>> Periods;
+    /// The verified run it came from; 0 for none.
+    int64_t RunId = 0;
+  };
+  /// A run sent with a score: queued for the verifier, then verified or refused.
+  enum class RunState { Queued = 0, Verified = 1, Refused = 2 };
+  struct Run {
+    int64_t Id = 0;
+    int64_t AccountId = 0;
+    std::string Board;
+    std::string RequestId;
+    int64_t Score = 0;
+    /// The run record; only where asked for.
+    std::string Record;
+    RunState State = RunState::Queued;
+    std::string Reason;
+    int64_t SubmittedAt = 0;
+    int64_t DoneAt = 0;
   };
   struct Achievement {
     std::string Id;
@@ -101,6 +121,23 @@ class Store {
                          const std::function<void(const Score&)>& visit) = 0;
   /// Seeds scores in bulk (tools and load tests), creating an account for each.
   virtual void SeedScores(const std::string& board, int64_t count, int64_t now) = 0;
+
+  // Runs sent with scores: a queue that survives a restart, and the audit of what came of each.
+  /// Queues `run` (its Id, State, Reason and DoneAt are ignored) and gives its id; a request id
+  /// this account already sent a run under gives that run's id, with nothing changed, and
+  /// `fresh` false.
+  virtual int64_t AddRun(const Run& run, bool& fresh) = 0;
+  /// The oldest queued run, record included.
+  virtual std::optional<Run> NextQueuedRun() = 0;
+  virtual void FinishRun(int64_t id, RunState state, const std::string& reason, int64_t now) = 0;
+  virtual std::optional<Run> FindRun(int64_t id, bool withRecord) = 0;
+  /// Of these accounts' best scores in one period, those ranked from a verified run: account to
+  /// run id.
+  virtual std::unordered_map<int64_t, int64_t> RunsOf(const std::string& board, Span span,
+                                                      int64_t periodStart,
+                                                      const std::vector<int64_t>& accounts) = 0;
+  /// The account's newest run on `board`, without its record.
+  virtual std::optional<Run> LatestRun(int64_t accountId, const std::string& board) = 0;
 
   // Achievements.
   virtual std::vector<Achievement> Achievements(int64_t accountId) = 0;

@@ -10,6 +10,8 @@
 #include "Periods.h"
 #include "RedisRanks.h"
 #include "RequestLog.h"
+#include "RunQueue.h"
+#include "RunVerifier.h"
 #include "Secrets.h"
 #include "ServerOptions.h"
 #include "StoreUrl.h"
@@ -69,8 +71,17 @@ int main(int argc, char** argv) {
         log.Note("ranks rebuilt from the store");
       }
     }
-    Api api = ranks ? Api(store, *ranks, std::move(catalog), options->Limits, &Api::SystemClock)
-                    : Api(store, std::move(catalog), options->Limits, &Api::SystemClock);
+    RunVerifier verifier(options->Verifier);
+    Api::Settings limits = options->Limits;
+    limits.VerifyRuns = verifier.Enabled();
+    Api api = ranks ? Api(store, *ranks, std::move(catalog), limits, &Api::SystemClock)
+                    : Api(store, std::move(catalog), limits, &Api::SystemClock);
+    // Before the listener and after the API: it stops before either goes.
+    std::unique_ptr<RunQueue> queue;
+    if (verifier.Enabled()) {
+      queue = std::make_unique<RunQueue>(api, verifier);
+      api.SetRunQueue(queue.get());
+    }
     HttpServer server(api, log, options->Http);
     std::printf("listening on %s:%u\n", options->Http.Address.c_str(), server.Port());
     std::fflush(stdout);

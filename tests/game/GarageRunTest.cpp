@@ -12,13 +12,16 @@ TEST(GarageRunTest, AReplayedFingerStartsEasyOneFromAFreshProfile) {
   fs::path dir = FreshDir("garage-run");
   {
     std::ofstream replay(dir / "start.jsonl");
-    replay << R"({"t": 3.0, "press": "Canvas/Pages/ArmoryPage/PlayButton"})" << "\n"
-           << R"({"t": 3.5, "press": "Canvas/Pages/LevelSelectPage/Levels/Level2/Button"})" << "\n"
-           << R"({"t": 4.0, "press": "Canvas/Pages/LevelSelectPage/Levels/Level1/Button"})" << "\n";
+    replay << R"({"t": 3.0, "press": "Canvas/Pages/ArmoryPage/PlayButton"})"
+           << "\n"
+           << R"({"t": 3.5, "press": "Canvas/Pages/LevelSelectPage/Levels/Level2/Button"})"
+           << "\n"
+           << R"({"t": 4.0, "press": "Canvas/Pages/LevelSelectPage/Levels/Level1/Button"})"
+           << "\n";
   }
-  RunResult r = RunGame("--headless --seconds 9 --data-dir " + (dir / "data").string() +
-                        " --replay " + (dir / "start.jsonl").string() + " --trace " +
-                        (dir / "trace.jsonl").string());
+  RunResult r =
+      RunGame("--headless --seconds 9 --data-dir " + (dir / "data").string() + " --replay " +
+              (dir / "start.jsonl").string() + " --trace " + (dir / "trace.jsonl").string());
   ASSERT_EQ(r.Code, 0) << r.Err;
   std::ifstream trace(dir / "trace.jsonl");
   std::vector<int> scenes;
@@ -39,7 +42,8 @@ TEST(GarageRunTest, APressOnAWidgetThatIsNotThereEndsTheRunWithCodeThree) {
   fs::path dir = FreshDir("garage-run-missing");
   {
     std::ofstream replay(dir / "bad.jsonl");
-    replay << R"({"t": 3.0, "press": "Canvas/Pages/ShopPage/Car1"})" << "\n";
+    replay << R"({"t": 3.0, "press": "Canvas/Pages/ShopPage/Car1"})"
+           << "\n";
   }
   RunResult r = RunGame("--headless --seconds 5 --data-dir " + (dir / "data").string() +
                         " --replay " + (dir / "bad.jsonl").string());

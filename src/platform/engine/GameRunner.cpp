@@ -94,7 +94,7 @@ struct GameRunner::Session {
   fs::path PlayedFile;
   std::vector<bool> Covered;
   size_t NextCovered = 0;
-  bool WatchPaused = false;
+  bool WatchOver = false;
   // The data folder a verify made for itself, removed at the end.
   fs::path OwnDataDir;
   fs::path DataDir;
@@ -558,7 +558,9 @@ bool GameRunner::ReachedEnd() const {
   const Time& time = s.Game->GetTime();
   if (s.Options.Frames && time.FrameCount >= *s.Options.Frames) return true;
   if (s.Options.Seconds && time.UnscaledTime + 1e-9 >= *s.Options.Seconds) return true;
-  if (s.Replay && s.Replay->RecordingOver()) return true;
+  if (s.Replay && s.Replay->RecordingOver() && s.Options.Watch.empty()) return true;
+  // A verify is done once the score is in: a record holds nothing after it.
+  if (!s.Options.Verify.empty() && s.Game->GetRunRecorder().PlayedScore()) return true;
   // A record whose scene never opens has nothing to play.
   if (s.Played && !s.Game->GetRunRecorder().PickedUp() && time.FrameCount > kPickUpFrames)
     return true;
@@ -621,7 +623,12 @@ bool GameRunner::RunFrame(float dt) {
   // The bot writes the input as the window would; a replay goes over it, and the recording
   // takes what the frame will see.
   if (s.Bot) s.Bot->BeforeFrame(engine);
-  if (s.Played && !s.Replay && engine.GetRunRecorder().PickedUp()) {
+  // A watched run goes on from its end in the player's hands: the game over, the menu.
+  if (s.Played && s.Replay && s.Replay->RecordingOver()) {
+    s.Replay.reset();
+    s.WatchOver = true;
+  }
+  if (s.Played && !s.Replay && !s.WatchOver && engine.GetRunRecorder().PickedUp()) {
     s.Replay =
         std::make_unique<InputReplay>(s.Played->ReplayLines(s.Covered), s.PlayedFile.string());
     s.Replay->StartFrom(s.Played->At.Pointer);

@@ -1,0 +1,48 @@
+#include "RunQueue.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "Api.h"
+#include "RunVerifier.h"
+
+RunQueue::RunQueue(Api& api, const RunVerifier& verifier)
+    : api_(api), verifier_(verifier), thread_([this] { Loop(); }) {}
+
+RunQueue::~RunQueue() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  thread_.join();
+}
+
+void RunQueue::Wake() {
+  {
+    std::lock_guard lock(mutex_);
+    woken_ = true;
+  }
+  wake_.notify_all();
+}
+
+void RunQueue::Loop() {
+  for (;;) {
+    {
+      std::unique_lock lock(mutex_);
+      // A lost wake (or a store another instance fills) is found by the poll.
+      wake_.wait_for(lock, std::chrono::seconds(2), [this] { return woken_ || stop_; });
+      if (stop_) return;
+      woken_ = false;
+    }
+    try {
+      while (auto run = api_.TakeQueuedRun()) {
+        api_.FinishRun(*run, verifier_.Play(run->Record, run->Score));
+        std::lock_guard lock(mutex_);
+        if (stop_) return;
+      }
+    } catch (const std::exception& e) {
+      std::fprintf(stderr, "roadgunner-server: verifier: %s\n", e.what());
+    }
+  }
+}
