@@ -86,3 +86,58 @@ TEST_P(StoreTest, LinkCodesWorkOnceAndNotAfterTheyExpire) {
 }
 
 }  // namespace
+
+TEST_P(StoreTest, RunsQueueInOrderKeepTheirRecordAndCountARequestIdOnce) {
+  auto opened = Open();
+  Store& store = *opened;
+  int64_t a = store.CreateAccount("device-a", "h", 1).Id;
+  int64_t b = store.CreateAccount("device-b", "h", 1).Id;
+  const std::string bytes("\x78\x9c\x00\xffrecord", 10);
+  auto run = [&](int64_t account, const std::string& id, int64_t score, int64_t at) {
+    Store::Run r;
+    r.AccountId = account;
+    r.Board = "board";
+    r.RequestId = id;
+    r.Score = score;
+    r.Record = bytes + id;
+    r.SubmittedAt = at;
+    return r;
+  };
+  bool fresh = false;
+  const int64_t first = store.AddRun(run(a, "r1", 40, 10), fresh);
+  EXPECT_TRUE(fresh);
+  EXPECT_EQ(store.AddRun(run(a, "r1", 400, 11), fresh), first);  // a retry changes nothing
+  EXPECT_FALSE(fresh);
+  const int64_t second = store.AddRun(run(b, "r1", 80, 12), fresh);  // another account's r1
+  EXPECT_TRUE(fresh);
+  EXPECT_NE(second, first);
+
+  auto next = store.NextQueuedRun();
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->Id, first);
+  EXPECT_EQ(next->Score, 40);
+  EXPECT_EQ(next->Record, bytes + "r1");
+  store.FinishRun(first, Store::RunState::Refused, "the replay reached 36, not 40", 20);
+  EXPECT_EQ(store.NextQueuedRun()->Id, second);
+  store.FinishRun(second, Store::RunState::Verified, "", 21);
+  EXPECT_FALSE(store.NextQueuedRun());
+
+  auto refused = store.FindRun(first, false);
+  ASSERT_TRUE(refused);
+  EXPECT_EQ(refused->State, Store::RunState::Refused);
+  EXPECT_EQ(refused->Reason, "the replay reached 36, not 40");
+  EXPECT_EQ(refused->DoneAt, 20);
+  EXPECT_TRUE(refused->Record.empty());
+  EXPECT_EQ(store.FindRun(second, true)->Record, bytes + "r1");
+  EXPECT_FALSE(store.FindRun(second + 100, false));
+  store.AddRun(run(a, "r2", 44, 30), fresh);
+  EXPECT_EQ(store.LatestRun(a, "board")->RequestId, "r2");
+  EXPECT_FALSE(store.LatestRun(a, "other"));
+
+  // A score ranked from a run names it.
+  EXPECT_TRUE(store.ReportScore({b, "board", "run-2", 80, 21, {{Span::AllTime, 0}}, second}));
+  std::vector<Store::Score> all;
+  store.EachScore("board", Span::AllTime, 0, [&](const Store::Score& s) { all.push_back(s); });
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].RunId, second);
+}
