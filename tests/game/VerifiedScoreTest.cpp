@@ -131,7 +131,7 @@ TEST(VerifiedScoreTest, TheBotsRunIsVerifiedAndRankedAndRaisedOrBrokenRunsAreRef
   header = header.substr(0, header.find('\n', header.find('\n') + 1) + 1);
   std::string millionLines = header;
   for (int i = 0; i < 1'000'000; ++i) millionLines += "{\"f\":0.02}\n";
-  // Paused at once, then hours of frames: the battle never ends.
+  // Paused at once, then 55 hours of frames: the battle never ends, so no score comes.
   std::string hours = header + "{\"f\":0.1}\n";
   {
     InputFile::Line pause;
@@ -148,7 +148,7 @@ TEST(VerifiedScoreTest, TheBotsRunIsVerifiedAndRankedAndRaisedOrBrokenRunsAreRef
       {"cut short", record.substr(0, record.size() / 2), "does not read"},
       {"garbage", std::string("\x78\x9c\x01\x02garbage bytes, not a record", 30), "does not read"},
       {"a million lines", Pack(millionLines), "does not read"},
-      {"hours of frames", Pack(hours), "CPU time"},
+      {"hours of frames", Pack(hours), "reached no score"},
   };
   for (size_t i = 0; i < std::size(bad); ++i) {
     ASSERT_FALSE(bad[i].Bytes.empty()) << bad[i].What;
@@ -201,4 +201,14 @@ TEST(VerifiedScoreTest, TheBotsRunIsVerifiedAndRankedAndRaisedOrBrokenRunsAreRef
   EXPECT_EQ(json::parse(list.Body, nullptr, false)["entries"].size(), 1u) << list.Body;
   EXPECT_EQ(Http(port, "GET", "/v1/health").Status, 200);
   EXPECT_EQ(server.Stop(), 0);
+
+  // A replay that needs more CPU time than the verifier gives it is stopped and refused.
+  servertest::ServerProcess tight(
+      dir / "tight", {"--verifier", std::string(ROADGUNNER_VERSION) + "=" + ROADGUNNER_EXE,
+                      "--verify-cpu-seconds", "1", "--verify-memory-mb", "0"});
+  const std::string player = SignIn(tight.Port(), "device-tight");
+  Submit(tight.Port(), player, parsed.Score, "tight", record);
+  json cut = Settled(tight.Port(), player);
+  EXPECT_EQ(cut["latest_run"]["reason"], "the replay ran past its 1 s of CPU time") << cut.dump();
+  EXPECT_EQ(tight.Stop(), 0);
 }
