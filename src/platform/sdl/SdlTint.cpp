@@ -6,10 +6,12 @@ bool Same(SDL_Color a, SDL_Color b) { return a.r == b.r && a.g == b.g && a.b == 
 
 SDL_Texture* SdlTint::Get(SDL_Renderer* renderer, SDL_Texture* source, int width, int height,
                           SDL_Color color, int64_t frame) {
-  if (baked_ && Same(color, color_)) return baked_.get();
   const bool steady = Same(color, asked_) && frame - askedFrame_ <= 1;
+  // Noted before the baked colour is handed out: a copy drawn in two colours each frame must
+  // not see the other colour as steady and bake it over the first.
   asked_ = color;
   askedFrame_ = frame;
+  if (baked_ && Same(color, color_)) return baked_.get();
   if (!steady || width <= 0 || height <= 0) return nullptr;
   if (!baked_) {
     baked_.reset(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET,
@@ -45,5 +47,6 @@ SDL_Texture* SdlTint::Get(SDL_Renderer* renderer, SDL_Texture* source, int width
   SDL_SetTextureColorMod(baked_.get(), 255, 255, 255);
   SDL_SetTextureAlphaMod(baked_.get(), 255);
   color_ = color;
+  ++bakes_;
   return baked_.get();
 }

@@ -16,10 +16,13 @@ class SdlTint {
 
   /// Neither colour nor alpha changes the pixels.
   static bool IsPlain(SDL_Color c) { return (c.r & c.g & c.b & c.a) == 255; }
+  /// Colours baked so far.
+  int64_t Bakes() const { return bakes_; }
 
  private:
   TextureHandle baked_;
   SDL_Color color_{};
   SDL_Color asked_{};
   int64_t askedFrame_ = -2;
+  int64_t bakes_ = 0;
 };
