@@ -5,6 +5,8 @@
 #include <numbers>
 #include <vector>
 
+#include "SdlCopyScope.h"
+
 namespace {
 // A copy not drawn for this many frames (two seconds) belongs to a sprite that has gone.
 constexpr int64_t kUnusedFrames = 120;
@@ -36,40 +38,24 @@ SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture*
   int boxH = static_cast<int>(std::ceil(width * s + height * c - 1e-3));
   boxW += (boxW - width) % 2 != 0 ? 1 : 0;
   boxH += (boxH - height) % 2 != 0 ? 1 : 0;
-  TextureHandle copy(
-      SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, boxW, boxH));
+  TextureHandle copy = SdlCopyScope::MakeTarget(renderer_, boxW, boxH);
   if (!copy) return {};
-  SDL_Texture* previous = SDL_GetRenderTarget(renderer_);
-  if (SDL_SetRenderTarget(renderer_, copy.get()) != 0) return {};
-  SDL_BlendMode drawBlend, sourceBlend;
-  SDL_GetRenderDrawBlendMode(renderer_, &drawBlend);
-  SDL_GetTextureBlendMode(source, &sourceBlend);
-  Uint8 r, g, b, a;
-  SDL_GetTextureColorMod(source, &r, &g, &b);
-  SDL_GetTextureAlphaMod(source, &a);
-  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 0);
-  SDL_RenderClear(renderer_);
-  // Copied as they are, alpha and all: blending onto the clear copy would darken the edges.
-  SDL_SetTextureBlendMode(source, SDL_BLENDMODE_NONE);
-  SDL_SetTextureColorMod(source, 255, 255, 255);
-  SDL_SetTextureAlphaMod(source, 255);
-  const SDL_Rect dst{(boxW - width) / 2, (boxH - height) / 2, width, height};
-  SDL_RenderCopyEx(renderer_, source, nullptr, &dst, step, nullptr, flip);
-  // Large upright copies are read back once: a covered one (a road, a panel) skips blending
-  // later. A small one would save little, and a sprite that grows makes a new copy each frame.
   bool opaque = false;
-  if (step == 0 && boxW * boxH >= kOpaqueCheckPixels) {
-    std::vector<Uint32> pixels(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
-    opaque = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                  boxW * 4) == 0 &&
-             std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return p >> 24 == 0xff; });
+  {
+    // Copied as they are, alpha and all.
+    SdlCopyScope scope(renderer_, copy.get(), source, {255, 255, 255, 255});
+    if (!scope.Drawing()) return {};
+    const SDL_Rect dst{(boxW - width) / 2, (boxH - height) / 2, width, height};
+    SDL_RenderCopyEx(renderer_, source, nullptr, &dst, step, nullptr, flip);
+    // Large upright copies are read back once: a covered one (a road, a panel) skips blending
+    // later. A small one would save little, and a sprite that grows makes a new copy each frame.
+    if (step == 0 && boxW * boxH >= kOpaqueCheckPixels) {
+      std::vector<Uint32> pixels(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
+      opaque = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                    boxW * 4) == 0 &&
+               std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return p >> 24 == 0xff; });
+    }
   }
-  SDL_SetRenderTarget(renderer_, previous);
-  SDL_SetTextureBlendMode(source, sourceBlend);
-  SDL_SetTextureColorMod(source, r, g, b);
-  SDL_SetTextureAlphaMod(source, a);
-  SDL_SetRenderDrawBlendMode(renderer_, drawBlend);
   SDL_SetTextureBlendMode(copy.get(), SDL_BLENDMODE_BLEND);
   SDL_Texture* raw = copy.get();
   Entry& e = copies_[key] = Entry{std::move(copy), boxW, boxH, opaque, frame_, {}};
