@@ -111,7 +111,6 @@ bool SdlRenderer::Draw(Engine& engine, const Letterbox& view, const std::string&
     drawn_ = signature;
     drawnValid_ = true;
   }
-  ++frame_;
   // In software every pixel costs: what the nearest layer covering the whole view hides is not
   // drawn. Under a full-screen panel nothing of the world, under the road no background.
   size_t worldFrom = 0, uiFrom = 0;
@@ -415,7 +414,7 @@ SDL_Texture* SdlRenderer::Tinted(SDL_Texture* texture, SdlTint* tint, int width,
                                  SDL_Color color) {
   constexpr SDL_Color kPlain{255, 255, 255, 255};
   if (software_ && tint && !SdlTint::IsPlain(color)) {
-    if (SDL_Texture* baked = tint->Get(renderer_, texture, width, height, color, frame_)) {
+    if (SDL_Texture* baked = tint->Get(renderer_, texture, width, height, color, copies_.Frame())) {
       Modulate(baked, kPlain);
       return baked;
     }

@@ -112,7 +112,6 @@ class SdlRenderer {
   SdlSpriteCopies copies_;
   SdlFonts fonts_;
   Letterbox view_;
-  int64_t frame_ = 0;
   uint64_t drawn_ = 0;
   bool drawnValid_ = false;
   std::vector<WorldItem> items_;

@@ -36,7 +36,7 @@ class SdlSpriteCopies {
   void EndFrame();
   void Clear() { copies_.clear(); }
   size_t Count() const { return copies_.size(); }
-  /// Frames ended so far.
+  /// Frames ended so far: the drawn frames' count, which tinted copies go by too.
   int64_t Frame() const { return frame_; }
 
   /// The whole-degree step, 0 to 359, that a clockwise turn is kept at.
