@@ -14,7 +14,7 @@ double Percentile(std::vector<float> v, double q) {
   return v[k];
 }
 
-// From 0.1 us to 1000 s in steps of 0.5%: 4,617 bins.
+// From 0.1 us to 1000 s in steps of 0.5%: 4,618 bins.
 constexpr double kSmallest = 1e-7;
 constexpr double kStep = 1.005;
 const size_t kBinCount =
