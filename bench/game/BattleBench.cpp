@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "AssetCatalog.h"
+#include "BenchBattle.h"
 #include "Clock.h"
 #include "Engine.h"
 #include "GameScripts.h"
@@ -200,23 +201,9 @@ class BattleRig {
   Clock DeviceClock;
   std::unique_ptr<Engine> Game;
 
-  // The battle of the open scene; none before the battle scene opens.
-  BattleState* Battle() const {
-    return BattleState::InScene(*Game, Game->GetScenes().ActiveScene().Id).Get();
-  }
-  // The player's health back to full, so that nothing the frames do can end the battle.
-  void TopUp() const {
-    if (BattleState* b = Battle()) b->HealthCurrent = b->HealthMax;
-  }
+  BattleState* Battle() const { return bench_battle::Battle(*Game); }
+  void TopUp() const { bench_battle::TopUp(*Game); }
 };
-
-void MountAllGuns(ProfileStore& p) {
-  for (int g = 2; g <= 5; ++g) ProfileKeys::Gun.Set(p, g, 1);
-}
-
-// Armour enough that no shot or ram can end the battle within a frame; the health is topped up
-// between frames as well.
-void ArmourPlayer(ProfileStore& p) { ProfileKeys::Armor.Set(p, 25'000'000); }
 
 // A battle that ended (or paused) would time something else.
 bool StillFighting(BattleRig& rig, benchmark::State& state) {
@@ -340,8 +327,8 @@ void BM_BattleFrame(benchmark::State& state) {
   BattleRig rig(1, [](ProfileStore& p) {
     p.SetInt("GameMode", 0);
     p.SetInt("CurentLevel", 1);
-    MountAllGuns(p);
-    ArmourPlayer(p);
+    bench_battle::MountAllGuns(p);
+    bench_battle::ArmourPlayer(p);
   });
   rig.Game->GetScenes().LoadScene(kBattleScene);
   rig.Frames(1);
@@ -414,13 +401,7 @@ std::string BattleSceneWithBoss() {
 // fires a volley every quarter second. Frames are timed from a second after it is in place.
 class BossFight {
  public:
-  explicit BossFight(uint32_t seed)
-      : rig_(seed, [](ProfileStore& p) {
-          ProfileKeys::GameMode.Set(p, 3);
-          ProfileKeys::CurentLevel.Set(p, 10);
-          MountAllGuns(p);
-          ArmourPlayer(p);
-        }) {}
+  explicit BossFight(uint32_t seed) : rig_(seed, bench_battle::ArmedForExtreme) {}
 
   // Empty when the fight is on; else what went wrong.
   std::string Start() {
@@ -430,10 +411,7 @@ class BossFight {
     if (!rig_.Game->GetWorld().Find("Level") || !rig_.Battle())
       return "the battle scene did not open";
     BattleState& battle = *rig_.Battle();
-    // The profile's level is held to 1 to 10, so the battle opens at wave 10: the director is
-    // put at the named wave and calls it as its first.
-    battle.WaveNumber = kWave;
-    battle.Phase = BattlePhase::Start;
+    bench_battle::StartAtWave(*rig_.Game, kWave);
     rig_.AddProbe();
     if (!RunUntil([&] { return !battle.Interlude(); }, 600)) return "the wave never started";
     if (battle.WaveNumber != kWave) return "the battle is not at wave " + std::to_string(kWave);

@@ -12,14 +12,13 @@
 #include <vector>
 
 #include "AssetCatalog.h"
+#include "BenchBattle.h"
 #include "Clock.h"
 #include "Engine.h"
 #include "GameScripts.h"
 #include "ProfileStore.h"
 #include "ScriptRegistry.h"
 #include "SdlWindow.h"
-#include "battle/BattleState.h"
-#include "profile/ProfileKeys.h"
 
 namespace fs = std::filesystem;
 
@@ -64,11 +63,6 @@ class BenchGame {
     Game->SetFrontEnd(nullptr);
     Window.reset();
     Game.reset();
-  }
-
-  // The battle of the open scene; none before the battle scene opens.
-  BattleState* Battle() const {
-    return BattleState::InScene(*Game, Game->GetScenes().ActiveScene().Id).Get();
   }
 
   std::unique_ptr<Engine> Game;
@@ -167,33 +161,24 @@ BENCHMARK(BM_PresentSprites)
 // is topped up between frames.
 static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
   constexpr int kWave = 20;
-  BenchGame b(ROADGUNNER_BUILD_ASSETS, [](ProfileStore& p) {
-    ProfileKeys::GameMode.Set(p, 3);
-    ProfileKeys::CurentLevel.Set(p, 10);
-    for (int g = 2; g <= 5; ++g) ProfileKeys::Gun.Set(p, g, 1);
-    ProfileKeys::Armor.Set(p, 25'000'000);
-  });
+  BenchGame b(ROADGUNNER_BUILD_ASSETS, bench_battle::ArmedForExtreme);
   if (!b.Window) return state.SkipWithError(b.Error.c_str());
   b.Game->GetScenes().LoadScene(2);
+  auto battle = [&] { return bench_battle::Battle(*b.Game); };
   auto frame = [&] {
-    if (BattleState* battle = b.Battle()) battle->HealthCurrent = battle->HealthMax;
+    bench_battle::TopUp(*b.Game);
     b.Game->Frame(1.0f / 60.0f);
   };
   frame();
-  // The profile's level is held to 1 to 10, so the battle opens at wave 10: the director is
-  // put at the named wave and calls it as its first.
-  if (BattleState* battle = b.Battle()) {
-    battle->WaveNumber = kWave;
-    battle->Phase = BattlePhase::Start;
-  }
+  bench_battle::StartAtWave(*b.Game, kWave);
   for (int i = 1; i < 1200; ++i) {
     frame();
     // The last seconds drawn too, so that the sprites met so far are rasterised.
     if (i >= 900) b.Window->Present(*b.Game);
   }
-  if (!b.Game->GetWorld().Find("Level") || !b.Battle() || b.Battle()->Dead)
+  if (!b.Game->GetWorld().Find("Level") || !battle() || battle()->Dead)
     return state.SkipWithError("the battle did not open or ended");
-  if (b.Battle()->WaveNumber != kWave) return state.SkipWithError("the battle left its wave");
+  if (battle()->WaveNumber != kWave) return state.SkipWithError("the battle left its wave");
   std::vector<double> times;
   double sprites = 0.0, bikes = 0.0;
   for (auto _ : state) {
@@ -203,7 +188,7 @@ static void BM_DrawBattleExtremeWave20(benchmark::State& state) {
     const double seconds = ThreadSeconds() - begin;
     state.SetIterationTime(seconds);
     times.push_back(seconds * 1e3);
-    bikes += static_cast<double>(b.Battle()->BikesInPlay);
+    bikes += static_cast<double>(battle()->BikesInPlay);
     sprites += static_cast<double>(b.Game->GetWorld().ObjectCount());
   }
   const double frames = static_cast<double>(state.iterations());
