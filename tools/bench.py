@@ -18,6 +18,7 @@ alone: on a shared host the speed of the smaller cases follows the core a run la
 """
 import argparse
 import collections
+import contextlib
 import glob
 import json
 import os
@@ -360,13 +361,17 @@ def figures(args, folder):
         print(f"  {name}: " + ", ".join(shown))
 
 
-# --- frame-times --------------------------------------------------------------------------------
+# --- frame-times and idle: the game in a window -------------------------------------------------
+
+# When idle measures: from this second of the run, for this many seconds (at 60 fps).
+IDLE_FROM = 8
+IDLE_SPAN = 10
 
 
-def frame_times(args, folder):
-    """Frame times of a real battle in a window, software drawing against OpenGL, under a virtual
-    X display (Xvfb, where OpenGL runs on llvmpipe): each path's --stats line (frames, CPU of the
-    whole process a frame, fps, frame and draw times)."""
+@contextlib.contextmanager
+def game_display():
+    """Builds the game and starts a virtual X display (Xvfb, where OpenGL runs on llvmpipe) for
+    it; yields the environment the game runs in there: that display, no sound device."""
     # The benchmarks' build, which scripts/bench.sh set up, also makes the game.
     subprocess.run(["cmake", "--build", os.path.dirname(GAME), "--target", "roadgunner", "-j",
                     os.environ.get("JOBS", str(os.cpu_count()))], check=True,
@@ -376,31 +381,46 @@ def frame_times(args, folder):
                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     try:
         time.sleep(1)
-        paths = [("chosen", {}),
-                 ("software-through-opengl",
-                  {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "1"}),
-                 ("opengl", {"SDL_RENDER_DRIVER": "opengl"})]
-        for name, extra in paths:
-            if args.paths and name not in args.paths.split(","):
-                continue
-            env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy", **extra)
-            env.pop("SDL_VIDEODRIVER", None)
-            # The battle, not the advertisement that opens it, unless asked for.
-            game = [GAME, "--battle", "3:1", "--stats", "--seconds", str(args.seconds),
-                    "--window", args.window, "--ads", args.ads,
-                    "--data-dir", os.path.join(folder, name)]
-            run = subprocess.run(pinned(args.cpus) + game,
-                                 env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
-                                 text=True, errors="replace")
-            lines = [line for line in run.stdout.splitlines()
-                     if line.startswith(("video: x11", "stats:"))]
-            print(f"{name}: " + " ".join(lines))
+        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
+        env.pop("SDL_VIDEODRIVER", None)
+        yield env
     finally:
         xvfb.terminate()
         xvfb.wait()
 
 
-# --- idle ---------------------------------------------------------------------------------------
+def game_failed(command, code, output):
+    """The Failure for a game that exited with CODE: its command and the last lines it wrote."""
+    tail = "\n  ".join(output.splitlines()[-5:]) or "(nothing)"
+    return Failure(f"{' '.join(command)} exited {code}; its last lines:\n  {tail}")
+
+
+def frame_times(args, folder):
+    """Frame times of a real battle in a window, software drawing against OpenGL, under a virtual
+    X display (Xvfb, where OpenGL runs on llvmpipe): each path's --stats line (frames, CPU of the
+    whole process a frame, fps, frame and draw times)."""
+    paths = [("chosen", {}),
+             ("software-through-opengl",
+              {"SDL_RENDER_DRIVER": "software", "SDL_FRAMEBUFFER_ACCELERATION": "1"}),
+             ("opengl", {"SDL_RENDER_DRIVER": "opengl"})]
+    with game_display() as display_env:
+        for name, extra in paths:
+            if args.paths and name not in args.paths.split(","):
+                continue
+            env = dict(display_env, **extra)
+            # The battle, not the advertisement that opens it, unless asked for.
+            game = pinned(args.cpus) + [
+                GAME, "--battle", "3:1", "--stats", "--seconds", str(args.seconds), "--window",
+                args.window, "--ads", args.ads, "--data-dir", os.path.join(folder, name)]
+            run = subprocess.run(game, env=env, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                 text=True, errors="replace")
+            if run.returncode:
+                raise game_failed(game, run.returncode, run.stdout)
+            lines = [line for line in run.stdout.splitlines()
+                     if line.startswith(("video: x11", "stats:"))]
+            if not any(line.startswith("stats:") for line in lines):
+                raise Failure(f"{' '.join(game)} gave no stats line")
+            print(f"{name}: " + " ".join(lines))
 
 
 def process_ticks(pid):
@@ -419,35 +439,38 @@ def idle(args, folder):
     """CPU a frame of the game in a window on a virtual X display (Xvfb), the path it chooses
     there, between its 8th and 18th second at 60 fps: the garage with no one pressing, and the
     battle (Extreme, --ads off); then the window's peak resident memory (VmHWM)."""
-    subprocess.run(["cmake", "--build", os.path.dirname(GAME), "--target", "roadgunner", "-j",
-                    os.environ.get("JOBS", str(os.cpu_count()))], check=True,
-                   stdout=subprocess.DEVNULL)
-    display = f":{random.randrange(90, 190)}"
-    xvfb = subprocess.Popen(["Xvfb", display, "-screen", "0", "1080x1920x24"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
     tick = os.sysconf("SC_CLK_TCK")
-    try:
-        time.sleep(1)
-        env = dict(os.environ, DISPLAY=display, SDL_AUDIODRIVER="dummy")
-        env.pop("SDL_VIDEODRIVER", None)
+    with game_display() as env:
         for screen, extra in (("garage", []), ("battle", ["--battle", "3:1"])):
             for window in args.windows.split(","):
                 data = os.path.join(folder, f"{screen}-{window}")
-                game = subprocess.Popen(
-                    pinned(args.cpus) + [GAME, "--ads", "off", "--seconds", "20", "--window",
-                                         window, "--data-dir", data] + extra,
-                    env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                time.sleep(8)
-                before = process_ticks(game.pid)
-                time.sleep(10)
-                after = process_ticks(game.pid)
-                peak = peak_kb(game.pid)
-                game.wait()
-                print(f"{screen} {window}: CPU {(after - before) * 1000.0 / tick / 600:.2f} ms a "
-                      f"frame, peak resident {peak / 1024:.1f} MB")
-    finally:
-        xvfb.terminate()
-        xvfb.wait()
+                command = pinned(args.cpus) + [
+                    GAME, "--ads", "off", "--seconds", str(IDLE_FROM + IDLE_SPAN + 2),
+                    "--window", window, "--data-dir", data] + extra
+                with open(os.path.join(folder, f"{screen}-{window}.log"), "w+") as log:
+                    game = subprocess.Popen(command, env=env, stdout=log,
+                                            stderr=subprocess.STDOUT)
+                    before = after = peak = None
+                    try:
+                        time.sleep(IDLE_FROM)
+                        # A game that is gone by then gives the figures of no frames.
+                        if game.poll() is None:
+                            before = process_ticks(game.pid)
+                            time.sleep(IDLE_SPAN)
+                            if game.poll() is None:
+                                after = process_ticks(game.pid)
+                                peak = peak_kb(game.pid)
+                        code = game.wait()
+                    finally:
+                        if game.poll() is None:
+                            game.kill()
+                            game.wait()
+                    if code or after is None:
+                        log.seek(0)
+                        raise game_failed(command, code, log.read())
+                print(f"{screen} {window}: CPU "
+                      f"{(after - before) * 1000.0 / tick / (IDLE_SPAN * 60):.2f} ms a frame, "
+                      f"peak resident {peak / 1024:.1f} MB")
 
 
 # --- the command line ---------------------------------------------------------------------------

@@ -145,6 +145,50 @@ class BenchTest(unittest.TestCase):
         with self.assertRaisesRegex(bench.Failure, "timed no frame"):
             bench.phase_counts(self.folder, 2000)
 
+    def test_the_window_runs_fail_loudly_when_the_game_fails(self):
+        # A stand-in game: a shell script, with no display to start or game to build.
+        def game(body):
+            path = os.path.join(self.folder, "game")
+            with open(path, "w") as f:
+                f.write("#!/bin/sh\n" + body + "\n")
+            os.chmod(path, 0o755)
+            return path
+
+        @contextlib.contextmanager
+        def no_display():
+            yield dict(os.environ)
+
+        saved = bench.GAME, bench.game_display, bench.IDLE_FROM, bench.IDLE_SPAN
+        bench.game_display = no_display
+        bench.IDLE_FROM = bench.IDLE_SPAN = 0.3
+        frame_times = dict(seconds=1, window="540x960", cpus=None, paths="chosen", ads="off")
+        idle = dict(windows="540x960", cpus=None)
+        stats = "echo 'stats: 60 frames in 1.0 s, CPU 1.00 ms a frame'"
+        cases = [
+            (bench.frame_times, frame_times, "echo 'no window: no display'; exit 3",
+             "exited 3; its last lines:\n  no window: no display"),
+            (bench.frame_times, frame_times, "exit 0", "gave no stats line"),
+            (bench.frame_times, frame_times, stats, None),
+            (bench.idle, idle, "echo 'no window'; exit 3", "exited 3; its last lines:\n  no window"),
+            # Gone before the measurement, though it says it went well.
+            (bench.idle, idle, "exit 0", "exited 0"),
+            (bench.idle, idle, "sleep 1", None),
+        ]
+        try:
+            for command, settings, body, failure in cases:
+                with self.subTest(command=command.__name__, game=body):
+                    bench.GAME = game(body)
+                    if failure:
+                        with self.assertRaises(bench.Failure) as caught:
+                            self.run_command(command, **settings)
+                        self.assertIn(failure, str(caught.exception))
+                    else:
+                        out = self.run_command(command, **settings)
+                        self.assertIn("stats: 60 frames" if command is bench.frame_times else
+                                      "garage 540x960: CPU", out)
+        finally:
+            bench.GAME, bench.game_display, bench.IDLE_FROM, bench.IDLE_SPAN = saved
+
 
 if __name__ == "__main__":
     unittest.main()
