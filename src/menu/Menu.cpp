@@ -146,18 +146,27 @@ void Menu::OnStarted() {
 void Menu::OnFrame() {
   // A test of the held state: the exit question comes back every frame the key stays down.
   if (GetInput().BackHeld()) OpenPopUp(kExitPopUp);
-  SetTopBarText();
   // The first page that shows is redrawn; the options and the level select are not.
+  int shown = -1;
   for (MenuPage page :
        {MenuPage::Car, MenuPage::Shop, MenuPage::Options, MenuPage::Armory, MenuPage::Boosts}) {
     SceneObject* o = Get(At(Menus, MenuPages::Number(page)));
     if (!o || !o->ActiveSelf()) continue;
-    if (page == MenuPage::Car) SetCarMenu();
-    if (page == MenuPage::Shop) SetShopMenu();
-    if (page == MenuPage::Armory) SetArmoryMenu();
-    if (page == MenuPage::Boosts) SetBoostMenu();
+    shown = MenuPages::Number(page);
     break;
   }
+  // The top bar and the pages show the profile alone: redrawn when it or the page changed.
+  const uint64_t revision = GetProfile().Revision();
+  if (refreshed_ && shown == refreshedPage_ && revision == refreshedRevision_) return;
+  SetTopBarText();
+  bool complete = true;
+  if (shown == MenuPages::Number(MenuPage::Car)) SetCarMenu();
+  if (shown == MenuPages::Number(MenuPage::Shop)) SetShopMenu();
+  if (shown == MenuPages::Number(MenuPage::Armory)) SetArmoryMenu();
+  if (shown == MenuPages::Number(MenuPage::Boosts)) complete = SetBoostMenu();
+  refreshed_ = complete;
+  refreshedPage_ = shown;
+  refreshedRevision_ = revision;
 }
 
 void Menu::SetTopBarText() {

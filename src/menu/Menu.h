@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,9 @@
 #include "profile/ProfileKeys.h"
 #include "services/AudioPanel.h"
 
-/// The garage (scene 1). It keeps no game state of its own: every frame it redraws the top bar
-/// and the page that shows from the profile, and every button writes the profile at once.
+/// The garage (scene 1). It keeps no game state of its own: it redraws the top bar and the page
+/// that shows from the profile whenever either changed, and every button writes the profile at
+/// once.
 /// Its work is split by page: Menu.cpp (shell), MenuCar.cpp, MenuShop.cpp, MenuArmory.cpp,
 /// MenuBoosts.cpp, MenuLevelSelect.cpp and MenuSpecialLevels.cpp.
 class Menu : public SceneScript {
@@ -124,11 +126,12 @@ class Menu : public SceneScript {
   void HidePopUp();
   void SetTopBarText();
 
-  // Pages, redrawn every frame while they show.
+  // Pages, redrawn while they show whenever the profile changed.
   void SetCarMenu();
   void SetShopMenu();
   void SetArmoryMenu();
-  void SetBoostMenu();
+  /// False when a boost holds a level no button shows (said in the log, again each frame).
+  bool SetBoostMenu();
 
   void AddStat(const IntKey& key);
   void ShopCarButton(int car);
@@ -168,4 +171,9 @@ class Menu : public SceneScript {
   TimeSpan Set24HourTimerMaxTime = TimeSpan::FromHours(24);
   // A damaged won-level record is reported once a visit, not every time the page opens.
   bool reportedDamagedLevels_ = false;
+  // What the top bar and the page showing were last drawn from: the page (-1: none of those
+  // redrawn) and the profile's revision.
+  bool refreshed_ = false;
+  int refreshedPage_ = -1;
+  uint64_t refreshedRevision_ = 0;
 };

@@ -11,7 +11,7 @@
 
 using namespace menu_widgets;
 
-void Menu::SetBoostMenu() {
+bool Menu::SetBoostMenu() {
   ProfileStore& profile = GetProfile();
   const std::vector<ComponentRef<Image>>* rows[] = {&BoostSpeed, &BoostPower, &BoostHealth,
                                                     &BoostArmor};
@@ -19,10 +19,11 @@ void Menu::SetBoostMenu() {
     const int v = GarageStats::All[static_cast<size_t>(b)].Boost.Get(profile);
     if (v < 0 || v > 3) {
       GetLog().Error("CW: Menu: SetBoosts() Failed to set Image Color");
-      return;
+      return false;
     }
     for (int n = 0; n < 3; ++n) Tint(At(*rows[b], n), v == n + 1 ? ColorSelected : ColorUnselected);
   }
+  return true;
 }
 
 void Menu::SetBoostButton(const IntKey& ppboost, const IntKey& ppcost, int price,

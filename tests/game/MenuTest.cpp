@@ -198,6 +198,46 @@ TEST(MenuShell, MusicToggleAndSlidersFollowTheProfile) {
   EXPECT_FLOAT_EQ(g.t.Profile->GetFloat("MusicVolume"), 0.75f);
 }
 
+// The top bar and the page are drawn from the profile: redrawn when it or the page changed, and
+// left as they are while nothing did. A text marked stale shows which.
+TEST(MenuShell, TheTopBarAndThePageAreRedrawnWhenTheProfileOrThePageChanged) {
+  Garage g([](ProfileStore& p) { p.SetInt("StatsToSpend", 3); });
+  g.Press("Canvas/TabBar/CarTab");
+  Text* points = g.Obj(kPage + "CarPage/StatsText")->GetComponent<Text>();
+  Text* currency = g.Obj("Canvas/TopBar/CurrencyText")->GetComponent<Text>();
+  struct Case {
+    const char* Name;
+    std::function<void()> Change;
+    bool Redrawn;
+  };
+  const Case cases[] = {
+      {"nothing", [] {}, false},
+      {"a key set to the value it holds", [&] { g.Set("StatsToSpend", 3); }, false},
+      {"a value the page shows", [&] { g.Set("StatsToSpend", 4); }, true},
+      {"a value the top bar shows", [&] { g.Set("Currency", 77); }, true},
+      {"a value neither shows", [&] { g.Set("RateGameCounter", 2); }, true},
+      {"another page and back",
+       [&] {
+         g.Press("Canvas/TabBar/ShopTab");
+         g.Press("Canvas/TabBar/CarTab");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    points->Value = currency->Value = "stale";
+    c.Change();
+    g.t.Frames(3);
+    if (c.Redrawn) {
+      EXPECT_EQ(points->Value, "Stat points to spend: " + std::to_string(g.Get("StatsToSpend")));
+      EXPECT_EQ(currency->Value, std::to_string(g.Get("Currency")));
+    } else {
+      EXPECT_EQ(points->Value, "stale");
+      EXPECT_EQ(currency->Value, "stale");
+    }
+  }
+}
+
 // ---------------------------------------------------------------- car and stats
 
 TEST(MenuCar, StatPointsGoIntoStatsUpToTheLimit) {

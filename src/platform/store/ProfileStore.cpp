@@ -128,6 +128,7 @@ void ProfileStore::Put(const std::string& key, const T& value) {
   const T* current = std::get_if<T>(&entry.Data);
   if (inserted || current == nullptr || !Same(*current, value)) {
     entry.Data.template emplace<T>(value);
+    ++revision_;
     if (db_ && !entry.Dirty) {
       entry.Dirty = true;
       dirty_.push_back(&*it);

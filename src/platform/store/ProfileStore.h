@@ -74,6 +74,10 @@ class ProfileStore {
   /// Write transactions committed so far, so tests can see what a Flush costs.
   int64_t TransactionCount() const;
 
+  /// Counts the sets that changed a value: a view of the profile that saw this count last shows
+  /// what the profile holds now.
+  uint64_t Revision() const { return revision_; }
+
   void SetWriteObserver(WriteObserver observer);
   /// Sorted.
   std::vector<std::string> Keys() const;
@@ -106,4 +110,5 @@ class ProfileStore {
   bool urgent_ = false;         // a key that must not wait is among dirty_
   double pendingSince_ = -1.0;  // when FlushDue first saw dirty_ non-empty; -1: not yet
   double lastTry_ = -1.0e300;
+  uint64_t revision_ = 0;
 };
