@@ -2,7 +2,6 @@
 // table letter (a, s or g) TAB then the columns, TAB-separated, each led by its storage class
 // (i, r, t, b or n). The service opens whatever it finds and answers every question.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,22 +10,12 @@
 #include <string>
 #include <vector>
 
+#include "FuzzDatabase.h"
 #include "GamesDatabase.h"
 
 namespace fs = std::filesystem;
 
 namespace {
-
-std::vector<std::string> Split(const std::string& line, char by) {
-  std::vector<std::string> out(1);
-  for (char c : line) {
-    if (c == by)
-      out.emplace_back();
-    else
-      out.back() += c;
-  }
-  return out;
-}
 
 void Bind(sqlite3_stmt* st, int at, const std::string& field) {
   const std::string v = field.empty() ? std::string() : field.substr(1);
@@ -51,19 +40,22 @@ void Bind(sqlite3_stmt* st, int at, const std::string& field) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path dir =
-      fs::temp_directory_path() / ("roadgunner-fuzz-games-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path file = dir / "games.db";
-  GamesDatabase::Open(file);  // the service's own tables
-
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
+  fuzz::FewerAllocations();
+  // The service's own tables, made once.
+  static sqlite3* const empty = [] {
+    const fs::path made = fuzz::FreshFolder("roadgunner-fuzz-games") / "empty.db";
+    GamesDatabase::Open(made);
+    return fuzz::LoadMemory(made);
+  }();
+  const fs::path file = fuzz::FreshFolder("roadgunner-fuzz-games") / "games.db";
+  sqlite3* db = fuzz::OpenMemory();
+  sqlite3_backup* copy = sqlite3_backup_init(db, "main", empty, "main");
+  sqlite3_backup_step(copy, -1);
+  sqlite3_backup_finish(copy);
   sqlite3_exec(db, "PRAGMA ignore_check_constraints=ON", nullptr, nullptr, nullptr);
   std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
   for (std::string line; std::getline(in, line);) {
-    auto f = Split(line, '\t');
+    auto f = fuzz::Split(line, '\t');
     const char* sql = nullptr;
     if (f[0] == "a") sql = "INSERT OR REPLACE INTO achievements VALUES (?1, ?2, ?3)";
     if (f[0] == "s") sql = "INSERT INTO scores VALUES (?1, ?2, ?3)";
@@ -75,7 +67,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sqlite3_step(st);
     sqlite3_finalize(st);
   }
-  sqlite3_close(db);
+  fuzz::SaveMemory(db, file);
 
   std::string notice;
   auto games = GamesDatabase::OpenMovingDamagedAside(file, notice);

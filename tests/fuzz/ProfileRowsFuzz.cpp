@@ -2,7 +2,6 @@
 // key TAB declared type TAB storage class (i, r, t, b or n) TAB value. The store opens whatever it
 // finds, salvages what it can, and a second start has nothing left to say.
 #include <sqlite3.h>
-#include <unistd.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -11,26 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "FuzzDatabase.h"
 #include "ProfileStore.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-std::vector<std::string> Split(const std::string& line, char by) {
-  std::vector<std::string> out(1);
-  for (char c : line) {
-    if (c == by)
-      out.emplace_back();
-    else
-      out.back() += c;
-  }
-  return out;
-}
-
 void WriteRows(const fs::path& file, const std::string& text) {
-  sqlite3* db = nullptr;
-  sqlite3_open(file.c_str(), &db);
+  sqlite3* db = fuzz::OpenMemory();
   sqlite3_exec(db,
                "CREATE TABLE profile(key TEXT PRIMARY KEY, type TEXT NOT NULL CHECK (type IN "
                "('int','float','string')), value); PRAGMA user_version=1;"
@@ -41,7 +29,7 @@ void WriteRows(const fs::path& file, const std::string& text) {
                      nullptr);
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    auto f = Split(line, '\t');
+    auto f = fuzz::Split(line, '\t');
     f.resize(4);
     sqlite3_bind_text(insert, 1, f[0].data(), static_cast<int>(f[0].size()), SQLITE_TRANSIENT);
     sqlite3_bind_text(insert, 2, f[1].data(), static_cast<int>(f[1].size()), SQLITE_TRANSIENT);
@@ -66,17 +54,14 @@ void WriteRows(const fs::path& file, const std::string& text) {
     sqlite3_reset(insert);
   }
   sqlite3_finalize(insert);
-  sqlite3_close(db);
+  fuzz::SaveMemory(db, file);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const fs::path dir =
-      fs::temp_directory_path() / ("roadgunner-fuzz-profile-" + std::to_string(getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  const fs::path file = dir / "profile.db";
+  fuzz::FewerAllocations();
+  const fs::path file = fuzz::FreshFolder("roadgunner-fuzz-profile") / "profile.db";
   WriteRows(file, std::string(reinterpret_cast<const char*>(data), size));
 
   std::vector<std::string> keys;
