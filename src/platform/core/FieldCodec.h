@@ -6,6 +6,7 @@
 #include <limits>
 #include <memory>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <typeindex>
@@ -33,13 +34,20 @@ template <class V>
 FieldMaker<V> Constant(V v) {
   return [v](BindContext&) { return v; };
 }
+/// A number within a float's range; none for anything else. Not a quiet infinity: every float
+/// the game reads from a file wants a finite value.
+inline std::optional<float> FiniteFloat(const nlohmann::json& j) {
+  if (!j.is_number()) return std::nullopt;
+  const double value = j.get<double>();
+  if (!(std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
+    return std::nullopt;
+  return static_cast<float>(value);
+}
 inline float Number(const nlohmann::json& j, const PrepareContext& ctx) {
   if (!j.is_number()) ctx.Fail("expected a number, got " + std::string(j.type_name()));
-  const double value = j.get<double>();
-  // Not a quiet infinity: every float field of the game wants a finite value.
-  if (!(std::abs(value) <= static_cast<double>(std::numeric_limits<float>::max())))
-    ctx.Fail("number out of range (the largest is 3.4e38)");
-  return static_cast<float>(value);
+  const auto value = FiniteFloat(j);
+  if (!value) ctx.Fail("number out of range (the largest is 3.4e38)");
+  return *value;
 }
 inline int Int(const nlohmann::json& j, const PrepareContext& ctx) {
   if (!j.is_number_integer()) ctx.Fail("expected an integer, got " + std::string(j.type_name()));

@@ -8,42 +8,12 @@
 #include <nlohmann/json.hpp>
 #include <sstream>
 
+#include "FieldCodec.h"
 #include "LoadError.h"
 #include "SceneParser.h"
+#include "WaveHeader.h"
 
 namespace fs = std::filesystem;
-
-namespace {
-
-uint32_t LittleEndian32(const unsigned char* p) {
-  return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
-}
-
-// Length of a RIFF/WAVE file in seconds, 0 when it cannot tell.
-float WaveLength(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  unsigned char head[12];
-  if (!in.read(reinterpret_cast<char*>(head), 12)) return 0.0f;
-  if (std::memcmp(head, "RIFF", 4) != 0 || std::memcmp(head + 8, "WAVE", 4) != 0) return 0.0f;
-  uint32_t byteRate = 0;
-  unsigned char chunk[8];
-  while (in.read(reinterpret_cast<char*>(chunk), 8)) {
-    uint32_t size = LittleEndian32(chunk + 4);
-    if (std::memcmp(chunk, "fmt ", 4) == 0 && size >= 16) {
-      unsigned char fmt[16];
-      if (!in.read(reinterpret_cast<char*>(fmt), 16)) return 0.0f;
-      byteRate = LittleEndian32(fmt + 8);
-      in.seekg(size - 16 + (size & 1), std::ios::cur);
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
-      return byteRate ? static_cast<float>(size) / static_cast<float>(byteRate) : 0.0f;
-    } else {
-      in.seekg(size + (size & 1), std::ios::cur);
-    }
-  }
-  return 0.0f;
-}
-
-}  // namespace
 
 AssetCatalog::AssetCatalog(fs::path root, const ScriptRegistry& registry)
     : root_(std::move(root)), registry_(registry) {
@@ -78,6 +48,13 @@ void AssetCatalog::IndexFolder() {
   try {
     auto j = nlohmann::json::parse(ReadFile(build));
     for (const auto& f : j.at("scenes")) buildList_.push_back(f.get<std::string>());
+    // The first scene is loaded by index at once; a name with a folder in it would reach outside.
+    if (buildList_.empty()) throw LoadError(build.string() + ": lists no scene");
+    for (const std::string& scene : buildList_) {
+      if (!SafeName(scene) || scene == "build.json")
+        throw LoadError(build.string() + ": \"" + scene +
+                        "\" is not the name of a scene file in the scenes folder");
+    }
   } catch (const nlohmann::json::exception& e) {
     throw LoadError(build.string() + ": " + e.what());
   }
@@ -95,9 +72,10 @@ void AssetCatalog::IndexFolder() {
   });
   each(root_ / "sounds", [&](const fs::path& p) {
     auto ext = p.extension();
-    if (ext == ".wav")
-      sounds_[p.stem().string()] = {p, WaveLength(p)};
-    else if (ext == ".ogg")
+    if (ext == ".wav") {
+      const auto header = WaveHeader::Read(p);
+      sounds_[p.stem().string()] = {p, header ? header->Seconds() : 0.0f};
+    } else if (ext == ".ogg")
       sounds_[p.stem().string()] = {p, 0.0f};
   });
   fs::path layers = root_ / "layers.json";
@@ -110,6 +88,10 @@ void AssetCatalog::IndexFolder() {
       layers_ = j.at("layers").get<std::vector<std::string>>();
       if (layers_.empty() || layers_.size() > 32)
         throw LoadError(layers.string() + ": 1 to 32 layers");
+      // A second layer of a name could never be named by an object or an ignored pair.
+      for (size_t i = 0; i < layers_.size(); ++i)
+        if (LayerNumber(layers_[i]) != static_cast<int>(i))
+          throw LoadError(layers.string() + ": layer \"" + layers_[i] + "\" is named twice");
       for (const auto& pair : j.value("ignore", nlohmann::json::array())) {
         int a = LayerNumber(pair.at(0).get<std::string>());
         int b = LayerNumber(pair.at(1).get<std::string>());
@@ -209,9 +191,13 @@ std::shared_ptr<Material> AssetCatalog::FindMaterial(const std::string& name) {
       if (!HasSprite(texture)) throw LoadError(file.string() + ": no sprite \"" + texture + "\"");
       m->Texture = Sprite{texture};
       if (j.contains("tiling")) {
-        m->Tiling = {j["tiling"].at(0).get<float>(), j["tiling"].at(1).get<float>()};
-        if (!std::isfinite(m->Tiling.x) || !std::isfinite(m->Tiling.y))
-          throw LoadError(file.string() + ": tiling out of range");
+        const auto& tiling = j["tiling"];
+        const auto x = tiling.is_array() && tiling.size() == 2
+                           ? field_detail::FiniteFloat(tiling[0])
+                           : std::nullopt;
+        const auto y = x ? field_detail::FiniteFloat(tiling[1]) : std::nullopt;
+        if (!x || !y) throw LoadError(file.string() + ": tiling is two numbers of at most 3.4e38");
+        m->Tiling = {*x, *y};
       }
     } catch (const nlohmann::json::exception& e) {
       throw LoadError(file.string() + ": " + e.what());
