@@ -9,6 +9,7 @@
 #include <cstring>
 #include <functional>
 #include <limits>
+#include <tuple>
 
 #include "DamagedFile.h"
 #include "NumberText.h"
@@ -224,7 +225,7 @@ bool ProfileDatabase::Validate(std::vector<Row>& rows) {
   for (const auto& [type, name] : objects) {
     if (type == "table" && name == "profile") {
       hasTable = true;
-    } else if (type != "table" && type != "index") {
+    } else if (type != "table" && type != "index" && type != "trigger" && type != "view") {
       throw DamagedError("unexpected " + type + " '" + name + "'");
     }
   }
@@ -255,35 +256,89 @@ bool ProfileDatabase::Validate(std::vector<Row>& rows) {
     throw DamagedError("table profile has columns (" + names + ") instead of (key, type, value)");
   }
 
+  const std::string foreign = ForeignSchema(objects, columns[2].NotNull);
   // Row by row: a value of another storage class that converts exactly is converted; a row that
   // cannot be read is dropped. Both are put right in the file once the original is kept.
-  each("SELECT rowid, key, type, value FROM profile", [&](sqlite3_stmt* s) {
-    const int64_t rowid = sqlite3_column_int64(s, 0);
-    // Types before texts: reading a column as text converts it.
-    const bool textKey = sqlite3_column_type(s, 1) == SQLITE_TEXT;
-    std::string key = ColumnText(s, 1);
-    const std::string type = ColumnText(s, 2);
-    const int storage = sqlite3_column_type(s, 3);
-    const auto drop = [&](const std::string& why) {
-      repairs_.push_back({rowid, key, std::nullopt,
-                          "Profile row '" + key + "' cannot be read (" + why + "); dropped it"});
-    };
-    if (!textKey) return drop("its key is not a text");
-    const std::string holding = "type '" + type + "' but " + StorageName(storage) + " value";
-    std::optional<ProfileStore::Value> value = Convert(s, 3, type);
-    if (!value) return drop(holding);
-    const bool native = (type == "int" && storage == SQLITE_INTEGER) ||
-                        (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_NULL)) ||
-                        (type == "string" && storage == SQLITE_TEXT);
-    if (!native) {
-      repairs_.push_back(
-          {rowid, key, *value,
-           "Profile row '" + key + "' had " + holding + "; converted it to " + Describe(*value)});
-    }
-    rows.emplace_back(std::move(key), std::move(*value));
-  });
+  each(foreign.empty() ? "SELECT rowid, key, type, value FROM profile"
+                       : "SELECT 0, key, type, value FROM profile",
+       [&](sqlite3_stmt* s) {
+         const int64_t rowid = sqlite3_column_int64(s, 0);
+         // Types before texts: reading a column as text converts it.
+         const bool textKey = sqlite3_column_type(s, 1) == SQLITE_TEXT;
+         std::string key = ColumnText(s, 1);
+         const std::string type = ColumnText(s, 2);
+         const int storage = sqlite3_column_type(s, 3);
+         const auto drop = [&](const std::string& why) {
+           repairs_.push_back(
+               {rowid, key, std::nullopt,
+                "Profile row '" + key + "' cannot be read (" + why + "); dropped it"});
+         };
+         if (!textKey) return drop("its key is not a text");
+         const std::string holding = "type '" + type + "' but " + StorageName(storage) + " value";
+         std::optional<ProfileStore::Value> value = Convert(s, 3, type);
+         if (!value) return drop(holding);
+         const bool native =
+             (type == "int" && storage == SQLITE_INTEGER) ||
+             (type == "float" && (storage == SQLITE_FLOAT || storage == SQLITE_NULL)) ||
+             (type == "string" && storage == SQLITE_TEXT);
+         if (!native) {
+           repairs_.push_back({rowid, key, *value,
+                               "Profile row '" + key + "' had " + holding + "; converted it to " +
+                                   Describe(*value)});
+         }
+         rows.emplace_back(std::move(key), std::move(*value));
+       });
   each("COMMIT", nullptr);
+  if (!foreign.empty()) {
+    std::vector<std::string> notes;
+    for (const RowRepair& r : repairs_) notes.push_back(r.Note);
+    repairs_.clear();
+    throw ForeignSchemaError(foreign, std::move(rows), std::move(notes));
+  }
   return false;
+}
+
+std::string ProfileDatabase::ForeignSchema(
+    const std::vector<std::pair<std::string, std::string>>& objects, bool valueNotNull) const {
+  // A trigger or view may do anything when the game writes.
+  for (const auto& [type, name] : objects)
+    if (type == "trigger" || type == "view") return "a " + type + " '" + name + "'";
+  // The game keeps a NaN as a null.
+  if (valueNotNull) return "its value column refuses a null";
+  const auto scalar = [this](const char* sql, const std::string& bound) {
+    Statement s = Prepare(sql);
+    sqlite3_bind_text(s.get(), 1, bound.c_str(), -1, SQLITE_TRANSIENT);
+    return sqlite3_step(s.get()) == SQLITE_ROW ? ColumnText(s.get(), 0) : std::string();
+  };
+  // Generated columns do not show among the three.
+  if (scalar("SELECT count(*) FROM pragma_table_xinfo(?1)", "profile") != "3")
+    return "columns of its own beyond (key, type, value)";
+  sqlite3_stmt* rowid = nullptr;
+  const int code = sqlite3_prepare_v2(db_.get(), "SELECT rowid FROM profile", -1, &rowid, nullptr);
+  sqlite3_finalize(rowid);
+  if (code != SQLITE_OK) return "a table without row ids";
+  // An index may refuse a write (unique, or a failing expression or condition); the key's
+  // may read two keys as one.
+  std::vector<std::tuple<std::string, bool, std::string, bool>> indexes;
+  {
+    Statement list =
+        Prepare("SELECT name, \"unique\", origin, partial FROM pragma_index_list('profile')");
+    while (sqlite3_step(list.get()) == SQLITE_ROW)
+      indexes.emplace_back(ColumnText(list.get(), 0), sqlite3_column_int(list.get(), 1) != 0,
+                           ColumnText(list.get(), 2), sqlite3_column_int(list.get(), 3) != 0);
+  }
+  for (const auto& [name, unique, origin, partial] : indexes) {
+    if (origin == "pk") {
+      if (!EqualsIgnoringCase(scalar("SELECT coll FROM pragma_index_xinfo(?1) WHERE key = 1", name),
+                              "BINARY"))
+        return "keys compared by another collation";
+    } else if (unique || partial ||
+               scalar("SELECT count(*) FROM pragma_index_xinfo(?1) WHERE key = 1 AND cid = -2",
+                      name) != "0") {
+      return "an index '" + name + "' that may refuse a write";
+    }
+  }
+  return "";
 }
 
 void ProfileDatabase::Initialise(bool isNew) {

@@ -23,6 +23,18 @@ class ProfileDatabase {
     using std::runtime_error::runtime_error;
   };
   using Row = std::pair<std::string, ProfileStore::Value>;
+  /// The file is this game's profile, but its table carries what would make the game's writes
+  /// fail or mean something else (a constraint, trigger or index of someone else's). Its rows
+  /// that read come along, so that a new file can take them.
+  class ForeignSchemaError : public DamagedError {
+   public:
+    ForeignSchemaError(const std::string& why, std::vector<Row> rows,
+                       std::vector<std::string> notes)
+        : DamagedError(why), Rows(std::move(rows)), Notes(std::move(notes)) {}
+    std::vector<Row> Rows;
+    /// A line for each row that was converted or dropped.
+    std::vector<std::string> Notes;
+  };
   /// Borrowed for the duration of a Write.
   struct RowRef {
     const std::string* Key;
@@ -58,6 +70,9 @@ class ProfileDatabase {
   ProfileDatabase() = default;
   /// True for a brand-new empty file.
   bool Validate(std::vector<Row>& rows);
+  /// Why the game may not write the profile table as it is; empty when it may.
+  std::string ForeignSchema(const std::vector<std::pair<std::string, std::string>>& objects,
+                            bool valueNotNull) const;
   void Initialise(bool isNew);
   void Repair(std::vector<std::string>& notes);
   Statement Prepare(const char* sql) const;

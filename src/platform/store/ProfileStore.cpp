@@ -76,13 +76,24 @@ std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Rep
   }
   std::vector<ProfileDatabase::Row> rows;
   std::vector<std::string> notes;
+  std::vector<ProfileDatabase::Row> carried;  // from a file moved aside, for the new one
   try {
     store->db_ = ProfileDatabase::Open(file, rows, notes);
   } catch (const ProfileDatabase::DamagedError& damaged) {
     const fs::path moved = DamagedFile::MoveAside(file, "profile database");
-    store->Report(OneLine("Profile database " + file.string() + " is not a usable profile (" +
-                          damaged.what() + "); moved it to " + moved.string() +
-                          " and started an empty profile"));
+    const auto* foreign = dynamic_cast<const ProfileDatabase::ForeignSchemaError*>(&damaged);
+    if (foreign) {
+      carried = foreign->Rows;
+      for (const std::string& note : foreign->Notes) store->Report(OneLine(note));
+      store->Report(OneLine(
+          "Profile database " + file.string() + " has a table the game cannot write as it is (" +
+          damaged.what() + "); moved it to " + moved.string() +
+          " and started a new profile with its " + std::to_string(carried.size()) + " values"));
+    } else {
+      store->Report(OneLine("Profile database " + file.string() + " is not a usable profile (" +
+                            damaged.what() + "); moved it to " + moved.string() +
+                            " and started an empty profile"));
+    }
     rows.clear();
     notes.clear();
     try {
@@ -95,6 +106,11 @@ std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Rep
   for (const std::string& note : notes) store->Report(OneLine(note));
   store->entries_.reserve(rows.size());
   for (auto& [key, value] : rows) store->entries_.emplace(std::move(key), Entry{std::move(value)});
+  if (!carried.empty()) {
+    for (const auto& [key, value] : carried)
+      std::visit([&, &key = key](const auto& v) { store->Put(key, v); }, value);
+    store->Flush();
+  }
   return store;
 }
 

@@ -656,3 +656,90 @@ TEST_F(ProfileStoreTest, TablesAndIndexesOfItsOwnBesideTheProfileAreLeftAlone) {
   store->Flush();
   EXPECT_EQ(OpenStore()->GetInt("coins"), 130);
 }
+
+// A table that reads but that the game's writes would fail on, or that would merge two keys: the
+// file is moved aside and its values carried into a new one, so that nothing is lost and every
+// later save succeeds.
+TEST_F(ProfileStoreTest, AProfileTableOthersChangedIsRebuiltWithItsValues) {
+  const std::string kTable =
+      "CREATE TABLE profile(key TEXT PRIMARY KEY, type TEXT NOT NULL, value%s)%s;"
+      "PRAGMA user_version=1;";
+  const auto table = [&](const std::string& value, const std::string& after) {
+    std::string sql = kTable;
+    sql.replace(sql.find("%s"), 2, value);
+    sql.replace(sql.find("%s"), 2, after);
+    return sql;
+  };
+  struct Case {
+    const char* Name;
+    std::string Sql;  // makes the table; the rows follow
+    std::string Why;
+  };
+  const Case cases[] = {
+      {"a unique index on the type", table("", "") + "CREATE UNIQUE INDEX t ON profile(type)",
+       "an index 't' that may refuse a write"},
+      {"a unique value", table(" UNIQUE", ""), "an index 'sqlite_autoindex_profile_2'"},
+      {"an index on an expression", table("", "") + "CREATE INDEX j ON profile(json(value))",
+       "an index 'j' that may refuse a write"},
+      {"an index with a condition",
+       table("", "") + "CREATE INDEX p ON profile(key) WHERE value > 0",
+       "an index 'p' that may refuse a write"},
+      {"values that may not be null", table(" NOT NULL", ""), "its value column refuses a null"},
+      {"no row ids", table("", " WITHOUT ROWID"), "a table without row ids"},
+      {"a generated column",
+       "CREATE TABLE profile(key TEXT PRIMARY KEY, type TEXT NOT NULL, value, "
+       "twice AS (value * 2) STORED); PRAGMA user_version=1;",
+       "columns of its own beyond (key, type, value)"},
+      {"keys in any case",
+       "CREATE TABLE profile(key TEXT COLLATE NOCASE PRIMARY KEY, type TEXT NOT NULL, value);"
+       "PRAGMA user_version=1;",
+       "keys compared by another collation"},
+      {"a trigger",
+       table("", "") + "CREATE TRIGGER no BEFORE INSERT ON profile WHEN NEW.key = 'Energy' BEGIN "
+                       "SELECT RAISE(ABORT, 'no'); END",
+       "a trigger 'no'"},
+      {"a view", table("", "") + "CREATE VIEW everything AS SELECT * FROM profile",
+       "a view 'everything'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    fs::remove_all(file_.parent_path());
+    fs::create_directories(file_.parent_path());
+    reports_.clear();
+    RawDatabase(file_).Exec(c.Sql + ";" +
+                            "INSERT INTO profile VALUES ('Currency', 'int', 120), "
+                            "('MusicVolume', 'float', 0.5), ('Name', 'string', '7')");
+    const std::string original = ReadBytes(file_);
+    {
+      auto store = OpenStore();
+      EXPECT_EQ(store->GetInt("Currency"), 120);
+      EXPECT_EQ(store->GetFloat("MusicVolume"), 0.5f);
+      EXPECT_EQ(store->GetString("Name"), "7");
+      const std::vector<fs::path> moved = MovedAside();
+      ASSERT_EQ(moved.size(), 1u);
+      EXPECT_TRUE(ReadBytes(moved[0]) == original);
+      ASSERT_EQ(reports_.size(), 1u);
+      EXPECT_NE(reports_[0].find("has a table the game cannot write as it is (" + c.Why),
+                std::string::npos)
+          << reports_[0];
+      EXPECT_NE(
+          reports_[0].find(moved[0].string() + " and started a new profile with its 3 values"),
+          std::string::npos)
+          << reports_[0];
+      // Writes that one of those would refuse or merge.
+      store->SetInt("Gems", 120);
+      store->SetInt("Energy", 120);
+      store->SetFloat("MusicVolume", std::numeric_limits<float>::quiet_NaN());
+      store->SetString("name", "rook");
+      store->Flush();
+      EXPECT_EQ(store->LastFlushError(), "");
+    }
+    reports_.clear();
+    auto reopened = OpenStore();
+    EXPECT_TRUE(reports_.empty()) << reports_[0];
+    EXPECT_EQ(reopened->Keys(), (std::vector<std::string>{"Currency", "Energy", "Gems",
+                                                          "MusicVolume", "Name", "name"}));
+    EXPECT_EQ(reopened->GetString("Name"), "7");
+    EXPECT_TRUE(std::isnan(reopened->GetFloat("MusicVolume")));
+  }
+}
