@@ -8,6 +8,7 @@
 #include "AudioSource.h"
 #include "Log.h"
 #include "SceneObject.h"
+#include "WaveHeader.h"
 #include "World.h"
 
 #if defined(__unix__)
@@ -111,13 +112,33 @@ void SdlAudio::DeviceAdded() {
   if (!open_) OpenDevice();
 }
 
+std::string SdlAudio::Refusal(const std::filesystem::path& file) {
+  // The mixer decodes a sound whole, at once, on the game's thread.
+  if (file.extension() == ".wav") {
+    const auto header = WaveHeader::Read(file);
+    return header ? header->Refusal() : "not a RIFF/WAVE file";
+  }
+  std::error_code ec;
+  const uintmax_t bytes = std::filesystem::file_size(file, ec);
+  if (ec) return "cannot be read: " + ec.message();
+  if (bytes > WaveHeader::kMaxFileBytes)
+    return std::to_string(bytes >> 20) + " MiB, more than a sound may be (" +
+           std::to_string(WaveHeader::kMaxFileBytes >> 20) + " MiB)";
+  return "";
+}
+
 Mix_Chunk* SdlAudio::Chunk(const std::string& name) {
   if (auto it = chunks_.find(name); it != chunks_.end()) return it->second.get();
   ChunkHandle chunk;
   auto file = assets_.SoundFile(name);
   if (!file.empty()) {
-    chunk.reset(Mix_LoadWAV(file.c_str()));
-    if (!chunk) log_.Error("sound " + name + ": " + Mix_GetError());
+    const std::string refusal = Refusal(file);
+    if (!refusal.empty()) {
+      log_.Error("sound " + name + ": " + refusal + "; it stays silent");
+    } else {
+      chunk.reset(Mix_LoadWAV(file.c_str()));
+      if (!chunk) log_.Error("sound " + name + ": " + Mix_GetError());
+    }
   }
   return (chunks_[name] = std::move(chunk)).get();
 }

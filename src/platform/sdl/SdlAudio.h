@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <string>
 #include <unordered_map>
@@ -44,6 +45,8 @@ class SdlAudio {
   bool OpenDevice();
   void CloseDevice();
   Mix_Chunk* Chunk(const std::string& name);
+  /// Why the file must not reach the mixer (see WaveHeader); empty when it may.
+  static std::string Refusal(const std::filesystem::path& file);
   int TakeChannel();
   void Release(Voice& voice);
 

@@ -11,10 +11,32 @@ namespace {
 constexpr int kMinPixelSize = 6;
 constexpr int kMaxPixelSize = 512;
 
-fs::path FirstExisting(std::initializer_list<const char*> candidates) {
+// A font bigger than this is not one the game needs, and FreeType would hold its tables.
+constexpr uintmax_t kMaxFontBytes = 64u << 20;
+
+// Why `file` is no font to draw with; empty when it is one. Opened once here, so that a damaged
+// file is named at start and another is used, rather than losing every text at the first.
+std::string FontRefusal(const fs::path& file) {
   std::error_code ec;
-  for (const char* c : candidates)
-    if (fs::is_regular_file(c, ec)) return c;
+  if (!fs::is_regular_file(file, ec)) return "no font file there";
+  const uintmax_t bytes = fs::file_size(file, ec);
+  if (ec) return "cannot be read: " + ec.message();
+  if (bytes > kMaxFontBytes)
+    return std::to_string(bytes >> 20) + " MiB, more than a font may be (" +
+           std::to_string(kMaxFontBytes >> 20) + " MiB)";
+  FontHandle font(TTF_OpenFont(file.c_str(), 16));
+  if (!font) return std::string("not a font the game can read (") + TTF_GetError() + ")";
+  return "";
+}
+
+fs::path FirstUsable(std::initializer_list<const char*> candidates, Log& log) {
+  std::error_code ec;
+  for (const char* c : candidates) {
+    if (!fs::is_regular_file(c, ec)) continue;
+    const std::string why = FontRefusal(c);
+    if (why.empty()) return c;
+    log.Error(std::string("text: ") + c + ": " + why);
+  }
   return {};
 }
 
@@ -34,20 +56,26 @@ SdlFonts::SdlFonts(SDL_Renderer* renderer, Log& log, size_t capacity)
     : renderer_(renderer), log_(log), capacity_(std::max<size_t>(1, capacity)) {
   if (const char* custom = std::getenv("ROADGUNNER_FONT"); custom && *custom) {
     std::error_code ec;
-    if (fs::is_regular_file(custom, ec)) {
+    std::string why;
+    if (!fs::is_regular_file(custom, ec)) {
+      log_.Error(std::string("ROADGUNNER_FONT: no font file at ") + custom);
+    } else if (why = FontRefusal(custom); !why.empty()) {
+      log_.Error(std::string("ROADGUNNER_FONT: ") + custom + ": " + why +
+                 "; the game's own font is used");
+    } else {
       regular_ = bold_ = custom;
       syntheticBold_ = true;
-    } else {
-      log_.Error(std::string("ROADGUNNER_FONT: no font file at ") + custom);
     }
   }
   if (regular_.empty()) {
-    regular_ = FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-                              "/usr/share/fonts/TTF/DejaVuSans.ttf",
-                              "/usr/share/fonts/dejavu/DejaVuSans.ttf"});
-    bold_ = FirstExisting({"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-                           "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf",
-                           "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"});
+    regular_ = FirstUsable(
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", "/usr/share/fonts/TTF/DejaVuSans.ttf",
+         "/usr/share/fonts/dejavu/DejaVuSans.ttf"},
+        log_);
+    bold_ = FirstUsable(
+        {"/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+         "/usr/share/fonts/TTF/DejaVuSans-Bold.ttf", "/usr/share/fonts/dejavu/DejaVuSans-Bold.ttf"},
+        log_);
     if (bold_.empty()) {
       bold_ = regular_;
       syntheticBold_ = true;

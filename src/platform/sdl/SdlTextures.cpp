@@ -116,11 +116,31 @@ const std::vector<char>* SdlTextures::Source(const std::string& name) {
     failed_.insert(name);
     return nullptr;
   }
+  // Sized before it is read: a huge file is refused without taking its memory.
+  std::error_code ec;
+  const uintmax_t size = std::filesystem::file_size(file, ec);
+  const uintmax_t limit = IsSvg(file) ? kMaxSvgBytes : kMaxPngBytes;
+  if (!ec && size > limit) {
+    log_.Error("sprite " + name + ": " + std::to_string(size >> 10) +
+               " KiB, more than a sprite file may be (" + std::to_string(limit >> 10) +
+               " KiB); it is drawn as its colour");
+    failed_.insert(name);
+    return nullptr;
+  }
   std::ifstream in(file, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (!in.good() && !in.eof()) bytes.clear();
   if (bytes.empty()) {
     log_.Error("sprite " + name + ": cannot read " + file.string());
+    failed_.insert(name);
+    return nullptr;
+  }
+  // Rasterising takes time with the number of shapes times the pixels, and the game waits.
+  if (const auto elements = std::count(bytes.begin(), bytes.end(), '<');
+      IsSvg(file) && elements > kMaxSvgElements) {
+    log_.Error("sprite " + name + ": " + std::to_string(elements) +
+               " elements, more than an SVG sprite may have (" + std::to_string(kMaxSvgElements) +
+               "); it is drawn as its colour");
     failed_.insert(name);
     return nullptr;
   }

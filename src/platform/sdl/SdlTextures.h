@@ -37,6 +37,11 @@ class SdlTextures {
   /// an SVG's width and height (or its viewBox), a PNG's header. None when the file says none.
   static std::optional<std::pair<double, double>> DeclaredSize(const std::vector<char>& bytes,
                                                                bool svg);
+  /// Sprite files past these are not drawn (too large to decode, too many shapes to rasterise
+  /// within a frame) but named in the log. The game's own SVGs are below 60 KiB and 600 elements.
+  static constexpr size_t kMaxSvgBytes = size_t{1} << 20;
+  static constexpr size_t kMaxPngBytes = size_t{64} << 20;
+  static constexpr long kMaxSvgElements = 10000;
 
  private:
   struct Entry {

@@ -1,10 +1,17 @@
 // A sprite's size as its file declares it, read without decoding: what a hostile file claims
-// must not decide how much memory measuring it takes.
+// must not decide how much memory measuring it takes, nor a file's size or shapes the memory or
+// time drawing it takes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "AssetCatalog.h"
+#include "Log.h"
+#include "ScriptRegistry.h"
 #include "SdlTextures.h"
 
 namespace {
@@ -45,4 +52,58 @@ TEST(SdlTexturesTest, TheDeclaredSizeComesFromTheFileWithoutDecodingIt) {
   };
   for (const Case& c : cases)
     EXPECT_EQ(SdlTextures::DeclaredSize(c.File, c.Svg), c.Expected) << c.Name;
+}
+
+namespace {
+void Write(const std::filesystem::path& file, const std::string& text) {
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
+}
+}  // namespace
+
+TEST(SdlTexturesTest, ASpriteFileTooLargeOrWithTooManyShapesIsNamedAndNotDrawn) {
+  namespace fs = std::filesystem;
+  const fs::path root = fs::path(::testing::TempDir()) / "sdl-textures-limits";
+  fs::remove_all(root);
+  Write(root / "scenes" / "build.json", R"({"scenes": ["a.json"]})");
+  Write(root / "layers.json", R"({"layers": ["Default"]})");
+  const std::string square = R"(<svg xmlns="http://www.w3.org/2000/svg" width="8" height="8">)";
+  Write(root / "sprites" / "plain.svg", square + R"(<rect width="8" height="8"/></svg>)");
+  Write(root / "sprites" / "padded.svg", square + "<!--" + std::string(1536 << 10, ' ') +
+                                             R"(--><rect width="8" height="8"/></svg>)");
+  std::string shapes;
+  for (int i = 0; i < 20000; ++i) shapes += R"(<rect width="8" height="8"/>)";
+  Write(root / "sprites" / "busy.svg", square + shapes + "</svg>");
+  Write(root / "sprites" / "huge.png", std::string(PngHeader(8, 8).data(), 29));
+  fs::resize_file(root / "sprites" / "huge.png", 65u << 20);
+  const ScriptRegistry registry;
+  AssetCatalog assets(root, registry);
+  SurfaceHandle target(SDL_CreateRGBSurfaceWithFormat(0, 64, 64, 32, SDL_PIXELFORMAT_ARGB8888));
+  ASSERT_TRUE(target);
+  RendererHandle renderer(SDL_CreateSoftwareRenderer(target.get()));
+  ASSERT_TRUE(renderer);
+  Log log;
+  log.SetEcho(false);
+  log.SetCapture(true);
+  SdlTextures textures(renderer.get(), assets, log);
+  EXPECT_NE(textures.Get("plain", 32, 32), nullptr);
+  struct Case {
+    const char* Name;
+    std::string Line;
+  };
+  for (const Case& c :
+       {Case{"padded",
+             "sprite padded: 1536 KiB, more than a sprite file may be (1024 KiB); it is "
+             "drawn as its colour"},
+        Case{"busy", "sprite busy: 20002 elements, more than an SVG sprite may have (10000)"},
+        Case{"huge", "sprite huge: 66560 KiB, more than a sprite file may be (65536 KiB)"}}) {
+    EXPECT_EQ(textures.Get(c.Name, 32, 32), nullptr) << c.Name;
+    EXPECT_TRUE(std::any_of(log.Captured().begin(), log.Captured().end(), [&](const Log::Line& l) {
+      return l.Text.find(c.Line) != std::string::npos;
+    })) << c.Name;
+    // Named once: the next frame asks again and hears nothing new.
+    const size_t lines = log.Captured().size();
+    EXPECT_EQ(textures.Get(c.Name, 32, 32), nullptr);
+    EXPECT_EQ(log.Captured().size(), lines) << c.Name;
+  }
 }
