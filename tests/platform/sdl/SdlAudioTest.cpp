@@ -49,25 +49,34 @@ TEST(SdlAudioTest, ExplosionsAsFastAsTheGateAllowsOverFullMusicStayBelowFullScal
     if (!window) GTEST_SKIP() << "no offscreen window: " << error;
     t.Open(BusyScene());
     t.Game->SetFrontEnd(window.get());
-    // Three seconds paced by the device: each frame waits until the device has taken its
-    // sound, so that a busy machine cannot bunch explosions closer than the gate allows (the
-    // disk driver writes what it takes, 16-bit stereo at 48 kHz).
+    // Thirty explosions paced by the device (the disk driver writes what it takes, 16-bit stereo
+    // at 48 kHz): each frame waits until the device has taken its sound, and each explosion
+    // until the device has taken the gate's 0.1 s since the last. Frames by the clock alone
+    // would let a test stalled by a busy machine catch up in a burst whose explosions sound at
+    // once.
+    constexpr long long kSecond = 48000LL * 4;
+    constexpr long long kGate = kSecond / 10;
     const auto start = std::chrono::steady_clock::now();
     auto taken = [&] {
       std::error_code ec;
       const auto size = fs::file_size(capture, ec);
       return ec ? 0 : static_cast<long long>(size);
     };
-    for (int frame = 0; frame < 180; ++frame) {
-      if (frame % 6 == 0) {
-        SceneObject* boom = t.Find("Boom" + std::to_string(frame / 6 % 10));
+    long long lastBoom = 0;
+    int booms = 0;
+    for (int frame = 0; booms < 30 || taken() < lastBoom + kGate; ++frame) {
+      if (const long long now = taken(); booms < 30 && (booms == 0 || now >= lastBoom + kGate)) {
+        SceneObject* boom = t.Find("Boom" + std::to_string(booms++ % 10));
         boom->GetComponent<AudioSource>()->Play();
+        lastBoom = now;
       }
       t.Frames(1);
-      const long long due = 48000LL * 4 * (frame + 1) / 60;
+      const long long due = kSecond * (frame + 1) / 60;
       while (taken() < due && std::chrono::steady_clock::now() - start < std::chrono::seconds(30))
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      if (std::chrono::steady_clock::now() - start > std::chrono::seconds(30)) break;
     }
+    EXPECT_EQ(booms, 30) << "the device took sound for 30 s without reaching 3 s of it";
     t.Game->SetFrontEnd(nullptr);
   }
   std::ifstream in(capture, std::ios::binary);
