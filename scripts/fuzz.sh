@@ -24,14 +24,19 @@ for t in "${targets[@]}"; do
   corpus="build/fuzz/corpus/$t"
   findings="build/fuzz/findings/$t"
   mkdir -p "$corpus" "$findings"
-  # A target whose inputs are a language of their own has the words of it.
   extra=()
+  asan="${ASAN_OPTIONS:-}"
+  # A target whose inputs are a language of their own has the words of it.
   if [ -f "tests/fuzz/dicts/$t.dict" ]; then extra+=(-dict="tests/fuzz/dicts/$t.dict"); fi
   # SDL_image (2.6) keeps the 16 bytes of an SVG it parsed but cannot size, once for each such
-  # file: not the game's to mend, and every other fault still stops the run.
-  if [[ "$t" == Sdl* ]]; then extra+=(-detect_leaks=0); fi
+  # file: not the game's to mend, and every other fault still stops the run. Neither after each
+  # input nor at the exit.
+  if [[ "$t" == Sdl* ]]; then
+    extra+=(-detect_leaks=0)
+    asan="${asan:+$asan:}detect_leaks=0"
+  fi
   echo "fuzz: $t for ${seconds}s"
-  if ! "build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
+  if ! ASAN_OPTIONS="$asan" "build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
       -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "tests/fuzz/seeds/$t" \
       >"build/fuzz/$t.log" 2>&1; then
     tail -40 "build/fuzz/$t.log"
