@@ -17,7 +17,12 @@ CC=clang CXX=clang++ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=Debug -DCMAKE_C
   -DROADGUNNER_BENCH=OFF -DROADGUNNER_SDL=ON >/dev/null
 cmake --build build/fuzz -j "$(nproc)" --target "${targets[@]}"
 # The database targets write a file each run: memory is faster than a disk.
-if [ -z "${TMPDIR:-}" ] && [ -w /dev/shm ]; then export TMPDIR=/dev/shm; fi
+# Each target's folders go in one of the run's own, removed at its end.
+base="${TMPDIR:-}"
+if [ -z "$base" ] && [ -w /dev/shm ]; then base=/dev/shm; fi
+TMPDIR=$(mktemp -d "${base:-/tmp}/roadgunner-fuzz.XXXXXX")
+export TMPDIR
+trap 'rm -rf "$TMPDIR"' EXIT
 failed=()
 for t in "${targets[@]}"; do
   # The seeds stay as they are; what the fuzzer learns goes to a corpus of the build.
