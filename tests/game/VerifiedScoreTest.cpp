@@ -13,9 +13,13 @@
 #include <thread>
 
 #include "Base64.h"
+#include "GamesService.h"
 #include "ProfileStore.h"
 #include "RunGame.h"
 #include "RunRecord.h"
+#include "SceneObject.h"
+#include "TestEngine.h"
+#include "Text.h"
 #include "server/ServerProcess.h"
 
 namespace fs = std::filesystem;
@@ -82,6 +86,36 @@ std::string Pack(const std::string& text) {
             reinterpret_cast<const Bytef*>(text.data()), static_cast<uLong>(text.size()), 9);
   out.resize(size);
   return out;
+}
+
+// The leaderboard screen as the bot's own data folder sees it: its rows and footer.
+std::vector<std::string> BoardScreen(const fs::path& gamesFolder, int port) {
+  TestEngine t{[](ScriptRegistry&) {}, true};
+  GamesService::Settings settings;
+  settings.Folder = gamesFolder;
+  settings.Url = "http://127.0.0.1:" + std::to_string(port);
+  t.Game->SetGames(std::make_unique<GamesService>(*t.Game, settings));
+  GamesService& games = t.Game->GetGames();
+  games.SetCatalog({}, {{kBoard, "Extreme high scores"}});
+  games.Initialize(GamesService::ConfigurationBuilder().Build());
+  games.Activate();
+  std::optional<bool> signedIn;
+  games.Authenticate([&](bool ok) { signedIn = ok; });
+  auto text = [&](const std::string& path) {
+    SceneObject* o = games.Screen() ? games.Screen()->FindChild(path) : nullptr;
+    return o && o->GetComponent<Text>() ? o->GetComponent<Text>()->Value : std::string();
+  };
+  auto until = [&](auto done) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done() && std::chrono::steady_clock::now() < end) {
+      t.Frames(1);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  };
+  until([&] { return signedIn.has_value(); });
+  games.ShowLeaderboard();
+  until([&] { return games.ScreenOpen() && text("Panel/Row0") != "Loading..."; });
+  return {text("Panel/Row0"), text("Panel/Footer")};
 }
 
 // The player's own newest run as the server tells it, once it is no longer queued.
@@ -180,6 +214,12 @@ TEST(VerifiedScoreTest, TheBotsRunIsVerifiedAndRankedAndRaisedOrBrokenRunsAreRef
                     bot);
   EXPECT_EQ(run.Status, 200);
   EXPECT_EQ(run.Body, record);
+  // The game's own board screen marks the row, and the player's best, as verified.
+  const auto screen = BoardScreen(dir / "data" / "games-service", port);
+  ASSERT_EQ(screen.size(), 2u);
+  EXPECT_EQ(screen[0].substr(0, 6), "1.   " + std::to_string(parsed.Score));
+  EXPECT_EQ(screen[0].substr(screen[0].size() - 11), "   verified") << screen[0];
+  EXPECT_EQ(screen[1], "Your best: " + std::to_string(parsed.Score) + " (verified)");
 
   // Every bad record was refused for what it is, and none of them ranked.
   json cheatView = Settled(port, cheat);

@@ -627,6 +627,7 @@ bool GameRunner::RunFrame(float dt) {
   if (s.Played && s.Replay && s.Replay->RecordingOver()) {
     s.Replay.reset();
     s.WatchOver = true;
+    engine.GetRunRecorder().PlayedOut();
   }
   if (s.Played && !s.Replay && !s.WatchOver && engine.GetRunRecorder().PickedUp()) {
     s.Replay =

@@ -24,6 +24,10 @@ class RunRecorder {
   bool Playing() const { return playing_.has_value(); }
   /// The engine has been set from the record being played; its frames follow.
   bool PickedUp() const { return pickedUp_; }
+  /// The record's frames are playing now (picked up, not yet over).
+  bool Replaying() const { return playing_ && pickedUp_ && !over_; }
+  /// The record has played to its end; what follows is the player's.
+  void PlayedOut() { over_ = true; }
   const RunRecord* Played() const { return playing_ ? &*playing_ : nullptr; }
 
   // The engine's.
@@ -57,5 +61,6 @@ class RunRecorder {
   std::filesystem::path lastFile_;
   std::optional<RunRecord> playing_;
   bool pickedUp_ = false;
+  bool over_ = false;
   std::optional<int64_t> playedScore_;
 };

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <numeric>
 #include <thread>
+#include <vector>
 
 #include "App.h"
 #include "AssetCatalog.h"
@@ -668,7 +669,31 @@ bool SdlWindow::Draw(Engine& engine) {
       statsText_ = FrameStats::Describe(engine.GetFrameStats().LastSecond(), true);
     }
   }
-  return painter_->Draw(engine, view_, statsShown_ ? statsText_ : std::string());
+  const bool drawn = painter_->Draw(engine, view_, statsShown_ ? statsText_ : std::string());
+  if (drawn) DrawFinger(engine);
+  return drawn;
+}
+
+void SdlWindow::DrawFinger(Engine& engine) {
+  const Input& input = engine.GetInput();
+  if (!engine.GetRunRecorder().Replaying() || !input.PointerHeld()) return;
+  constexpr int kSides = 32;
+  constexpr float kRadius = 55.0f;  // logical units, about a fingertip
+  const Vector2 at = view_.LogicalToDrawable(input.PointerPosition());
+  const float r = view_.LogicalToDrawable({kRadius, 0.0f}).x - view_.LogicalToDrawable({}).x;
+  std::vector<SDL_Vertex> fan;
+  const SDL_Color fill{255, 255, 255, 110};
+  const SDL_Color rim{255, 255, 255, 40};
+  for (int i = 0; i < kSides; ++i) {
+    const float a0 = 6.2831853f * static_cast<float>(i) / kSides;
+    const float a1 = 6.2831853f * static_cast<float>(i + 1) / kSides;
+    fan.push_back({{at.x, at.y}, fill, {0, 0}});
+    fan.push_back({{at.x + r * std::cos(a0), at.y + r * std::sin(a0)}, rim, {0, 0}});
+    fan.push_back({{at.x + r * std::cos(a1), at.y + r * std::sin(a1)}, rim, {0, 0}});
+  }
+  SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
+  SDL_RenderGeometry(renderer_.get(), nullptr, fan.data(), static_cast<int>(fan.size()), nullptr,
+                     0);
 }
 
 void SdlWindow::Present(Engine& engine) {

@@ -80,6 +80,8 @@ class SdlWindow : public Window {
   void AddController(int deviceIndex);
   /// False when the picture on screen is already this frame's (nothing drawn).
   bool Draw(Engine& engine);
+  /// A watched run's finger: where the recorded player touches, over everything.
+  void DrawFinger(Engine& engine);
   Picture Read();
   void SaveScreenshot(const Picture& picture);
 

@@ -18,10 +18,18 @@ class GamesBackend {
     int64_t Score = 0;
     /// ISO 8601 UTC.
     std::string At;
+    /// A server played the run again and reached this score; `Entry` names the run.
+    bool Verified = false;
+    std::string Entry;
   };
   struct Board {
     std::vector<ScoreRow> Top;
     std::optional<int64_t> Best;
+    /// Whether a server that verifies runs has verified the player's best; empty where no
+    /// server verifies (this machine's store). `BestState` tells of the newest run: "queued",
+    /// "verified" or "refused".
+    std::optional<bool> BestVerified;
+    std::string BestState;
   };
   struct AchievementState {
     std::string Id;

@@ -375,10 +375,21 @@ void GamesService::ShowLeaderboard(const std::string& leaderboardId) {
     std::vector<std::string> rows;
     for (const auto& s : scores->Top) {
       rows.push_back(std::to_string(s.Rank) + ".   " + std::to_string(s.Score) + "   " +
-                     (s.Name.empty() ? "" : s.Name + "   ") + ShortDate(s.At));
+                     (s.Name.empty() ? "" : s.Name + "   ") + ShortDate(s.At) +
+                     (s.Verified ? "   verified" : ""));
     }
     std::string footer =
         scores->Best ? "Your best: " + std::to_string(*scores->Best) : "No scores yet";
+    // A server that plays runs again ranks only what it reproduced; the player sees where
+    // their own stands.
+    if (scores->Best && scores->BestVerified) {
+      if (*scores->BestVerified)
+        footer += " (verified)";
+      else if (scores->BestState == "queued")
+        footer += " (being verified)";
+      else
+        footer += " (not verified)";
+    }
     if (status != Status::Success) footer = "The games service cannot be reached";
     OpenScreen(title, rows, footer);
   };

@@ -305,11 +305,20 @@ GamesStatus HttpGamesBackend::TopScores(const std::string& board, int limit, Boa
   const json page = json::parse(a.Body);
   for (const auto& e : page.at("entries")) {
     out.Top.push_back({e.value("rank", int64_t{0}), e.value("display_name", ""),
-                       e.value("score", int64_t{0}), e.value("submitted_at", "")});
+                       e.value("score", int64_t{0}), e.value("submitted_at", ""),
+                       e.value("verified", false), e.value("entry", "")});
   }
   Answer me;
   GamesStatus mine = Call("GET", "/v1/leaderboards/" + board + "/scores/me", "", {}, me);
-  if (mine == GamesStatus::Success) out.Best = json::parse(me.Body).value("score", int64_t{0});
+  if (mine == GamesStatus::Success) {
+    const json j = json::parse(me.Body);
+    out.Best = j.value("score", int64_t{0});
+    // Only a server that verifies says how the player's runs fared.
+    if (j.contains("latest_run") && j["latest_run"].is_object()) {
+      out.BestVerified = j.value("verified", false);
+      out.BestState = j["latest_run"].value("verification", "");
+    }
+  }
   return mine == GamesStatus::NotFound ? GamesStatus::Success : mine;
 }
 

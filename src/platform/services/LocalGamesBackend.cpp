@@ -37,7 +37,7 @@ GamesStatus LocalGamesBackend::TopScores(const std::string& board, int limit, Bo
   return Guard([&] {
     int64_t rank = 0;
     for (const auto& s : db_->TopScores(board, limit)) {
-      out.Top.push_back({++rank, "", s.Value, s.ReportedAt});
+      out.Top.push_back({++rank, "", s.Value, s.ReportedAt, false, {}});
     }
     out.Best = db_->BestScore(board);
   });
