@@ -682,8 +682,8 @@ void SdlWindow::DrawFinger(Engine& engine) {
   const Vector2 at = view_.LogicalToDrawable(input.PointerPosition());
   const float r = view_.LogicalToDrawable({kRadius, 0.0f}).x - view_.LogicalToDrawable({}).x;
   std::vector<SDL_Vertex> fan;
-  const SDL_Color fill{255, 255, 255, 110};
-  const SDL_Color rim{255, 255, 255, 40};
+  const SDL_Color fill{255, 255, 255, 200};
+  const SDL_Color rim{255, 255, 255, 120};
   for (int i = 0; i < kSides; ++i) {
     const float a0 = 6.2831853f * static_cast<float>(i) / kSides;
     const float a1 = 6.2831853f * static_cast<float>(i + 1) / kSides;
@@ -694,6 +694,14 @@ void SdlWindow::DrawFinger(Engine& engine) {
   SDL_SetRenderDrawBlendMode(renderer_.get(), SDL_BLENDMODE_BLEND);
   SDL_RenderGeometry(renderer_.get(), nullptr, fan.data(), static_cast<int>(fan.size()), nullptr,
                      0);
+  // A dark rim keeps it seen over the light road and the car.
+  std::vector<SDL_FPoint> ring;
+  for (int i = 0; i <= kSides; ++i) {
+    const float a = 6.2831853f * static_cast<float>(i) / kSides;
+    ring.push_back({at.x + r * std::cos(a), at.y + r * std::sin(a)});
+  }
+  SDL_SetRenderDrawColor(renderer_.get(), 20, 24, 36, 220);
+  SDL_RenderDrawLinesF(renderer_.get(), ring.data(), static_cast<int>(ring.size()));
 }
 
 void SdlWindow::Present(Engine& engine) {
