@@ -528,7 +528,10 @@ std::unordered_map<int64_t, int64_t> PostgresStore::RunsOf(const std::string& bo
                                                            int64_t periodStart,
                                                            const std::vector<int64_t>& accounts) {
   std::string list = "{";
-  for (int64_t a : accounts) list += (list.size() > 1 ? "," : "") + std::to_string(a);
+  for (int64_t a : accounts) {
+    if (list.size() > 1) list += ',';
+    list += std::to_string(a);
+  }
   list += "}";
   Lease c = Take();
   Rows r = c->Run(
