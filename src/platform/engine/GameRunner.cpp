@@ -315,13 +315,14 @@ std::optional<int> GameRunner::OpenDataFolder() {
   const CommandLine& options = s.Options;
   s.DataDir = options.DataDir.empty() ? DefaultDataDir() : options.DataDir;
   std::error_code ec;
-  // A verify plays in a folder of its own: the player's profile stays out of it.
-  if (!options.Verify.empty() && options.DataDir.empty()) {
+  // A played record sets the profile to its own values: without --data-dir it plays in a folder
+  // of its own, so that the player's profile stays out of it.
+  if ((!options.Verify.empty() || !options.Watch.empty()) && options.DataDir.empty()) {
     std::string pattern = (fs::temp_directory_path(ec) / "roadgunner-verify-XXXXXX").string();
     if (!ec && mkdtemp(pattern.data())) {
       s.DataDir = s.OwnDataDir = pattern;
     } else {
-      std::fprintf(stderr, "roadgunner: cannot make a data folder for the verify\n");
+      std::fprintf(stderr, "roadgunner: cannot make a data folder for the record's run\n");
       return 1;
     }
   }
