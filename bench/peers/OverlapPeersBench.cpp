@@ -1,7 +1,9 @@
 // The reference overlap case in this engine's trigger step and, in the same run, in Box2D 2.4
 // (sensor fixtures on dynamic bodies, the only kind whose sensors report) and in Godot 3.2's
 // 2D physics server (areas that monitor areas, driven by overlap.gd in godot3-server). Each
-// times only its own step: moving the circles is not timed where the engine lets it apart.
+// times its own step and whatever else it does to take the circles' new places: Godot's
+// broadphase moves an area when it is handed its transform, so those calls are timed too.
+// Working out the new places is not timed.
 #include <benchmark/benchmark.h>
 #include <box2d/box2d.h>
 #include <time.h>
@@ -121,11 +123,20 @@ void BM_OverlapBox2D(benchmark::State& state) {
 }
 
 #ifdef ROADGUNNER_GODOT3
+// Godot's broadphase is a hash grid of whole-number cells (physics/2d/cell_size, 128 unless a
+// project sets it): at the case's own scale one cell would hold the whole field. Every length is
+// taken 100 times, and the cells are 20 wide, the circles' diameter: of cells of 10, 20, 40 and
+// 128 the fastest for Godot.
+constexpr int kGodotScale = 100;
+constexpr int kGodotCell = 20;
+
 // One godot3-server run of overlap.gd on the same circles, written to a file for it; its
-// figures become this benchmark's (the time column is its time per step).
+// figures become this benchmark's (the time column is its time per step, the transform updates
+// included).
 void BM_OverlapGodot(benchmark::State& state) {
   const auto n = static_cast<size_t>(state.range(0));
-  const int steps = 200;
+  // A step of 10,000 takes Godot over half a second: a few tell its time well enough.
+  const int steps = n >= 10000 ? 5 : 200;
   OverlapWorkload w(n);
   const std::string dir = "/tmp/roadgunner-peers-" + std::to_string(getpid());
   const std::string circles = dir + "/circles.txt";
@@ -139,9 +150,14 @@ void BM_OverlapGodot(benchmark::State& state) {
   // both go to the scratch folder, with a copy of the script.
   std::filesystem::copy_file(std::string(ROADGUNNER_PEERS_DIR) + "/overlap.gd", dir + "/overlap.gd",
                              std::filesystem::copy_options::overwrite_existing);
+  if (std::FILE* f = std::fopen((dir + "/project.godot").c_str(), "w")) {
+    std::fprintf(f, "config_version=4\n\n[physics]\n\n2d/cell_size=%d\n", kGodotCell);
+    std::fclose(f);
+  }
   const std::string command = "HOME=" + dir + " " + ROADGUNNER_GODOT3 +
                               " --no-window --fixed-fps 50 --path " + dir + " -s overlap.gd -- " +
-                              circles + " " + std::to_string(steps) + " 2>/dev/null";
+                              circles + " " + std::to_string(steps) + " " +
+                              std::to_string(kGodotScale) + " 2>/dev/null";
   std::map<std::string, double> figures;
   for (auto _ : state) {
     std::FILE* out = popen(command.c_str(), "r");
@@ -166,11 +182,11 @@ void BM_OverlapGodot(benchmark::State& state) {
 }  // namespace
 
 #ifdef ROADGUNNER_GODOT3
-// Not 10,000: there Godot's area pairs took minutes of CPU for the priming step and two more.
 BENCHMARK(BM_OverlapGodot)
     ->Arg(100)
     ->Arg(500)
     ->Arg(2000)
+    ->Arg(10000)
     ->Iterations(1)
     ->UseManualTime()
     ->Unit(benchmark::kMicrosecond);
