@@ -1,6 +1,7 @@
-// The garage on its real scene, headless: a whole engine frame with the shop page showing (the
-// page re-reads about twenty profile values and re-tints its widgets every frame), and the
-// opening of the level select (the daily draw, the won-level record, covers and tints).
+// The garage on its real scene, headless: a whole engine frame with the shop page showing, with
+// nothing changed and after a change of the profile (then the top bar and the page re-read
+// about twenty profile values and re-tint their widgets), and the opening of the level select
+// (the daily draw, the won-level record, covers and tints).
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -62,6 +63,17 @@ void BM_MenuShopFrame(benchmark::State& state) {
   for (auto _ : state) rig.Game->Frame(1.0f / 60.0f);
 }
 BENCHMARK(BM_MenuShopFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_MenuShopFrameAfterAChange(benchmark::State& state) {
+  MenuRig rig;
+  rig.Press("Shop");
+  int gems = 600;
+  for (auto _ : state) {
+    rig.Profile->SetInt("Gems", gems ^= 1);
+    rig.Game->Frame(1.0f / 60.0f);
+  }
+}
+BENCHMARK(BM_MenuShopFrameAfterAChange)->Unit(benchmark::kMicrosecond);
 
 void BM_MenuOpenLevelSelect(benchmark::State& state) {
   MenuRig rig;
