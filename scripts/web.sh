@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the game for the browser into build/web/site (index.html, the .js, the .wasm, the packed
 # assets, the manifest, the icons and the service worker), from Debian's emscripten and the
-# libraries that scripts/web-deps.sh builds once into build/web/deps.
+# libraries that scripts/web-deps.sh builds once into build/web/deps (WEB_DEPS=... elsewhere).
 #   scripts/web.sh            build the site
 #   scripts/web.sh --tests    also build the tests that need no window, and run them under Node
 #   scripts/web.sh --serve    build, then serve the site on http://127.0.0.1:8080 (PORT=...)
@@ -19,7 +19,7 @@ done
 
 scripts/web-setup.sh
 scripts/web-deps.sh
-prefix=$root/build/web/deps/prefix
+prefix=$(cd "${WEB_DEPS:-$root/build/web/deps}" && pwd)/prefix
 # Debian's emscripten finds acorn only through NODE_PATH (its optimiser needs it from -O1 on);
 # Node 20 runs wasm only without its experimental fetch, and emcmake would pass it a flag it
 # rejects, so the toolchain is named here and the emulator set by hand.
