@@ -12,13 +12,26 @@ const TYPES = {
 };
 
 /** Serves `root` on 127.0.0.1:`port` (0: any free port); resolves to the server once it listens.
- *  The files are gzipped first, as a host keeps them, so that no request waits for it. */
+ *  Each file is read and gzipped once, before the server listens, as a host keeps them, so that
+ *  no request waits for it; a file that changed since is read again. */
 export async function serve(root, port = 0) {
-  const zipped = new Map();
-  for (const name of await readdir(root)) {
-    const file = normalize(join(root, name));
+  const files = new Map();  // path -> { mtimeMs, size, body, zipped }
+  async function load(file) {
     const info = await stat(file);
-    if (info.isFile()) zipped.set(file + ":" + info.mtimeMs, gzipSync(await readFile(file), { level: 9 }));
+    if (!info.isFile()) throw new Error("not a file");
+    const known = files.get(file);
+    if (known && known.mtimeMs === info.mtimeMs && known.size === info.size) return known;
+    const body = await readFile(file);
+    const entry = { mtimeMs: info.mtimeMs, size: info.size, body, zipped: gzipSync(body, { level: 9 }) };
+    files.set(file, entry);
+    return entry;
+  }
+  for (const name of await readdir(root)) {
+    try {
+      await load(normalize(join(root, name)));
+    } catch {
+      // A folder: nothing of the site.
+    }
   }
   const server = createServer(async (req, res) => {
     try {
@@ -26,14 +39,12 @@ export async function serve(root, port = 0) {
       if (path.endsWith("/")) path += "index.html";
       const file = normalize(join(root, path));
       if (!file.startsWith(normalize(root))) throw new Error("outside");
-      const info = await stat(file);
-      let body = await readFile(file);
+      const entry = await load(file);
       const headers = { "Content-Type": TYPES[extname(file)] || "application/octet-stream",
                         "Cache-Control": "no-cache" };
+      let body = entry.body;
       if (/\bgzip\b/.test(req.headers["accept-encoding"] || "")) {
-        const key = file + ":" + info.mtimeMs;
-        if (!zipped.has(key)) zipped.set(key, gzipSync(body, { level: 9 }));
-        body = zipped.get(key);
+        body = entry.zipped;
         headers["Content-Encoding"] = "gzip";
       }
       headers["Content-Length"] = body.length;
