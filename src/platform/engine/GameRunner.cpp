@@ -148,26 +148,6 @@ fs::path GameRunner::DefaultDataDir() {
   return fs::current_path() / "roadgunner-data";
 }
 
-int GameRunner::Run(const std::vector<std::string>& args, const std::string& executable) {
-  // The checks below name what they could not use; this is the net under the ones they miss.
-  try {
-    if (const auto code = Start(args, executable)) return *code;
-#ifdef __EMSCRIPTEN__
-    // The browser's animation frames call each frame. This call never returns: the stack is
-    // kept as it is, the runner on it included.
-    emscripten_set_main_loop_arg(&GameRunner::BrowserFrame, this, 0, 1);
-#endif
-    while (Step()) {
-    }
-    return Finish();
-  } catch (const fs::filesystem_error& e) {
-    session_.reset();
-    std::fprintf(stderr, "roadgunner: cannot use %s: %s\n", e.path1().c_str(),
-                 e.code().message().c_str());
-    return 1;
-  }
-}
-
 #ifdef __EMSCRIPTEN__
 // The page (web/index.html) keeps the storage and hears of the end.
 EM_JS(void, SyncBrowserStorage, (), {
@@ -176,7 +156,40 @@ EM_JS(void, SyncBrowserStorage, (), {
 EM_JS(void, ReportGameEnd, (int code), {
   if (Module.onGameEnd) Module.onGameEnd(code);
 });
+#endif
 
+int GameRunner::Run(const std::vector<std::string>& args, const std::string& executable) {
+  int code = 0;
+  // The checks below name what they could not use; this is the net under the ones they miss.
+  try {
+    if (const auto failed = Start(args, executable)) {
+      code = *failed;
+    } else {
+#ifdef __EMSCRIPTEN__
+      // The browser's animation frames call each frame (0: at the display's rate). The call
+      // never returns (1): the stack is kept as it is, the runner on it included.
+      emscripten_set_main_loop_arg(&GameRunner::BrowserFrame, this, 0, 1);
+#endif
+      while (Step()) {
+      }
+      return Finish();
+    }
+  } catch (const fs::filesystem_error& e) {
+    session_.reset();
+    std::fprintf(stderr, "roadgunner: cannot use %s: %s\n", e.path1().c_str(),
+                 e.code().message().c_str());
+    code = 1;
+  }
+#ifdef __EMSCRIPTEN__
+  // A start that stopped: the page shows why, as a terminal would, and keeps whatever the start
+  // wrote (a damaged profile moved aside).
+  SyncBrowserStorage();
+  ReportGameEnd(code);
+#endif
+  return code;
+}
+
+#ifdef __EMSCRIPTEN__
 void GameRunner::BrowserFrame(void* runner) {
   auto& self = *static_cast<GameRunner*>(runner);
   std::optional<int> exitCode;
