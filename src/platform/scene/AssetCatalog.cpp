@@ -30,11 +30,24 @@ std::string AssetCatalog::ReadFile(const fs::path& path) const {
   if (fs::is_directory(status)) throw LoadError(path.string() + ": is a folder, not a file");
   if (fs::exists(status) && !fs::is_regular_file(status))
     throw LoadError(path.string() + ": is not a regular file");
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) throw LoadError(path.string() + ": cannot be read: " + std::strerror(errno));
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  // In one read of the size the file has: a copy through the stream buffer goes a character at
+  // a time, a tenth of a second of every scene load in the browser.
+  std::string text;
+  const std::streamoff size = in.tellg();
+  in.seekg(0);
+  if (size > 0) {
+    text.resize(static_cast<size_t>(size));
+    in.read(text.data(), size);
+    text.resize(static_cast<size_t>(in.gcount()));
+  }
+  // Whatever is there beyond that size (a file that grew since, or one whose size is not known).
+  in.clear();
+  std::ostringstream rest;
+  rest << in.rdbuf();
+  text += rest.str();
+  return text;
 }
 
 void AssetCatalog::IndexFolder() {

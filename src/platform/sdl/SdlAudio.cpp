@@ -52,7 +52,11 @@ class QuietStderr {
 }  // namespace
 
 SdlAudio::SdlAudio(const AssetCatalog& assets, Log& log) : assets_(assets), log_(log) {
+#ifndef __EMSCRIPTEN__
   OpenDevice();
+#endif
+  // (In the browser the page's audio context costs the first frame a sixth of a second and
+  // plays nothing before the player's first touch: the window opens it after that frame.)
 }
 
 SdlAudio::~SdlAudio() {

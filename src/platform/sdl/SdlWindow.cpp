@@ -376,6 +376,14 @@ bool SdlWindow::PollEvents(Engine& engine) {
   }
   back_.StartPoll();
   pause_.StartPoll();
+#ifdef __EMSCRIPTEN__
+  // The sound device, in the frame after the first picture: the browser shows a frame's
+  // picture only once the frame has returned (see SdlAudio's constructor).
+  if (!audioOpened_ && framesDrawn_ > 0) {
+    audioOpened_ = true;
+    audio_->DeviceAdded();
+  }
+#endif
   SDL_GetWindowSize(window_.get(), &pollWidth_, &pollHeight_);
   bool open = true;
   SDL_Event e;

@@ -93,6 +93,9 @@ class SdlWindow : public Window {
   std::unique_ptr<SdlRenderer> painter_;
   std::unique_ptr<SdlAudio> audio_;
   Letterbox view_;
+#ifdef __EMSCRIPTEN__
+  bool audioOpened_ = false;
+#endif
 
   bool minimized_ = false;
   bool hidden_ = false;
