@@ -1,6 +1,7 @@
-// The browser build played as a phone's player would: in Debian's Chromium, by touch, with the
-// profile kept by the browser across a reload and a restart, a second tab refused, and the
-// installed site started again with the network cut.
+// The browser build played as a phone's player would: in Debian's Chromium, by touch (a second
+// finger ignored), the sound started by the first touch, with the profile kept by the browser
+// across a reload and a restart, a second tab refused, damaged game files named on the page,
+// and the installed site started again with the network cut.
 //   SITE=build/web/site  CHROMIUM=/usr/bin/chromium  SHOTS=docs/web (the pictures it takes)
 import { test } from "node:test";
 import assert from "node:assert/strict";
@@ -30,6 +31,8 @@ const MENU = 1, BATTLE = 2;
 function launch(userDataDir) {
   const args = ["--headless", "--enable-unsafe-swiftshader", "--disable-quic", "--no-first-run",
     "--disable-background-networking", "--disable-component-update", "--disable-sync",
+    // A phone's rule: no sound until the player touches the page (headless plays at once).
+    "--autoplay-policy=document-user-activation-required",
     `--user-data-dir=${userDataDir}`];
   // Chromium will not start as root with its sandbox; users are not root.
   if (process.getuid?.() === 0) args.push("--no-sandbox");
@@ -48,8 +51,8 @@ async function until(what, check, ms = 60000) {
   }
 }
 
-// A page of the game that counts its frames and collects its errors.
-async function open(browser, url) {
+// A page of the game that counts its frames, measures the sound it plays and collects its errors.
+async function open(browser, url, prepare) {
   const page = await browser.newPage();
   const errors = [];
   page.on("pageerror", (e) => errors.push(e.message));
@@ -57,24 +60,62 @@ async function open(browser, url) {
   await page.setViewport(PHONE);
   await page.evaluateOnNewDocument(() => {
     window.roadgunnerFrames = 0;
-    // The game's main loop calls this before each of its frames.
+    // The longest frame so far: a load that does not come in slices shows here.
+    window.roadgunnerLongestFrame = 0;
+    let begun = 0;
+    // The game's main loop calls these before and after each of its frames.
     Object.defineProperty(window, "Module", {
       configurable: true,
       set(m) {
         m.preMainLoop = () => {
-          if (window.roadgunnerFrames++ === 0) window.roadgunnerFirstFrame = performance.now();
+          begun = performance.now();
+          if (window.roadgunnerFrames++ === 0) window.roadgunnerFirstFrame = begun;
+        };
+        m.postMainLoop = () => {
+          const now = performance.now();
+          window.roadgunnerFirstPicture ??= now;
+          window.roadgunnerLongestFrame = Math.max(window.roadgunnerLongestFrame, now - begun);
         };
         Object.defineProperty(window, "Module", { value: m, writable: true, configurable: true });
       },
     });
+    // The game's mixer fills the buffers of a script processor: its loudest sample so far.
+    window.roadgunnerAudio = { buffers: 0, peak: 0 };
+    const create = AudioContext.prototype.createScriptProcessor;
+    AudioContext.prototype.createScriptProcessor = function (...args) {
+      const node = create.apply(this, args);
+      let fill = null;
+      node.addEventListener("audioprocess", (e) => {
+        if (!fill) return;
+        fill.call(node, e);
+        const audio = window.roadgunnerAudio;
+        audio.buffers++;
+        for (let c = 0; c < e.outputBuffer.numberOfChannels; c++)
+          for (const v of e.outputBuffer.getChannelData(c)) audio.peak = Math.max(audio.peak, Math.abs(v));
+      });
+      Object.defineProperty(node, "onaudioprocess", { get: () => fill, set: (f) => { fill = f; } });
+      return node;
+    };
   });
+  if (prepare) await prepare(page);
   await page.goto(url);
   return { page, errors };
 }
 
+// A look into the page that is not a user's gesture, as puppeteer's evaluate is: one of those
+// would let the page play sound before any touch.
+const sessions = new WeakMap();
+async function peek(page, fn, ...args) {
+  if (!sessions.has(page)) sessions.set(page, await page.createCDPSession());
+  const { result, exceptionDetails } = await sessions.get(page).send("Runtime.evaluate", {
+    expression: `(${fn})(...${JSON.stringify(args)})`, returnByValue: true, awaitPromise: true });
+  if (exceptionDetails) throw new Error(exceptionDetails.exception?.description ?? exceptionDetails.text);
+  return result.value;
+}
+
 // The game's trace, as far as it has come: the events named.
 function traced(page, event) {
-  return page.evaluate((event) => {
+  return peek(page, (event) => {
     try {
       return Module.FS.readFile("/tmp/trace.jsonl", { encoding: "utf8" }).split("\n")
         .filter((l) => l.includes(`"event":"${event}"`)).map((l) => JSON.parse(l));
@@ -140,6 +181,38 @@ function assertKept(now, before) {
   assert.ok(Number(played) >= Number(playedBefore), `TimePlayed ${played} < ${playedBefore}`);
 }
 
+// The sound as the page has it: the audio context's state and what the game's mixer played.
+function sound(page) {
+  return peek(page, () => ({ state: window.Module?.SDL2?.audioContext?.state, ...window.roadgunnerAudio }));
+}
+
+// The file the game writes in the browser's storage (the log: roadgunner.log).
+function saved(page, name) {
+  return page.evaluate((name) => Module.FS.readFile("/save/" + name, { encoding: "utf8" }), name);
+}
+
+// Where the player's car is across the screen (CSS pixels): the middle of its blue body in a
+// screenshot of the road.
+async function carX(page) {
+  const png = await page.screenshot({ encoding: "base64" });
+  return page.evaluate(async (png) => {
+    const picture = await createImageBitmap(await (await fetch("data:image/png;base64," + png)).blob());
+    const canvas = new OffscreenCanvas(picture.width, picture.height);
+    const g = canvas.getContext("2d");
+    g.drawImage(picture, 0, 0);
+    const { data, width } = g.getImageData(0, 0, picture.width, picture.height);
+    let n = 0, sum = 0;
+    // Below the HUD, above the health bar.
+    for (let y = 150; y < 785; y++) {
+      for (let x = 0; x < width; x++) {
+        const i = (y * width + x) * 4;
+        if (data[i] < 110 && data[i + 1] > 140 && data[i + 2] > 160) { n++; sum += x; }
+      }
+    }
+    return n > 200 ? sum / n : null;
+  }, png);
+}
+
 function shot(page, name) {
   mkdirSync(shots, { recursive: true });
   return page.screenshot({ path: join(shots, name) });
@@ -164,14 +237,37 @@ test("the game in a browser, by touch, saved by the browser", { timeout: 900000 
   let browser = await launch(userData);
   let tab;
   let played;
+  let silent;
   try {
     await t.test("it starts at the garage", async () => {
       tab = await open(browser, url);
+      // Before any touch (an advertisement's close is one): the sound waits.
+      silent = await until("the sound device", async () => {
+        const now = await sound(tab.page);
+        return now.state && now;
+      });
       await atGarage(tab.page);
-      const first = await tab.page.evaluate(() => window.roadgunnerFirstFrame);
+      const [first, picture, longest] = await tab.page.evaluate(() =>
+        [window.roadgunnerFirstFrame, window.roadgunnerFirstPicture, window.roadgunnerLongestFrame]);
       assert.ok(first > 0, "no frame ran");
-      t.diagnostic(`first frame ${Math.round(first)} ms after the navigation`);
+      t.diagnostic(`first frame ${Math.round(first)} ms after the navigation, drawn at ` +
+        `${Math.round(picture)} ms; the longest frame up to the garage ${Math.round(longest)} ms`);
       await shot(tab.page, "garage.png");
+    });
+
+    await t.test("the first touch starts the sound", async () => {
+      const { page } = tab;
+      assert.match(await saved(page, "roadgunner.log"), /audio: emscripten, \d+ Hz/);
+      assert.equal(silent.state, "suspended", "sound before any touch");
+      assert.equal(silent.buffers, 0);
+      // The letterbox above the game: a touch that presses nothing.
+      await page.touchscreen.tap(206, 40);
+      const after = await until("the game's sound", async () => {
+        const now = await sound(page);
+        return now.state === "running" && now.peak > 0.01 && now;
+      }, 10000);
+      t.diagnostic(`sound: ${after.buffers} buffers, peak ${after.peak.toFixed(3)}`);
+      assert.equal((await scenes(page)).at(-1), MENU, "the touch pressed nothing");
     });
 
     await t.test("taps reach Easy 1 and a drag steers through the battle", async () => {
@@ -183,6 +279,30 @@ test("the game in a browser, by touch, saved by the browser", { timeout: 900000 
       await until("the battle", async () => (await scenes(page)).includes(BATTLE));
       await sleep(3000);
       await closeAd(page);
+      // The car drives to the first finger; a second one, down and moving, is not followed, not
+      // even once the first lifts. A finger down again is followed.
+      const first = await page.touchscreen.touchStart(100, 700);
+      await sleep(1500);
+      const held = await carX(page);
+      assert.ok(held !== null && held < 160, `the car at ${held} under a finger at 100`);
+      const second = await page.touchscreen.touchStart(320, 700);
+      for (let i = 0; i < 20; i++) {
+        await second.move(320 - (i % 5) * 5, 650 + i * 3);
+        await sleep(50);
+      }
+      const twoDown = await carX(page);
+      await first.end();
+      await second.move(330, 720);
+      await sleep(700);
+      const secondAlone = await carX(page);
+      await second.end();
+      for (const [what, x] of [["two fingers down", twoDown], ["the second alone", secondAlone]])
+        assert.ok(x !== null && Math.abs(x - held) < 30, `the car at ${x} with ${what}, ${held} before`);
+      const again = await page.touchscreen.touchStart(320, 700);
+      await sleep(1500);
+      const followed = await carX(page);
+      await again.end();
+      assert.ok(followed !== null && followed > 260, `the car at ${followed} under a finger at 320`);
       // One finger down for the whole battle, sweeping across the lower field.
       await page.touchscreen.touchStart(206, 760);
       let rate = 0;
@@ -239,6 +359,29 @@ test("the game in a browser, by touch, saved by the browser", { timeout: 900000 
       assert.match(text, /already open in another tab/);
       await shot(second.page, "second-tab.png");
       await second.page.close();
+    });
+
+    await t.test("damaged game files stop the start with the reason on the page", async () => {
+      // A browser profile of its own, no service worker: the damaged files reach the game.
+      const context = await browser.createBrowserContext();
+      try {
+        const broken = await open(context, url, async (page) => {
+          await page.setBypassServiceWorker(true);
+          await page.setRequestInterception(true);
+          page.on("request", (req) => {
+            if (!req.url().endsWith("/roadgunner.data")) return req.continue();
+            const size = readFileSync(join(site, "roadgunner.data")).length;
+            req.respond({ status: 200, contentType: "application/octet-stream", body: Buffer.alloc(size) });
+          });
+        });
+        await until("the end", () => broken.page.evaluate(() => window.roadgunnerState === "ended"));
+        const text = await broken.page.$eval("#message", (e) => e.textContent);
+        assert.match(text, /^The game stopped: .*scenes\/build\.json.*Reload the page/s);
+        assert.equal(await broken.page.$eval("#screen", (e) => getComputedStyle(e).display), "flex");
+        await shot(broken.page, "damaged-files.png");
+      } finally {
+        await context.close();
+      }
     });
 
     await t.test("a restarted browser keeps the profile", async () => {
