@@ -230,6 +230,12 @@ fs::path AssetCatalog::SoundFile(const std::string& name) const {
   return it == sounds_.end() ? fs::path() : it->second.first;
 }
 
+std::vector<std::string> AssetCatalog::SoundNames() const {
+  std::vector<std::string> names;
+  for (const auto& [name, sound] : sounds_) names.push_back(name);
+  return names;
+}
+
 int AssetCatalog::LayerNumber(const std::string& name) const {
   for (size_t i = 0; i < layers_.size(); ++i)
     if (layers_[i] == name) return static_cast<int>(i);

@@ -47,6 +47,8 @@ class AssetCatalog {
   std::shared_ptr<Material> FindMaterial(const std::string& name);
   std::filesystem::path SpriteFile(const std::string& name) const;
   std::filesystem::path SoundFile(const std::string& name) const;
+  /// Every sound's name, in name order.
+  std::vector<std::string> SoundNames() const;
 
   /// Physics layer names in number order, and the pairs that are never tested.
   const std::vector<std::string>& Layers() const { return layers_; }

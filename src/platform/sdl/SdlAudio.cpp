@@ -92,12 +92,21 @@ bool SdlAudio::OpenDevice() {
   for (int c = channels_ - 1; c >= 0; --c) freeChannels_.push_back(c);
   open_ = true;
   if (suspended_) Mix_Pause(-1);
+#ifdef __EMSCRIPTEN__
+  ahead_ = assets_.SoundNames();
+  std::reverse(ahead_.begin(), ahead_.end());
+#endif
   return true;
 }
 
 void SdlAudio::CloseDevice() {
   if (!open_) return;
   Mix_HaltChannel(-1);
+#ifdef __EMSCRIPTEN__
+  ahead_.clear();
+  preparing_.clear();
+  loader_.Take();
+#endif
   chunks_.clear();
   Mix_CloseAudio();
   Mix_Quit();
@@ -133,6 +142,13 @@ std::string SdlAudio::Refusal(const std::filesystem::path& file) {
 
 Mix_Chunk* SdlAudio::Chunk(const std::string& name) {
   if (auto it = chunks_.find(name); it != chunks_.end()) return it->second.get();
+#ifdef __EMSCRIPTEN__
+  // Wanted before it is ready: made at once after all.
+  if (name == preparing_) {
+    preparing_.clear();
+    loader_.Take();
+  }
+#endif
   ChunkHandle chunk;
   auto file = assets_.SoundFile(name);
   if (!file.empty()) {
@@ -166,8 +182,28 @@ void SdlAudio::Release(Voice& voice) {
   voice.Channel = -1;
 }
 
+#ifdef __EMSCRIPTEN__
+void SdlAudio::PrepareAhead(double seconds) {
+  while (preparing_.empty()) {
+    if (ahead_.empty()) return;
+    preparing_ = ahead_.back();
+    ahead_.pop_back();
+    std::string error;
+    // One that cannot be made in slices (not a WAV file) waits for its first play.
+    if (chunks_.count(preparing_) || !loader_.Open(assets_.SoundFile(preparing_), error))
+      preparing_.clear();
+  }
+  if (!loader_.Step(seconds)) return;
+  if (ChunkHandle chunk = loader_.Take()) chunks_[preparing_] = std::move(chunk);
+  preparing_.clear();
+}
+#endif
+
 void SdlAudio::Sync(const World& world) {
   if (!open_) return;
+#ifdef __EMSCRIPTEN__
+  PrepareAhead(0.004);
+#endif
   // First the voices whose source is gone: its memory may already hold a new source.
   for (auto it = voices_.begin(); it != voices_.end();) {
     const AudioSource* s = it->second.Source.Get();

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ComponentRef.h"
+#include "SdlChunkLoader.h"
 #include "SdlDeleter.h"
 
 class AssetCatalog;
@@ -60,4 +61,12 @@ class SdlAudio {
   std::unordered_map<const AudioSource*, Voice> voices_;
   // A null chunk is a sound without a readable file: silent, and not tried again.
   std::map<std::string, ChunkHandle> chunks_;
+#ifdef __EMSCRIPTEN__
+  /// Makes the sounds ready ahead of their first play, for about `seconds` a frame: the first
+  /// play of a long one would hold its frame for its whole conversion.
+  void PrepareAhead(double seconds);
+  std::vector<std::string> ahead_;  // the sounds still to prepare, the next one last
+  std::string preparing_;
+  SdlChunkLoader loader_;
+#endif
 };
