@@ -15,7 +15,8 @@ prefix=$deps/prefix
 
 # The prefix is good for as long as this script, its configure results and the toolchain stay
 # the same.
-emcc_id=$(emcc --version 2>/dev/null | head -1)
+# (sed, not head: with pipefail a reader that stops early fails the line.)
+emcc_id=$(emcc --version 2>/dev/null | sed -n 1p)
 stamp="$({ cat "$0"; cat "$root"/scripts/web-checks/*.cmake 2>/dev/null || true; } |
   sha1sum | cut -d' ' -f1) $emcc_id"
 if [ -f "$prefix/.stamp" ] && [ "$(cat "$prefix/.stamp")" = "$stamp" ]; then
@@ -51,7 +52,7 @@ if ! ls "$src_dir"/*.dsc >/dev/null 2>&1; then
 fi
 source_tree() { # the unpacked tree of a source package, unpacked on first use
   local dsc
-  dsc=$(ls "$src_dir/$1"_*.dsc | head -1)
+  dsc=$(ls "$src_dir/$1"_*.dsc | sed -n 1p)
   local dir
   dir=$src_dir/$(basename "$dsc" .dsc | sed -E 's/_([^-]*)(-[^-]*)?$/-\1/')
   [ -d "$dir" ] || (cd "$src_dir" && dpkg-source --no-check -x "$dsc" "$dir" >/dev/null)
