@@ -1,5 +1,4 @@
 // A sound made into a chunk a slice at a time is the sound the mixer's own loader makes.
-#include <SDL_mixer.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
