@@ -1,5 +1,6 @@
 #include "battle/BattleEarnings.h"
 
+#include "profile/GameModes.h"
 #include "profile/UnlockedLevels.h"
 
 void BattleEarnings::Start(int currency, int gems) {
@@ -10,21 +11,20 @@ void BattleEarnings::Start(int currency, int gems) {
 
 void BattleEarnings::LevelWon(std::span<const int> before, std::span<const int> after, int mode,
                               int level) {
-  static constexpr const char* kModes[] = {"Easy", "Medium", "Hard"};
   opened_.clear();
-  if (mode < 0 || mode > 2 || level < 1 || level > 10) return;
-  if (level == 10 && mode == 2) {
+  if (UnlockedLevels::Index(mode, level) < 0) return;
+  if (mode == GameModes::Hard && level == GameModes::LevelsPerMode) {
     if (!UnlockedLevels::IsExtremeOpen(before) && UnlockedLevels::IsExtremeOpen(after))
-      opened_ = "Extreme open";
+      opened_ = std::string(GameModes::Name(GameModes::Extreme)) + " open";
     return;
   }
-  const int nextMode = level == 10 ? mode + 1 : mode;
-  const int nextLevel = level == 10 ? 1 : level + 1;
+  const int nextMode = level == GameModes::LevelsPerMode ? mode + 1 : mode;
+  const int nextLevel = level == GameModes::LevelsPerMode ? 1 : level + 1;
   if (UnlockedLevels::IsOpen(before, nextMode, nextLevel) ||
       !UnlockedLevels::IsOpen(after, nextMode, nextLevel))
     return;
   opened_ = "Level " + std::to_string(nextLevel) + " open";
-  if (nextMode != mode) opened_ = std::string(kModes[nextMode]) + " " + opened_;
+  if (nextMode != mode) opened_ = std::string(GameModes::Name(nextMode)) + " " + opened_;
 }
 
 std::string BattleEarnings::Lines(int score, int currency, int gems) const {

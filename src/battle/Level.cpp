@@ -106,11 +106,7 @@ void Level::OnStarted() {
   earnings_.Start(ProfileKeys::Currency.Get(profile), ProfileKeys::Gems.Get(profile));
   SetShown(SpecialLevelBadge, ProfileKeys::SpecialLevel.Get(profile) == 1);
   State.GameMode = ProfileValueInRange(ProfileKeys::GameMode, 0, GameModes::Extreme);
-  State.WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, 10);
-  Enter(BattlePhase::Start);
-  State.Dead = false;
-  State.BikesInPlay = 0.0f;
-  State.Score = 0;
+  State.WaveNumber = ProfileValueInRange(ProfileKeys::CurentLevel, 1, GameModes::LevelsPerMode);
 
   bikeLimitFault_.Finish(GetLog());
   State.HealthMax = CombatFormulas::MaxHealth(ProfileKeys::Health.Get(profile),
@@ -124,10 +120,8 @@ void Level::OnStarted() {
 }
 
 std::string Level::BattleName() const {
-  static constexpr const char* kModes[] = {"Easy", "Medium", "Hard", "Extreme"};
-  const std::string mode = State.GameMode >= 0 && State.GameMode <= GameModes::Extreme
-                               ? kModes[State.GameMode]
-                               : std::to_string(State.GameMode);
+  const std::string_view name = GameModes::Name(State.GameMode);
+  const std::string mode = name.empty() ? std::to_string(State.GameMode) : std::string(name);
   return "mode " + mode + (State.GameMode == GameModes::Extreme ? ", wave " : ", level ") +
          std::to_string(State.WaveNumber);
 }
@@ -398,7 +392,7 @@ void Level::MarkLevelWon() {
   const int index = ::UnlockedLevels::Index(mode, State.WaveNumber);
   // Only the 31 flags exist; a level outside them has nothing to mark.
   if (index >= 0) {
-    const std::array<int, 31> before = UnlockedLevels;
+    const ::UnlockedLevels::Flags before = UnlockedLevels;
     UnlockedLevels[static_cast<size_t>(index)] = 1;
     earnings_.LevelWon(before, UnlockedLevels, mode, State.WaveNumber);
     if (GetTrace().Enabled()) GetTrace().Emit("level_won", {{"index", index}});

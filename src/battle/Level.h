@@ -16,6 +16,7 @@
 #include "battle/BattleEarnings.h"
 #include "battle/BattleState.h"
 #include "profile/ProfileKeys.h"
+#include "profile/UnlockedLevels.h"
 #include "services/AudioPanel.h"
 
 /// The battle's director. It owns the battle's shared state, which the other battle scripts
@@ -110,7 +111,7 @@ class Level : public SceneScript {
  private:
   std::shared_ptr<Material> OldRoadMaterial;
   std::shared_ptr<Material> CurrentRoadMaterial;
-  std::array<int, 31> UnlockedLevels{};
+  ::UnlockedLevels::Flags UnlockedLevels{};
   bool PlayedAd = false;
   BattleEarnings earnings_;
 
@@ -154,11 +155,12 @@ class Level : public SceneScript {
 
   /// "mode Easy, level 3" (the wave in the Extreme mode), for the log.
   std::string BattleName() const;
-  /// Brings a value the battle reads from the profile into [lo, hi], with a log line when it was
-  /// outside: only a damaged profile holds such a value.
+  /// A value the battle reads from the profile, brought into [lo, hi]; one outside (only a
+  /// damaged profile holds one) is logged and the profile set to the value played.
   int ProfileValueInRange(const IntKey& key, int lo, int hi);
 
-  // The boss is on its way in and has not yet cleared the interlude.
+  // Set when the boss is summoned; the first frame after its entry has ended the interlude
+  // traces the "boss_fight" phase and clears it.
   bool bossEntering_ = false;
   // Game time at the battle's start: its length leaves out pauses.
   double startedAt_ = 0.0;

@@ -7,8 +7,6 @@
 
 namespace {
 
-const char* const kModes[] = {"Easy", "Medium", "Hard", "Extreme"};
-
 std::string Plural(int n, const char* one, const char* many) {
   return std::to_string(n) + " " + (n == 1 ? one : many);
 }
@@ -16,10 +14,10 @@ std::string Plural(int n, const char* one, const char* many) {
 }  // namespace
 
 std::string CampaignLog::LevelName(int mode, int level) {
-  if (mode < 0 || mode > GameModes::Extreme)
-    return "mode " + std::to_string(mode) + " level " + std::to_string(level);
-  return mode == GameModes::Extreme ? "Extreme"
-                                    : std::string(kModes[mode]) + " " + std::to_string(level);
+  const std::string_view name = GameModes::Name(mode);
+  if (name.empty()) return "mode " + std::to_string(mode) + " level " + std::to_string(level);
+  return mode == GameModes::Extreme ? std::string(name)
+                                    : std::string(name) + " " + std::to_string(level);
 }
 
 void CampaignLog::BattleEnded(int mode, int level, bool victory, int wave, int score,

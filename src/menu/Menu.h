@@ -14,6 +14,7 @@
 #include "TimeSpan.h"
 #include "menu/MenuPage.h"
 #include "profile/ProfileKeys.h"
+#include "profile/UnlockedLevels.h"
 #include "services/AudioPanel.h"
 
 /// The garage (scene 1). It keeps no game state of its own: it redraws the top bar and the page
@@ -112,8 +113,8 @@ class Menu : public SceneScript {
   std::vector<ObjectRef> LevelLockCovers;
   /// The line that names the special levels' reward; only while the mode shown has one left.
   ObjectRef SpecialLevelNote;
-  /// The working copy of the won-level record; 40 entries so that Extreme's reads stay inside.
-  std::array<int, 40> UnlockedLevels{};
+  /// The won-level record as the level select last read it.
+  ::UnlockedLevels::Flags UnlockedLevels{};
 
   /// Cost of the chosen boosts at a level start.
   int CurrencyNeededToStart() const;

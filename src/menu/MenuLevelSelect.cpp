@@ -1,7 +1,5 @@
 // The level select page and the start of a battle: lock covers, modes, the start cost and the
 // hand-over to the battle scene.
-#include <algorithm>
-
 #include "Log.h"
 #include "ProfileStore.h"
 #include "Trace.h"
@@ -19,7 +17,6 @@ using namespace menu_widgets;
 namespace {
 
 constexpr int kBattleScene = 2;
-const char* const kModeTitles[] = {"Easy", "Medium", "Hard", "Extreme"};
 
 // What the chosen boosts cost a start in `paid`: each boost's level at its price, where the
 // level's price is paid that way.
@@ -51,10 +48,7 @@ void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
     return;
   }
   bool damaged = false;
-  const auto flags =
-      ::UnlockedLevels::Parse(ProfileKeys::UnlockedLevels.Get(GetProfile()), &damaged);
-  // Entries past the record's 31 stay 0: they only keep Extreme's cover reads inside the array.
-  std::copy(flags.begin(), flags.end(), UnlockedLevels.begin());
+  UnlockedLevels = ::UnlockedLevels::Parse(ProfileKeys::UnlockedLevels.Get(GetProfile()), &damaged);
   if (damaged && !reportedDamagedLevels_) {
     reportedDamagedLevels_ = true;
     GetLog().Error(
@@ -64,7 +58,7 @@ void Menu::CheckAndSetUnlockedLevels(const std::string& action) {
 }
 
 bool Menu::IsSpecialLevel(int mode, int level) const {
-  if (mode < 0 || mode > 2 || level < 1 || level > 10) return false;
+  if (::UnlockedLevels::Index(mode, level) < 0) return false;
   return ProfileKeys::SpecialLevelOfMode[mode].Get(GetProfile()) == level - 1 &&
          ProfileKeys::SpecialLevelCompleteOfMode[mode].Get(GetProfile()) == 0;
 }
@@ -87,7 +81,8 @@ void Menu::LoadLevelSelect() {
       if (Text* t = item.Get()) t->Color = *c;
     for (const auto& b : ModeDirectionButtons) Tint(b.Get(), *c);
   }
-  if (const auto* title = At(LevelSelectTextItems, 0)) SetText(*title, kModeTitles[mode]);
+  if (const auto* title = At(LevelSelectTextItems, 0))
+    SetText(*title, std::string(GameModes::Name(mode)));
   ShowModeArrows(mode);
   LevelSelectDisplay(mode == GameModes::Extreme);
 }
@@ -105,8 +100,9 @@ void Menu::SetLevelLockCovers() {
     SceneObject* cover = Get(At(LevelLockCovers, i));
     SceneObject* slot = cover ? cover->Parent() : nullptr;
     SetShown(cover, !::UnlockedLevels::IsOpen(UnlockedLevels, m, i + 1));
-    special |= IsSpecialLevel(m, i + 1);
-    SetShown(slot ? slot->FindChild("DailyRewardImage") : nullptr, IsSpecialLevel(m, i + 1));
+    const bool today = IsSpecialLevel(m, i + 1);
+    special |= today;
+    SetShown(slot ? slot->FindChild("DailyRewardImage") : nullptr, today);
     const int index = ::UnlockedLevels::Index(m, i + 1);
     SetShown(slot ? slot->FindChild("WonImage") : nullptr,
              index >= 0 && UnlockedLevels[static_cast<size_t>(index)] != 0);
