@@ -1,9 +1,7 @@
 #include "bot/BotGarage.h"
 
 #include <algorithm>
-#include <charconv>
 #include <optional>
-#include <string_view>
 
 #include "ProfileStore.h"
 #include "SceneManager.h"
@@ -12,11 +10,11 @@
 #include "menu/GarageStats.h"
 #include "profile/GameModes.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ProfileLimits.h"
 #include "profile/UnlockedLevels.h"
 
 namespace {
 
-constexpr int kStatLimit = 50;
 const std::string kPagesPath = "Canvas/Pages/";
 const std::string kPopUp = "Canvas/PopUp/";
 
@@ -82,7 +80,7 @@ std::optional<MenuPage> ShownPage(const SceneManager& scenes) {
 
 int StatRoom(const ProfileStore& profile) {
   int room = 0;
-  for (const IntKey& s : kStatOrder) room += kStatLimit - s.Get(profile);
+  for (const IntKey& s : kStatOrder) room += ProfileLimits::kStatMax - s.Get(profile);
   return room - ProfileKeys::StatsToSpend.Get(profile);
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "profile/ProfileKeys.h"
+#include "profile/ProfileLimits.h"
 
 /// What the garage sells and for how much, each price once. The shot kinds' prices are their
 /// rows of ShotKinds (profile/ShotKinds.h).
@@ -67,3 +68,4 @@ struct GaragePrices {
       {10, Paid::Gems},
   }};
 };
+static_assert(GaragePrices::BoostLevels.size() == ProfileLimits::kBoostMax);

@@ -6,14 +6,9 @@
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ProfileLimits.h"
 
 using namespace menu_widgets;
-
-namespace {
-
-constexpr int kStatLimit = 50;
-
-}  // namespace
 
 void Menu::SetCarMenu() {
   ProfileStore& profile = GetProfile();
@@ -34,7 +29,7 @@ void Menu::SetCarMenu() {
 
 void Menu::AddStat(const IntKey& key) {
   ProfileStore& profile = GetProfile();
-  if (ProfileKeys::StatsToSpend.Get(profile) > 0 && key.Get(profile) < kStatLimit) {
+  if (ProfileKeys::StatsToSpend.Get(profile) > 0 && key.Get(profile) < ProfileLimits::kStatMax) {
     ProfileKeys::StatsToSpend.Set(profile, ProfileKeys::StatsToSpend.Get(profile) - 1);
     key.Set(profile, key.Get(profile) + 1);
   }

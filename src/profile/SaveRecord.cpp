@@ -7,7 +7,9 @@
 
 #include "DateTime.h"
 #include "NumberText.h"
+#include "profile/GameModes.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ProfileLimits.h"
 #include "profile/ShotKinds.h"
 #include "profile/UnlockedLevels.h"
 
@@ -34,11 +36,6 @@ enum class Kind { Integer, Decimal, Text, Group };
 enum class TextForm { WonLevels, Stamp };
 
 constexpr int32_t kMax = std::numeric_limits<int32_t>::max();
-// Ten years of play, in seconds: no record of a real player holds more.
-constexpr int32_t kMaxPlayTime = 10 * 365 * 24 * 3600;
-constexpr int32_t kStatLimit = 50;
-constexpr int32_t kTopBoost = 3;
-constexpr int32_t kLastMode = 3;
 
 struct Field {
   Kind Form;
@@ -77,12 +74,12 @@ const std::vector<Field>& Fields() {
     };
     const Kind I = Kind::Integer;
     return std::vector<Field>{
-        one(I, ProfileKeys::TimePlayed, 0, kMaxPlayTime),
+        one(I, ProfileKeys::TimePlayed, 0, ProfileLimits::kPlayTimeMaxSeconds),
         one(Kind::Decimal, ProfileKeys::MusicVolume),
         one(Kind::Decimal, ProfileKeys::EffectsVolume),
         flag(ProfileKeys::Music),
         flag(ProfileKeys::Effects),
-        one(I, ProfileKeys::CurentLevel, 0, 10),
+        one(I, ProfileKeys::CurentLevel, 0, GameModes::LevelsPerMode),
         text(ProfileKeys::UnlockedLevels, TextForm::WonLevels),
         indexed(ProfileKeys::Achievement, 1),
         indexed(ProfileKeys::Achievement, 2),
@@ -90,22 +87,22 @@ const std::vector<Field>& Fields() {
         indexed(ProfileKeys::Achievement, 4),
         indexed(ProfileKeys::Achievement, 5),
         one(I, ProfileKeys::StatsToSpend),
-        one(I, ProfileKeys::Speed, 0, kStatLimit),
-        one(I, ProfileKeys::Power, 0, kStatLimit),
-        one(I, ProfileKeys::Health, 0, kStatLimit),
-        one(I, ProfileKeys::Armor, 0, kStatLimit),
+        one(I, ProfileKeys::Speed, 0, ProfileLimits::kStatMax),
+        one(I, ProfileKeys::Power, 0, ProfileLimits::kStatMax),
+        one(I, ProfileKeys::Health, 0, ProfileLimits::kStatMax),
+        one(I, ProfileKeys::Armor, 0, ProfileLimits::kStatMax),
         group(ProfileKeys::Gun, 1),
         group(ProfileKeys::ProjectileForGun, ShotKinds::Count - 1),
         kinds(),
         one(I, ProfileKeys::Currency),
         one(I, ProfileKeys::Gems),
         one(I, ProfileKeys::Energy),
-        one(I, ProfileKeys::BoostSpeed, 0, kTopBoost),
-        one(I, ProfileKeys::BoostPower, 0, kTopBoost),
-        one(I, ProfileKeys::BoostHealth, 0, kTopBoost),
-        one(I, ProfileKeys::BoostArmor, 0, kTopBoost),
-        one(I, ProfileKeys::GameMode, 0, kLastMode),
-        one(I, ProfileKeys::UnlockedGameModes, 0, kLastMode),
+        one(I, ProfileKeys::BoostSpeed, 0, ProfileLimits::kBoostMax),
+        one(I, ProfileKeys::BoostPower, 0, ProfileLimits::kBoostMax),
+        one(I, ProfileKeys::BoostHealth, 0, ProfileLimits::kBoostMax),
+        one(I, ProfileKeys::BoostArmor, 0, ProfileLimits::kBoostMax),
+        one(I, ProfileKeys::GameMode, 0, GameModes::Extreme),
+        one(I, ProfileKeys::UnlockedGameModes, 0, GameModes::Extreme),
         one(I, ProfileKeys::Cars, 0, 2),
         flag(ProfileKeys::Car1),
         flag(ProfileKeys::Car2),
@@ -233,7 +230,7 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
           why = where() + " is " + Quoted(piece) + ", not a whole number";
           return std::nullopt;
         }
-        values.push_back(Entry(&f.Keys[0], v));
+        values.emplace_back(&f.Keys[0], v);
         break;
       }
       case Kind::Decimal: {
@@ -242,12 +239,11 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
           why = where() + " is " + Quoted(piece) + ", not a number";
           return std::nullopt;
         }
-
-        values.push_back(Entry(&f.Keys[0], v));
+        values.emplace_back(&f.Keys[0], v);
         break;
       }
       case Kind::Text:
-        values.push_back(Entry(&f.Keys[0], std::string(piece)));
+        values.emplace_back(&f.Keys[0], std::string(piece));
         break;
       case Kind::Group: {
         const std::vector<std::string_view> parts = Split(piece, '|');
@@ -263,7 +259,6 @@ std::optional<SaveRecord::Values> SaveRecord::Read(const std::string& record, st
                   ", whose piece " + std::to_string(i + 1) + " is not a whole number";
             return std::nullopt;
           }
-
           values.emplace_back(&f.Keys[i], v);
         }
         break;

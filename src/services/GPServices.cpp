@@ -11,6 +11,7 @@
 #include "Time.h"
 #include "Trace.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ProfileLimits.h"
 #include "profile/SaveRecord.h"
 #include "services/LoadingScreenManager.h"
 
@@ -21,8 +22,6 @@ constexpr int kAchievementCount = 5;
 constexpr double kExitWaitSeconds = 1.5;
 // How long the restore notice stays, in real seconds: over the garage's reload and a moment after.
 constexpr double kNoticeSeconds = 4.0;
-// Ten years of play: a slot claiming more was not written by this game.
-constexpr int64_t kMaxPlayedTimeMs = 10LL * 365 * 24 * 3600 * 1000;
 
 // The identifier in a slot, or null (with a log line) for a slot the scene did not fill.
 const std::string* Slot(const std::vector<std::string>& ids, int slot, Log& log, const char* what) {
@@ -225,7 +224,7 @@ void GPServices::CheckIfShouldSave(GamesService::Status status, const std::vecto
     return;
   }
   if (CloudData.PlayedTimeMs &&
-      (*CloudData.PlayedTimeMs < 0 || *CloudData.PlayedTimeMs > kMaxPlayedTimeMs)) {
+      (*CloudData.PlayedTimeMs < 0 || *CloudData.PlayedTimeMs > ProfileLimits::kPlayTimeMaxMs)) {
     RejectCloudSave("its recorded play time is " + std::to_string(*CloudData.PlayedTimeMs) + " ms");
     return;
   }
@@ -244,7 +243,7 @@ void GPServices::CheckIfShouldSave(GamesService::Status status, const std::vecto
   }
   // The record's own play time, not only the slot's: a record claiming more than anyone plays
   // would win every comparison and be restored at every arrival.
-  if (*cloud < 0 || int64_t{*cloud} * 1000 > kMaxPlayedTimeMs) {
+  if (*cloud < 0 || int64_t{*cloud} * 1000 > ProfileLimits::kPlayTimeMaxMs) {
     RejectCloudSave("its play time is " + std::to_string(*cloud) + " s");
     return;
   }
