@@ -9,8 +9,9 @@
 
 class ProfileStore;
 
-/// A profile key of a fixed name. `Default` is what the first start writes (or, for a key with
-/// no first-run default, what its creator writes first); a read of an absent key still yields 0,
+/// A profile key of a fixed name. `Default` is what the first start writes, for the keys of the
+/// first-run table; the others' writers create them with values of their own, and their
+/// `Default` is only what a read of the absent key yields. Any read of an absent key yields 0,
 /// 0.0 or the empty text, as the store gives it.
 struct IntKey {
   const char* Name;
@@ -113,10 +114,6 @@ struct ProfileKeys {
   static constexpr IntKey SpecialLevelCompleteOfMode[3] = {
       SpecialLevelEasyComplete, SpecialLevelMediumComplete, SpecialLevelHardComplete};
 
-  /// "Gun" + g, "Projectile" + k and the like: a prefix and the index's decimal digits.
-  static std::string Indexed(const std::string& prefix, int index) {
-    return prefix + std::to_string(index);
-  }
   /// 31 flags of "0" joined by "|".
   static std::string EmptyUnlockedLevels() { return UnlockedLevels.Default; }
   /// Every key that has a first-run default, in writing order.
