@@ -28,7 +28,6 @@ void ProjectileHoming::OnFrame() {
     Vector2 f = transform.Up();
     float c = d.x * f.y - d.y * f.x;
     body->AngularVelocity = -c * RotateSpeed;
-    Frame.Fly(transform);
   }
 
   PlayerShot::LeaveField(Object());
