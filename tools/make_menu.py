@@ -29,7 +29,6 @@ MODE_COLORS = ["#6fdc8c", "#ffd766", "#ff7a6b", "#c49bff"]  # Easy, Medium, Hard
 CAR_NAMES = ["Runner", "Bruiser", "Phantom"]
 
 
-
 def fail(why):
     sys.exit("make_menu.py: " + why)
 
@@ -81,8 +80,6 @@ STAT_PACKS = [(int(points), int(amount), ICONS[paid]) for points, amount, paid i
 # (amount, icon) given and got
 TRADE = [(int(amount), ICONS[paid]) for amount, paid in read_prices("Trade", PRICE)]
 BOOST_PRICES = [(int(amount), ICONS[paid]) for amount, paid in read_prices("BoostLevels", PRICE)]
-# The pages in number order; the garage's page objects, tabs and opening operations are named
-# after them.
 
 # The car's stats, in the order of every four-entry list of the garage; the operations the
 # stat and boost buttons bind are named after them.
@@ -104,6 +101,8 @@ def read_pages():
     return names
 
 
+# The pages in number order; the garage's page objects, tabs and opening operations are named
+# after them.
 PAGES = read_pages()
 
 
