@@ -607,8 +607,9 @@ bool GameRunner::WindowFrame() {
   if (s.Bot && s.Player.Pressed(engine.GetInput())) s.Bot->PlayerPressed(engine);
   if (s.View->Suspended()) {
     // In the background: no frames, and the pause does not count as play time. A phone may end
-    // a game in the background without a word, so what changed is saved now.
-    if (!s.Profile->UnsavedKeys().empty()) s.Profile->Flush();
+    // a game in the background without a word, so what changed is saved now. The run's time
+    // stands still meanwhile: a failed save is tried again once the frames are back.
+    s.Profile->FlushNow(engine.GetTime().UnscaledTime);
 #ifndef __EMSCRIPTEN__
     // (A browser stops the animation frames of a hidden page itself; a sleep would block it.)
     std::this_thread::sleep_for(std::chrono::milliseconds(50));

@@ -184,6 +184,11 @@ void ProfileStore::FlushDue(double now) {
   if (dirty_.empty()) return;
   if (pendingSince_ < 0.0) pendingSince_ = now;
   if (!urgent_ && now - pendingSince_ < kCommitInterval) return;
+  FlushNow(now);
+}
+
+void ProfileStore::FlushNow(double now) {
+  if (dirty_.empty()) return;
   if (!lastFlushError_.empty() && now - lastTry_ < kRetryInterval) return;
   lastTry_ = now;
   Flush();

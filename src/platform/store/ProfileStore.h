@@ -64,6 +64,9 @@ class ProfileStore {
   /// that must not wait changed, or when the oldest deferred change is kCommitInterval old.
   /// After a failed flush the next try waits kRetryInterval.
   void FlushDue(double now);
+  /// Everything now, deferred changes too (the game goes to the background), but paced after a
+  /// failure as FlushDue is.
+  void FlushNow(double now);
   static constexpr double kCommitInterval = 10.0;
   static constexpr double kRetryInterval = 1.0;
   /// The keys set since the last successful flush, sorted; empty when everything is on disk.

@@ -389,6 +389,33 @@ TEST_F(ProfileStoreTest, DeferredKeysCommitAtABoundedRateAndTheRestAtOnce) {
   EXPECT_EQ(onDisk("coins"), "60");
 }
 
+// Going to the background: the deferred counter goes along at once, and a failing disk is not
+// tried again every call.
+TEST_F(ProfileStoreTest, FlushNowTakesTheDeferredChangesAndIsPacedAfterAFailure) {
+  auto store = OpenStore();
+  RawDatabase raw(file_);
+  store->DeferKey("played");
+  store->SetInt("played", 3);
+  store->FlushDue(0.0);
+  EXPECT_EQ(store->TransactionCount(), 0) << "a deferred change waits for FlushDue";
+  store->FlushNow(0.1);
+  EXPECT_EQ(store->TransactionCount(), 1);
+  EXPECT_EQ(raw.Scalar("SELECT value FROM profile WHERE key = 'played'"), "3");
+  store->FlushNow(0.2);
+  EXPECT_EQ(store->TransactionCount(), 1) << "nothing to write";
+
+  raw.Exec("BEGIN IMMEDIATE");
+  store->SetInt("played", 4);
+  store->FlushNow(1.0);
+  EXPECT_FALSE(store->LastFlushError().empty());
+  raw.Exec("COMMIT");
+  store->FlushNow(1.0 + ProfileStore::kRetryInterval / 2);
+  EXPECT_FALSE(store->LastFlushError().empty()) << "retried before the interval had passed";
+  store->FlushNow(1.0 + ProfileStore::kRetryInterval);
+  EXPECT_TRUE(store->LastFlushError().empty());
+  EXPECT_EQ(raw.Scalar("SELECT value FROM profile WHERE key = 'played'"), "4");
+}
+
 TEST_F(ProfileStoreTest, ObserverSeesEverySetWithItsTypeAndValue) {
   for (const bool onDisk : {false, true}) {
     SCOPED_TRACE(onDisk ? "file" : "memory");
