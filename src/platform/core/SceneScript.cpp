@@ -21,7 +21,6 @@ Clock& SceneScript::GetClock() const { return ContextOf(*this).GetClock(); }
 App& SceneScript::GetApp() const { return ContextOf(*this).GetApp(); }
 SceneManager& SceneScript::GetScenes() const { return ContextOf(*this).GetScenes(); }
 World& SceneScript::GetWorld() const { return Object().GetWorld(); }
-RunObjects& SceneScript::GetRunObjects() const { return ContextOf(*this).GetRunObjects(); }
 ObjectRef SceneScript::Self() const { return Object().Ref(); }
 
 void SceneScript::StartRoutine(Routine routine) {

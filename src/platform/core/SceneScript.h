@@ -13,7 +13,6 @@ class Input;
 class Log;
 class ProfileStore;
 class Random;
-class RunObjects;
 class SceneManager;
 class ScriptClass;
 class Template;
@@ -54,7 +53,6 @@ class SceneScript : public Component {
   App& GetApp() const;
   SceneManager& GetScenes() const;
   World& GetWorld() const;
-  RunObjects& GetRunObjects() const;
 
   ObjectRef Self() const;
   void StartRoutine(Routine routine);

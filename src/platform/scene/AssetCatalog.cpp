@@ -95,25 +95,23 @@ void AssetCatalog::IndexFolder() {
   // Without it every object's layer is unknown; said here, not at the first scene.
   if (!fs::exists(layers, ec))
     throw LoadError(layers.string() + ": missing (the physics layers every scene names)");
-  {
-    try {
-      auto j = nlohmann::json::parse(ReadFile(layers));
-      layers_ = j.at("layers").get<std::vector<std::string>>();
-      if (layers_.empty() || layers_.size() > 32)
-        throw LoadError(layers.string() + ": 1 to 32 layers");
-      // A second layer of a name could never be named by an object or an ignored pair.
-      for (size_t i = 0; i < layers_.size(); ++i)
-        if (LayerNumber(layers_[i]) != static_cast<int>(i))
-          throw LoadError(layers.string() + ": layer \"" + layers_[i] + "\" is named twice");
-      for (const auto& pair : j.value("ignore", nlohmann::json::array())) {
-        int a = LayerNumber(pair.at(0).get<std::string>());
-        int b = LayerNumber(pair.at(1).get<std::string>());
-        if (a < 0 || b < 0) throw LoadError(layers.string() + ": ignore names an unknown layer");
-        ignoredPairs_.push_back({a, b});
-      }
-    } catch (const nlohmann::json::exception& e) {
-      throw LoadError(layers.string() + ": " + e.what());
+  try {
+    auto j = nlohmann::json::parse(ReadFile(layers));
+    layers_ = j.at("layers").get<std::vector<std::string>>();
+    if (layers_.empty() || layers_.size() > 32)
+      throw LoadError(layers.string() + ": 1 to 32 layers");
+    // A second layer of a name could never be named by an object or an ignored pair.
+    for (size_t i = 0; i < layers_.size(); ++i)
+      if (LayerNumber(layers_[i]) != static_cast<int>(i))
+        throw LoadError(layers.string() + ": layer \"" + layers_[i] + "\" is named twice");
+    for (const auto& pair : j.value("ignore", nlohmann::json::array())) {
+      int a = LayerNumber(pair.at(0).get<std::string>());
+      int b = LayerNumber(pair.at(1).get<std::string>());
+      if (a < 0 || b < 0) throw LoadError(layers.string() + ": ignore names an unknown layer");
+      ignoredPairs_.push_back({a, b});
     }
+  } catch (const nlohmann::json::exception& e) {
+    throw LoadError(layers.string() + ": " + e.what());
   }
 }
 
