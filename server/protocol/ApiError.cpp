@@ -2,17 +2,21 @@
 
 #include <array>
 #include <nlohmann/json.hpp>
-#include <utility>
 
 namespace {
-constexpr std::array<std::pair<ApiError::Code, const char*>, 7> kNames{{
-    {ApiError::Code::BadRequest, "bad_request"},
-    {ApiError::Code::NotSignedIn, "not_signed_in"},
-    {ApiError::Code::NotFound, "not_found"},
-    {ApiError::Code::Conflict, "conflict"},
-    {ApiError::Code::TooLarge, "too_large"},
-    {ApiError::Code::RateLimited, "rate_limited"},
-    {ApiError::Code::Failed, "failed"},
+struct CodeRow {
+  ApiError::Code Code;
+  const char* Name;
+  int Status;
+};
+constexpr std::array<CodeRow, 7> kCodes{{
+    {ApiError::Code::BadRequest, "bad_request", 400},
+    {ApiError::Code::NotSignedIn, "not_signed_in", 401},
+    {ApiError::Code::NotFound, "not_found", 404},
+    {ApiError::Code::Conflict, "conflict", 409},
+    {ApiError::Code::TooLarge, "too_large", 413},
+    {ApiError::Code::RateLimited, "rate_limited", 429},
+    {ApiError::Code::Failed, "failed", 500},
 }};
 }  // namespace
 
@@ -23,54 +27,29 @@ nlohmann::json ApiError::Json() const {
 std::string ApiError::Body() const { return Json().dump(); }
 
 int ApiError::HttpStatusOf(Code code) {
-  switch (code) {
-    case Code::BadRequest:
-      return 400;
-    case Code::NotSignedIn:
-      return 401;
-    case Code::NotFound:
-      return 404;
-    case Code::Conflict:
-      return 409;
-    case Code::TooLarge:
-      return 413;
-    case Code::RateLimited:
-      return 429;
-    case Code::Failed:
-      return 500;
+  for (const CodeRow& row : kCodes) {
+    if (row.Code == code) return row.Status;
   }
   return 500;
 }
 
 const char* ApiError::NameOf(Code code) {
-  for (const auto& [c, name] : kNames) {
-    if (c == code) return name;
+  for (const CodeRow& row : kCodes) {
+    if (row.Code == code) return row.Name;
   }
   return "failed";
 }
 
 std::optional<ApiError::Code> ApiError::CodeNamed(std::string_view name) {
-  for (const auto& [c, n] : kNames) {
-    if (name == n) return c;
+  for (const CodeRow& row : kCodes) {
+    if (name == row.Name) return row.Code;
   }
   return std::nullopt;
 }
 
 ApiError::Code ApiError::CodeOfStatus(int status) {
-  switch (status) {
-    case 400:
-      return Code::BadRequest;
-    case 401:
-      return Code::NotSignedIn;
-    case 404:
-      return Code::NotFound;
-    case 409:
-      return Code::Conflict;
-    case 413:
-      return Code::TooLarge;
-    case 429:
-      return Code::RateLimited;
-    default:
-      return status >= 400 && status < 500 ? Code::BadRequest : Code::Failed;
+  for (const CodeRow& row : kCodes) {
+    if (row.Status == status) return row.Code;
   }
+  return status >= 400 && status < 500 ? Code::BadRequest : Code::Failed;
 }

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "Api.h"
+#include "ApiError.h"
 #include "ServerTestSupport.h"
 
 namespace {
@@ -342,3 +343,27 @@ TEST_P(ApiTest, ARestartedServerKeepsTokensScoresAndRanks) {
 }
 
 }  // namespace
+
+// What travels: each code's name and status read back as that code, and a status no code has
+// (a proxy's) as the nearest kind.
+TEST(ApiErrorTest, EachCodesNameAndStatusReadBackAsItself) {
+  using Code = ApiError::Code;
+  const std::pair<Code, int> codes[] = {{Code::BadRequest, 400}, {Code::NotSignedIn, 401},
+                                        {Code::NotFound, 404},   {Code::Conflict, 409},
+                                        {Code::TooLarge, 413},   {Code::RateLimited, 429},
+                                        {Code::Failed, 500}};
+  std::set<std::string> names;
+  for (auto [code, status] : codes) {
+    EXPECT_EQ(ApiError::HttpStatusOf(code), status);
+    EXPECT_EQ(ApiError::CodeOfStatus(status), code) << status;
+    EXPECT_EQ(ApiError::CodeNamed(ApiError::NameOf(code)), code) << ApiError::NameOf(code);
+    names.insert(ApiError::NameOf(code));
+    const json body = json::parse(ApiError(code, "why").Body());
+    EXPECT_EQ(body, (json{{"error", {{"code", ApiError::NameOf(code)}, {"message", "why"}}}}));
+  }
+  EXPECT_EQ(names.size(), std::size(codes));
+  EXPECT_EQ(ApiError::CodeNamed("teapot"), std::nullopt);
+  EXPECT_EQ(ApiError::CodeOfStatus(418), Code::BadRequest);
+  EXPECT_EQ(ApiError::CodeOfStatus(502), Code::Failed);
+  EXPECT_EQ(ApiError::CodeOfStatus(302), Code::Failed);
+}
