@@ -302,6 +302,10 @@ HttpServer::HttpServer(HttpHandler& handler, RequestLog& log, Settings settings)
     throw std::runtime_error("cannot listen on " + impl_->settings.Address + ":" +
                              std::to_string(impl_->settings.Port) + ": " + ec.message());
   }
+  // Taken from here on, not from Run(): whoever sees the port may signal at once, and a signal
+  // before the wait is held for it rather than ending the process mid-request.
+  impl_->signals.add(SIGTERM);
+  impl_->signals.add(SIGINT);
 }
 
 HttpServer::~HttpServer() = default;
@@ -309,8 +313,6 @@ HttpServer::~HttpServer() = default;
 uint16_t HttpServer::Port() const { return impl_->acceptor.local_endpoint().port(); }
 
 void HttpServer::Run() {
-  impl_->signals.add(SIGTERM);
-  impl_->signals.add(SIGINT);
   impl_->signals.async_wait([impl = impl_](beast::error_code ec, int) {
     if (!ec) impl->BeginStop();
   });

@@ -180,6 +180,15 @@ TEST_P(ServerProcessTest, SigtermFinishesTheRequestInFlightAndExitsZero) {
   EXPECT_FALSE(Connection(server.Port()).Connected());
 }
 
+// A supervisor may stop the server as soon as it has said its port.
+TEST_P(ServerProcessTest, ASigtermRightAfterTheListeningLineExitsZero) {
+  for (int i = 0; i < 5; ++i) {
+    servertest::ServerProcess server(TestDir(), {}, NewServerArgs());
+    server.Terminate();
+    EXPECT_EQ(server.Stop(), 0) << "start " << i;
+  }
+}
+
 TEST_P(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
   fs::path dir = TestDir();
   std::vector<std::string> store = NewServerArgs();
