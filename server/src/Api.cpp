@@ -264,7 +264,7 @@ HttpResponse Api::Handle(const HttpRequest& request) {
       response = Refusal(429, "too many sign-ins from this address");
       response.Headers.emplace_back("Retry-After", std::to_string(wait));
     } else {
-      std::lock_guard lock(mutex_);
+      auto lock = StoreLock();
       if (route->SignedIn) call.AccountId = Authenticate(request, call.Now);
       if (call.AccountId != 0 &&
           (wait = perAccount_.Take(std::to_string(call.AccountId), call.Now))) {
@@ -273,10 +273,13 @@ HttpResponse Api::Handle(const HttpRequest& request) {
       } else {
         response = (this->*route->Run)(call);
       }
-      if (call.Now - lastPrune_ > 3600 * 1000) {
-        lastPrune_ = call.Now;
-        store_.DropExpiredTokens(call.Now);
+      bool prune = false;
+      {
+        std::lock_guard names(namesMutex_);
+        prune = call.Now - lastPrune_ > 3600 * 1000;
+        if (prune) lastPrune_ = call.Now;
       }
+      if (prune) store_.DropExpiredTokens(call.Now);
     }
   } catch (const ApiError& e) {
     response = Refusal(e.HttpStatus(), e.what());
@@ -329,7 +332,8 @@ HttpResponse Api::IssueTokens(int64_t accountId, const std::string& family, int6
   return r;
 }
 
-std::string Api::NameOf(int64_t accountId) const {
+std::string Api::NameOf(int64_t accountId) {
+  std::lock_guard lock(namesMutex_);
   auto it = names_.find(accountId);
   return it == names_.end() ? "Player " + std::to_string(accountId) : it->second;
 }
@@ -362,6 +366,7 @@ HttpResponse Api::SignInDevice(Call& call) {
     accountId = *account;
   } else {
     Store::Account account = store_.CreateAccount(deviceId, secretHash, call.Now);
+    std::lock_guard lock(namesMutex_);
     names_[account.Id] = account.DisplayName;
     accountId = account.Id;
   }
@@ -569,13 +574,19 @@ HttpResponse Api::QueueRun(Call& call, const Catalog::Leaderboard& board, const 
                {"verification", RunStateName(state ? state->State : Store::RunState::Queued)}});
 }
 
+std::unique_lock<std::mutex> Api::StoreLock() {
+  std::unique_lock lock(storeMutex_, std::defer_lock);
+  if (!store_.ThreadSafe()) lock.lock();
+  return lock;
+}
+
 std::optional<Store::Run> Api::TakeQueuedRun() {
-  std::lock_guard lock(mutex_);
+  auto lock = StoreLock();
   return store_.NextQueuedRun();
 }
 
 void Api::FinishRun(const Store::Run& run, const RunVerifier::Outcome& outcome) {
-  std::lock_guard lock(mutex_);
+  auto lock = StoreLock();
   const int64_t now = clock_();
   if (!outcome.Verified) {
     store_.FinishRun(run.Id, Store::RunState::Refused, outcome.Reason, now);

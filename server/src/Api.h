@@ -13,18 +13,21 @@
 
 #include "Catalog.h"
 #include "HttpExchange.h"
+#include "LockedRanks.h"
 #include "MemoryRanks.h"
 #include "Ranks.h"
 #include "RateLimiter.h"
 #include "RunVerifier.h"
 #include "Store.h"
 
+class RunQueue;
+
 /// The games API's routes over a Store: each handler checks its request, takes the account from
 /// the bearer token (never from the request), and calls the store; ranks and pages come from
 /// Ranks (in memory, or shared in Redis), filled from the store. Calls may come from several
-/// threads; the store and the ranks are reached under one lock.
-class RunQueue;
-
+/// threads (and the verification worker): a store that is not thread-safe is reached under one
+/// lock, and the ranks under another, so that on a thread-safe store requests wait for each other
+/// only at the ranks.
 class Api : public HttpHandler {
  public:
   struct Settings {
@@ -108,7 +111,7 @@ class Api : public HttpHandler {
   const Catalog::Leaderboard& FindBoard(const std::string& id) const;
   /// The period of `board` and `span` that holds `now`.
   static Ranks::Period PeriodOf(const std::string& board, Span span, int64_t now);
-  std::string NameOf(int64_t accountId) const;
+  std::string NameOf(int64_t accountId);
 
   Store& store_;
   Catalog catalog_;
@@ -118,8 +121,13 @@ class Api : public HttpHandler {
   RateLimiter perAccount_;
   RateLimiter signIns_;
   std::unique_ptr<MemoryRanks> ownRanks_;
-  Ranks& ranks_;
-  std::mutex mutex_;
+  LockedRanks ranks_;
+  /// Around the store, when it is not thread-safe.
+  std::mutex storeMutex_;
+  /// Holds storeMutex_ when the store needs it.
+  std::unique_lock<std::mutex> StoreLock();
+  /// Around the names and the time of the last pruning.
+  std::mutex namesMutex_;
   std::unordered_map<int64_t, std::string> names_;
   int64_t lastPrune_ = 0;
   RunQueue* queue_ = nullptr;

@@ -338,12 +338,19 @@ void RedisRanks::Rebuild(const Period& period) {
 }
 
 void RedisRanks::Prepare(const Period& period) {
+  auto now = std::chrono::steady_clock::now();
+  Keys keys = KeysOf(period);
+  if (auto it = heldAt_.find(keys.Held);
+      !down_ && it != heldAt_.end() && now - it->second < std::chrono::seconds(1)) {
+    return;
+  }
   Route<bool>(
       period,
       [&]() -> std::optional<bool> {
         // An empty range: asks only whether the period is held.
-        Reply r = Eval(kRange, KeysOf(period), {"1", "0"});
+        Reply r = Eval(kRange, keys, {"1", "0"});
         if (r.NotHeld()) return std::nullopt;
+        heldAt_[keys.Held] = now;
         return true;
       },
       [&] {

@@ -77,4 +77,7 @@ class RedisRanks : public Ranks {
   std::chrono::steady_clock::time_point retryAt_{};
   /// The periods this instance has used, to fill again when Redis comes back.
   std::map<std::string, Period> used_;
+  /// When Redis last said it holds each period: Prepare asks again only a second later (an
+  /// offer to a period it no longer holds fills it anyway).
+  std::map<std::string, std::chrono::steady_clock::time_point> heldAt_;
 };

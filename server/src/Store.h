@@ -89,6 +89,10 @@ class Store {
 
   virtual ~Store() = default;
 
+  /// True when calls may come from several threads at once (the Api then takes no lock around
+  /// them).
+  virtual bool ThreadSafe() const { return false; }
+
   // Accounts and devices.
   virtual std::optional<Device> FindDevice(const std::string& deviceId) = 0;
   /// A new account with its first device.

@@ -1,7 +1,9 @@
 // roadgunner-load: simulated players against a games server on loopback. Each worker thread
 // keeps one connection a player and plays its players in turn: sign in once, then over and over
-// submit a score, read a leaderboard page, look up its rank and commit its slot. Prints requests
-// a second and p50/p99 latency by route, and every status that was not 2xx or 429.
+// submit a score, read a leaderboard page, look up its rank and commit its slot (with --mix
+// reads: submit once, then over and over read the top page, its rank and the page around it).
+// With several --ports, player i plays on the i-th port in turn (instances side by side). Prints
+// requests a second and p50/p99 latency by route, and every status that was not 2xx or 429.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -24,7 +26,8 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 struct Options {
-  int Port = 0;
+  std::vector<int> Ports;
+  bool ReadsOnly = false;
   int Players = 1000;
   int Threads = 8;
   double Seconds = 60;
@@ -132,7 +135,11 @@ std::string Body(const std::string& answer) {
 
 void Work(const Options& o, int first, int count, Clock::time_point until, Tally& tally) {
   std::vector<std::unique_ptr<Player>> players;
-  for (int i = 0; i < count; ++i) players.push_back(std::make_unique<Player>(o.Port, first + i));
+  for (int i = 0; i < count; ++i) {
+    int index = first + i;
+    players.push_back(
+        std::make_unique<Player>(o.Ports[static_cast<size_t>(index) % o.Ports.size()], index));
+  }
   std::string answer;
   auto timed = [&](const char* route, Player& p, const std::string& method,
                    const std::string& target, const std::string& body, const std::string& headers) {
@@ -158,6 +165,23 @@ void Work(const Options& o, int first, int count, Clock::time_point until, Tally
     if (timed("POST auth/device", *p, "POST", "/v1/auth/device", body.dump(), "") == 200) {
       p->token_ = nlohmann::json::parse(Body(answer))["access_token"];
     }
+  }
+  if (o.ReadsOnly) {
+    for (auto& p : players) {
+      if (p->token_.empty()) continue;
+      nlohmann::json s{{"score", ((first * 7919) % 250000) * 4}, {"request_id", "once"}};
+      timed("POST scores", *p, "POST", scores, s.dump(), "");
+    }
+    while (Clock::now() < until) {
+      for (auto& p : players) {
+        if (Clock::now() >= until) break;
+        if (p->token_.empty()) continue;
+        timed("GET scores", *p, "GET", scores + "?limit=20", "", "");
+        timed("GET scores/me", *p, "GET", scores + "/me", "", "");
+        timed("GET around-me", *p, "GET", scores + "/around-me?limit=5", "", "");
+      }
+    }
+    return;
   }
   for (int64_t round = 0; Clock::now() < until; ++round) {
     for (auto& p : players) {
@@ -193,8 +217,15 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i + 1 < argc; i += 2) {
     std::string a = argv[i], v = argv[i + 1];
-    if (a == "--port")
-      o.Port = std::stoi(v);
+    if (a == "--port" || a == "--ports") {
+      for (size_t at = 0; at < v.size();) {
+        size_t comma = v.find(',', at);
+        if (comma == std::string::npos) comma = v.size();
+        o.Ports.push_back(std::stoi(v.substr(at, comma - at)));
+        at = comma + 1;
+      }
+    } else if (a == "--mix" && (v == "all" || v == "reads"))
+      o.ReadsOnly = v == "reads";
     else if (a == "--players")
       o.Players = std::stoi(v);
     else if (a == "--threads")
@@ -203,11 +234,14 @@ int main(int argc, char** argv) {
       o.Seconds = std::stod(v);
     else {
       std::fprintf(stderr,
-                   "usage: roadgunner-load --port P [--players N] [--threads T] [--seconds S]\n");
+                   "usage: roadgunner-load --port P[,P...] [--players N] [--threads T] "
+                   "[--seconds S] [--mix all|reads]\n");
       return 2;
     }
   }
-  if (o.Port <= 0 || o.Players < 1 || o.Threads < 1 || o.Seconds <= 0 || o.Seconds > 600) {
+  bool portsOk = !o.Ports.empty();
+  for (int port : o.Ports) portsOk = portsOk && port > 0 && port < 65536;
+  if (!portsOk || o.Players < 1 || o.Threads < 1 || o.Seconds <= 0 || o.Seconds > 600) {
     std::fprintf(stderr, "roadgunner-load: --port is needed; --seconds at most 600\n");
     return 2;
   }

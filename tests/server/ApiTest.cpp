@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <set>
+#include <thread>
 
 #include "Api.h"
 #include "ApiError.h"
@@ -367,3 +369,36 @@ TEST(ApiErrorTest, EachCodesNameAndStatusReadBackAsItself) {
   EXPECT_EQ(ApiError::CodeOfStatus(502), Code::Failed);
   EXPECT_EQ(ApiError::CodeOfStatus(302), Code::Failed);
 }
+
+namespace {
+
+// Requests from many threads at once: on a thread-safe store they run side by side, and no
+// offer to the ranks is lost between a store write and the next read.
+TEST_P(ApiTest, ConcurrentSubmitsAllReachTheRanks) {
+  ApiHarness api(NewBackend());
+  constexpr int kThreads = 8, kEach = 12;
+  std::vector<std::string> tokens;
+  for (int i = 0; i < kThreads; ++i)
+    tokens.push_back(Token(api.SignIn("device-c" + std::to_string(1000 + i))));
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int n = 1; n <= kEach; ++n) {
+        json s{{"score", 4 * (n * kThreads + t)}, {"request_id", "c" + std::to_string(n)}};
+        if (api.Call("POST", kScores, tokens[t], s.dump()).Status != 200) ++failed;
+        if (api.Call("GET", kScores + "?limit=3", tokens[t]).Status != 200) ++failed;
+      }
+    });
+  }
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(failed, 0);
+  json page = api.Json(api.Call("GET", kScores + "?limit=100", tokens[0]));
+  ASSERT_EQ(page["entries"].size(), static_cast<size_t>(kThreads));
+  for (int r = 0; r < kThreads; ++r) {
+    // Each thread's best is its last report; the highest thread index is first.
+    EXPECT_EQ(page["entries"][r]["score"], 4 * (kEach * kThreads + kThreads - 1 - r)) << r;
+  }
+}
+
+}  // namespace
