@@ -169,7 +169,8 @@ Api::Api(Store& store, std::unique_ptr<MemoryRanks> own, Ranks* shared, Catalog 
       signIns_(settings.SignInPerAddressPerMinute),
       ownRanks_(std::move(own)),
       ranks_(shared ? *shared : *ownRanks_) {
-  store_.EachAccount([&](const Store::Account& a) { names_[a.Id] = a.DisplayName; });
+  // Names are not read in at start: every account is "Player N" as its store named it, and at
+  // ten million accounts the copy cost each instance 700 MB and a minute's start.
   int64_t now = clock_();
   for (const auto& board : catalog_.Leaderboards) {
     for (Span span : kSpans) ranks_.Prepare(PeriodOf(board.Id, span, now));
