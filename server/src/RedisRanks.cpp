@@ -288,7 +288,8 @@ T RedisRanks::Route(const Period& period, R viaRedis, M viaMemory) {
     }
   }
   if (!down_) {
-    used_.try_emplace(KeysOf(period).Held, period);
+    Period& latest = used_.try_emplace({period.Board, period.Which}, period).first->second;
+    if (period.Start > latest.Start) latest = period;
     try {
       std::optional<T> answer = viaRedis();
       if (answer) return *answer;

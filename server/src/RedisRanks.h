@@ -75,8 +75,9 @@ class RedisRanks : public Ranks {
   std::unique_ptr<redisContext, void (*)(redisContext*)> context_;
   bool down_ = false;
   std::chrono::steady_clock::time_point retryAt_{};
-  /// The periods this instance has used, to fill again when Redis comes back.
-  std::map<std::string, Period> used_;
+  /// The latest period of each board and span this instance has used, to fill again when Redis
+  /// comes back (older periods are no longer read).
+  std::map<std::pair<std::string, Span>, Period> used_;
   /// When Redis last said it holds each period: Prepare asks again only a second later (an
   /// offer to a period it no longer holds fills it anyway).
   std::map<std::string, std::chrono::steady_clock::time_point> heldAt_;

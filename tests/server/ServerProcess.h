@@ -53,14 +53,18 @@ class ServerProcess {
   }
   ~ServerProcess() { Stop(); }
 
-  /// SIGTERM and wait; the exit code (or -signal).
+  /// SIGTERM and wait; the exit code (or -signal). A server that has not exited after 30 s is
+  /// killed, so that a hang fails the test instead of holding the run.
   int Stop() {
     if (pid_ <= 0) return exit_;
     kill(pid_, SIGTERM);
-    // A paused one takes its SIGTERM once it goes on.
-    kill(pid_, SIGCONT);
     int status = 0;
-    waitpid(pid_, &status, 0);
+    pid_t done = 0;
+    for (int i = 0; i < 3000 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) usleep(10000);
+    if (done == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
     pid_ = 0;
     exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return exit_;
