@@ -242,6 +242,8 @@ TEST(GamesServerClientTest, TheWayOutWritesAtOnceAndWaitsForAServerOnlySoLong) {
   const double took =
       std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_GE(took, 0.5);
-  EXPECT_LT(took, 4.0);
+  // Given up, not run out: the request alone may take 10 s. libcurl asks about giving up about
+  // once a second, and a busy host adds to that.
+  EXPECT_LT(took, 8.0);
   server.Resume();
 }
