@@ -42,6 +42,16 @@ db.execute("UPDATE profile SET value = 5 WHERE key = 'RateGameCounter'")
 db.commit()
 EOF
 
+# Short of gems and coins: a tap on what they do not cover says so.
+cp -r "$work/profile" "$work/profile-poor"
+python3 - "$work/profile-poor/profile.db" <<'EOF'
+import sqlite3, sys
+db = sqlite3.connect(sys.argv[1])
+db.execute("UPDATE profile SET value = 5 WHERE key = 'Gems'")
+db.execute("UPDATE profile SET value = 40 WHERE key = 'Currency'")
+db.commit()
+EOF
+
 # A cloud save that has played longer than the profile: the garage restores it and says so.
 cp -r "$work/profile" "$work/profile-other"
 python3 - "$work/profile-other/profile.db" <<'EOF'
@@ -63,10 +73,13 @@ secs() { printf '%d.%03d' $(($1 / 1000)) $(($1 % 1000)); }
 shot() {
   local name="$1"
   shift
-  local ms=3000 replay="$work/$name.jsonl" profile="$work/profile"
+  local ms=3000 replay="$work/$name.jsonl" profile="$work/profile" extra=()
   case "$name" in
     rate-prompt*) profile="$work/profile-rate" ;;
     cloud-restored) profile="$work/profile-restore" ;;
+    not-enough*) profile="$work/profile-poor" ;;
+    ads-off) extra=(--ads off) ;;
+    demo) extra=(--autoplay) ;;
   esac
   : >"$replay"
   for press in "$@"; do
@@ -79,7 +92,7 @@ shot() {
     ms=$((ms + 500))
   done
   rm -rf "$work/run" && cp -r "$profile" "$work/run"
-  "$game" --replay "$replay" --window "$size" --data-dir "$work/run" --seed 3 \
+  "$game" --replay "$replay" --window "$size" --data-dir "$work/run" --seed 3 "${extra[@]}" \
     --screenshot "$out/$name.png" --at "$(secs $ms)" --seconds "$(secs $((ms + 100)))" >/dev/null
   echo "$out/$name.png"
 }
@@ -102,3 +115,7 @@ shot popup6-exit back
 shot rate-prompt
 shot rate-prompt-exit back
 shot cloud-restored
+shot not-enough-gems $P/ArmoryPage/GunSlots/Gun4
+shot ads-off
+shot demo
+shot achievements Canvas/TopBar/AchievementsButton

@@ -26,8 +26,6 @@ GREEN = "#2aa45e"
 RED = "#cf2f43"
 MODE_COLORS = ["#6fdc8c", "#ffd766", "#ff7a6b", "#c49bff"]  # Easy, Medium, Hard, Extreme
 
-CAR_NAMES = ["Runner", "Bruiser", "Phantom"]
-
 
 def fail(why):
     sys.exit("make_menu.py: " + why)
@@ -55,12 +53,18 @@ def read_cpp_rows(path, table, row):
 
 # The player's shot kinds by weapon number: the armory's names, pictures and prices.
 SHOT_KINDS = [
-    {"name": name, "picture": picture, "price": int(price)}
-    for (_cls, name, _template, picture, price, _slot, _owned) in read_cpp_rows(
+    {"name": name, "picture": picture, "price": int(price), "does": does}
+    for (_cls, name, _template, picture, price, _slot, _owned, does) in read_cpp_rows(
         "src/profile/ShotKinds.h",
         r"static constexpr std::array<Kind, (\d+)> All\{\{\n(.*?)\n\s*\}\};",
-        r'\{"(\w+)", "([^"]+)", "(\w+)", "(\w+)", (\d+), (\d+|kNoSlot), (true|false)\},')
+        r'\{"(\w+)", "([^"]+)", "(\w+)", "(\w+)", (\d+), (\d+|kNoSlot), (true|false), "([^"]+)"\},')
 ]
+
+# The cars' names by number.
+CAR_NAMES = [name for (name,) in read_cpp_rows(
+    "src/menu/GarageCars.h",
+    r"static constexpr std::array<std::string_view, (\d+)> Names\{\{\n(.*?)\n\s*\}\};",
+    r'"(\w+)",')]
 
 
 def read_prices(name, row):
@@ -83,9 +87,13 @@ BOOST_PRICES = [(int(amount), ICONS[paid]) for amount, paid in read_prices("Boos
 
 # The car's stats, in the order of every four-entry list of the garage; the operations the
 # stat and boost buttons bind are named after them.
-STATS = [name for (name,) in read_cpp_rows(
+STAT_ROWS = read_cpp_rows(
     "src/menu/GarageStats.h", r"static constexpr std::array<Stat, (\d+)> All\{\{\n(.*?)\n\s*\}\};",
-    r'\{"(\w+)", ProfileKeys::\w+, ProfileKeys::\w+\},')]
+    r'\{"(\w+)", ProfileKeys::\w+, ProfileKeys::\w+, "([^"]+)", "([^"]+)"\},')
+STATS = [name for (name, _effect, _boost) in STAT_ROWS]
+# What a stat point and a boost level do, by stat.
+STAT_EFFECTS = {name: effect for (name, effect, _boost) in STAT_ROWS}
+BOOST_EFFECTS = {name: boost for (name, _effect, boost) in STAT_ROWS}
 
 
 def read_pages():
@@ -225,13 +233,14 @@ def car_page():
         y = 430 - i * 225
         rows.append(panel("Stat" + stat, 0, y, 1000, 200, [
             picture("Icon", "stat_" + stat.lower(), -410, 0, 120, 120),
-            label("Caption", stat.upper(), -170, 45, 300, 60, 44, PALE, True, "left"),
-            obj("Bar", rect(-30, -38, 560, 52), [
+            label("Caption", stat.upper(), -170, 60, 300, 60, 44, PALE, True, "left"),
+            label("Effect", STAT_EFFECTS[stat], -30, 12, 560, 40, 26, MUTED, False, "left"),
+            obj("Bar", rect(-30, -48, 560, 44), [
                 obj("Fill", rect(0, 0, -10, -10, stretch=True),
                     Image=image(MODE_COLORS[0], None, fill="horizontal", fillAmount=0)),
                 obj("Frame", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "bar_frame")),
             ], Image=image("#1f1d2b")),
-            label("Percent", "0%", 155, 45, 220, 60, 44, PALE, True, "right"),
+            label("Percent", "0%", 155, 60, 220, 60, 44, PALE, True, "right"),
             button("AddButton", 400, 0, 130, 130, "AddStat" + stat, face="icon_plus",
                    color=SELECTED),
         ]))
@@ -277,13 +286,17 @@ def shop_page():
                        label("Arrow", "\u2192", 0, -60, 60, 50, 44, INK, True),
                        price("Get", TRADE[1][1], grouped(TRADE[1][0]), 120, -60, 40),
                    ])
+    # Each tier: its badge, whether it is held, and what it pays a day (Menu writes it from
+    # the reward timer's table).
     vip = panel("Membership", 265, -190, 500, 260, [
-        picture("Tier1", "vip1", -105, 50, 190, 95),
-        picture("Tier2", "vip2", -105, -65, 190, 95),
-        obj("Tier1Off", rect(115, 50, 200, 60), Text=text("not held", 32, MUTED)),
-        picture("Tier1On", "check", 115, 50, 70, 70, active=False),
-        obj("Tier2Off", rect(115, -65, 200, 60), Text=text("not held", 32, MUTED)),
-        picture("Tier2On", "check", 115, -65, 70, 70, active=False),
+        picture("Tier1", "vip1", -140, 55, 160, 80),
+        picture("Tier2", "vip2", -140, -60, 160, 80),
+        obj("Tier1Off", rect(90, 78, 280, 44), Text=text("not held", 30, MUTED)),
+        picture("Tier1On", "check", 90, 78, 50, 50, active=False),
+        obj("Tier1Reward", rect(90, 35, 290, 44), Text=text("", 22, PALE)),
+        obj("Tier2Off", rect(90, -37, 280, 44), Text=text("not held", 30, MUTED)),
+        picture("Tier2On", "check", 90, -37, 50, 50, active=False),
+        obj("Tier2Reward", rect(90, -80, 290, 44), Text=text("", 22, PALE)),
     ])
     return obj("ShopPage", rect(stretch=True, w=0, h=0), [
         heading("CarsTitle", "CARS", 705),
@@ -295,6 +308,8 @@ def shop_page():
         trade,
         vip,
         label("Hint", "Cars cost gems; stat points cost coins or gems", 0, -430, 1040, 60, 32, MUTED),
+        label("MembershipHint", "Members get coins and gems every day", 265, -345, 500, 44, 26,
+              MUTED),
         play_button(),
     ], active=False)
 
@@ -341,7 +356,8 @@ def projectile_button(k, x, y, operation, in_popup=False):
                color=SELECTED, disabled_tint=None if in_popup else "#ffffff", children=[
                    picture("Image", SHOT_KINDS[k]["picture"], -105, 0, 60, 120,
                            children=pic_children),
-                   label("Name", SHOT_KINDS[k]["name"], 45, 30, 230, 50, 30, INK, True),
+                   label("Name", SHOT_KINDS[k]["name"], 45, 48, 230, 50, 30, INK, True),
+                   label("Does", SHOT_KINDS[k]["does"], 45, 8, 230, 48, 20, "#4a4760"),
                ])
     if operation is None:
         # Kind 0 is always owned: on the page its button is a picture, not a control.
@@ -392,15 +408,16 @@ def boosts_page():
         buttons = []
         for n in range(3):
             icon, cost = prices[n]
-            buttons.append(button("Level%d" % (n + 1), -20 + n * 190, 0, 175, 160,
+            buttons.append(button("Level%d" % (n + 1), -20 + n * 190, -22, 175, 140,
                                   "Boost%sButton%d" % (stat, n + 1), face="level_frame", color=UNSELECTED,
                                   children=[
-                                      label("Caption", "LV %d" % (n + 1), 0, 38, 160, 50, 36, INK, True),
-                                      price("Price", icon, cost, 0, -32, 30),
+                                      label("Caption", "LV %d" % (n + 1), 0, 30, 160, 50, 36, INK, True),
+                                      price("Price", icon, cost, 0, -30, 30),
                                   ]))
         rows.append(panel("Boost" + stat, 0, y, 1000, 210, [
             picture("Icon", "boost_" + stat.lower(), -410, 10, 110, 110),
             label("Caption", stat.upper(), -410, -75, 200, 44, 32, PALE, True),
+            label("Effect", BOOST_EFFECTS[stat], 170, 74, 580, 40, 26, MUTED),
             *buttons,
         ]))
     return obj("BoostsPage", rect(stretch=True, w=0, h=0), [
@@ -496,6 +513,13 @@ def tab_bar():
     ], Image=image("#1f1d2b", raycast=True))
 
 
+def notice():
+    """The garage's short notice ("Not enough gems"), under the top bar; Menu shows it."""
+    return obj("Notice", rect(0, -BANNER - 200, 900, 100, amin=[0.5, 1], amax=[0.5, 1]), [
+        obj("Text", rect(0, 0, -30, -10, stretch=True), Text=text("", 42, "#ffffff", True)),
+    ], active=False, Image=image("#7a1c1cf0"))
+
+
 def yes_no(yes_op, no_op, y, yes="YES", no="NO", target=MENU, script=MENU):
     return [
         button("YesButton", -200, y, 340, 130, yes_op, caption=yes, color="#4fd27f", target=target,
@@ -525,9 +549,10 @@ def popups():
             button("CloseButton", 0, -400, 360, 120, "ClosePopup", caption="CLOSE", color=PALE),
         ]),
         window("Window2", 900, 680, [
-            label("Title", "NEW CAR", 0, 250, 840, 80, 56, GOLD, True),
-            picture("CarImage", "car1_side", 0, 70, 520, 260),
-            obj("PriceLine", rect(0, -95, 800, 80), [
+            label("Title", "NEW CAR", 0, 262, 840, 80, 56, GOLD, True),
+            label("Name", CAR_NAMES[1], 0, 192, 840, 60, 48, PALE, True),
+            picture("CarImage", "car1_side", 0, 45, 520, 220),
+            obj("PriceLine", rect(0, -110, 800, 80), [
                 obj("Text", rect(-30, 0, 600, 80),
                     Text=text("Purchase for %d " % CAR_PRICES[1], 48, PALE, True)),
                 picture("Icon", "icon_gem", 250, 0, 64, 64),
@@ -603,7 +628,7 @@ def scene():
         obj("Background", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "garage_floor")),
         # The pop-ups after the rate prompt: the exit question, which the back key opens over
         # anything, is drawn over its card and dims it.
-        pages, top_bar(), tab_bar(), rate_prompt(), popups(),
+        pages, top_bar(), tab_bar(), notice(), rate_prompt(), popups(),
     ], Canvas={"sortOrder": 0})
     canvas["scripts"] = []
     rp = next(c for c in canvas["children"] if c["name"] == "RatePrompt")
@@ -625,6 +650,10 @@ def scene():
         "MusicCheck": P + "OptionsPage/MusicRow/MusicSwitch/MusicCheck",
         "EffectsCheck": P + "OptionsPage/EffectsRow/EffectsSwitch/EffectsCheck",
         "RateGameObject": "Canvas/RatePrompt",
+        "TopBarLayout": "Canvas/TopBar",
+        "PagesLayout": "Canvas/Pages",
+        "Notice": "Canvas/Notice",
+        "NoticeText": "Canvas/Notice/Text",
         # car and stats
         "StatsText": P + "CarPage/StatsText",
         "StatsImages": [P + "CarPage/Stat%s/Bar/Fill" % s for s in STATS],
@@ -635,6 +664,7 @@ def scene():
         "CarSpritesSideways": ["car%d_side" % c for c in range(3)],
         "ShopPopUpCarImage": W + "Window2/CarImage",
         "ShopPopUpText": W + "Window2/PriceLine/Text",
+        "ShopPopUpCarName": W + "Window2/Name",
         "ShopBuyStatsButtons": [P + "ShopPage/Offer%d" % o for o in range(3)],
         "ShopPopUpBuyStatsText": [W + "Window3/Title", W + "Window3/Text"],
         "ShopPopUpBuyStatsImage": W + "Window3/Icon",
@@ -642,6 +672,7 @@ def scene():
         "ShopTradeCurrency": P + "ShopPage/Trade",
         "VIPCheckMarks": [P + "ShopPage/Membership/" + n for n in
                           ["Tier1Off", "Tier1On", "Tier2Off", "Tier2On"]],
+        "MembershipRewardTexts": [P + "ShopPage/Membership/Tier%dReward" % t for t in (1, 2)],
         # armory
         "ArmoryCarImage": P + "ArmoryPage/CarImage",
         "CarSprites": ["car%d_top" % c for c in range(3)],

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "AdsClient.h"
+#include "AssetCatalog.h"
 #include "Engine.h"
 #include "Input.h"
 #include "Log.h"
@@ -10,6 +11,7 @@
 #include "RectLayout.h"
 #include "SceneManager.h"
 #include "SceneObject.h"
+#include "Template.h"
 #include "Time.h"
 #include "Trace.h"
 #include "World.h"
@@ -46,6 +48,7 @@ GameRunner::Autoplay Bot::Hook() {
 }
 
 void Bot::PlayerPressed(Engine& engine) {
+  lastInput_ = engine.GetTime().UnscaledTime;
   if (standingBack_) return;
   standingBack_ = true;
   press_ = Press::Idle;
@@ -224,8 +227,46 @@ void Bot::Garage(Engine& engine) {
   if (engine.GetTrace().Enabled()) engine.GetTrace().Emit("bot_press", {{"path", path}});
 }
 
+void Bot::ResumeWhenLeftAlone(Engine& engine) {
+  if (!standingBack_ || !settings_.Window) return;
+  const double now = engine.GetTime().UnscaledTime;
+  const Input& input = engine.GetInput();
+  if (input.PointerHeld() || input.Steering()) lastInput_ = now;
+  const bool waiting =
+      engine.GetAds().Covering() || engine.GetScenes().ActiveBuildIndex() == kGarageScene;
+  if (!waiting || now - lastInput_ < kResumeAfter) return;
+  standingBack_ = false;
+  press_ = Press::Idle;
+  waitUntil_ = now + 1.0;
+  // The time the player had it does not count against the bot.
+  idleSince_ = now;
+  engine.GetLog().Info("autoplay: no input for " + std::to_string(static_cast<int>(kResumeAfter)) +
+                       " s; the demo goes on");
+}
+
+void Bot::ShowLabel(Engine& engine) {
+  if (!labelTried_) {
+    labelTried_ = true;
+    try {
+      const Template label = engine.GetAssets().LoadTemplate("demo_label");
+      if (SceneObject* o = engine.Instantiate(label, Vector3{}, 0.0f)) {
+        engine.GetScenes().KeepAcrossScenes(*o);
+        label_ = o->Ref();
+      }
+    } catch (const std::exception& e) {
+      engine.GetLog().Error(std::string("autoplay: no demo label: ") + e.what());
+    }
+  }
+  if (SceneObject* o = label_.Get()) {
+    const bool shown = !standingBack_ && !stuck_;
+    if (o->ActiveSelf() != shown) o->SetActive(shown);
+  }
+}
+
 void Bot::BeforeFrame(Engine& engine) {
   Watch(engine);
+  ResumeWhenLeftAlone(engine);
+  if (settings_.Window) ShowLabel(engine);
   if (engine.GetAds().Covering()) {
     // An advertisement in front of the game: the back key closes it, as a player's would.
     if (!standingBack_) engine.GetInput().SetBack(true);

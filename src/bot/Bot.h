@@ -7,6 +7,7 @@
 
 #include "AutoPlayer.h"
 #include "GameRunner.h"
+#include "ObjectRef.h"
 #include "Vector2.h"
 #include "bot/BotGarage.h"
 #include "bot/BotPilot.h"
@@ -18,11 +19,14 @@ class Engine;
 /// the garage's widgets, through the input layer alone, keeps the campaign's log and checks that
 /// the profile's rising values never go back. Deterministic: it draws no random numbers.
 ///
-/// In a window it plays at normal speed and waits between presses so that a watcher can follow;
-/// a press of the player's takes over until the next battle starts.
+/// In a window it plays at normal speed and waits between presses so that a watcher can follow,
+/// with a label that says it is a demo; a press of the player's takes over until the next battle
+/// starts, or until the garage (or an advertisement) has seen no input for kResumeAfter seconds.
+/// A headless run has neither the label nor the wait.
 class Bot : public AutoPlayer {
  public:
   enum class Goal { None, Extreme };
+  static constexpr double kResumeAfter = 20.0;
   struct Settings {
     std::optional<int> Battles;
     Goal Until = Goal::None;
@@ -52,6 +56,10 @@ class Bot : public AutoPlayer {
   void Drive(Engine& engine);
   void Garage(Engine& engine);
   void Fail(Engine& engine, const std::string& why);
+  /// In a window: the player who took over has left the garage alone long enough.
+  void ResumeWhenLeftAlone(Engine& engine);
+  /// The demo's label, made on first need, shown while the bot plays.
+  void ShowLabel(Engine& engine);
 
   Settings settings_;
   CampaignLog log_;
@@ -59,6 +67,10 @@ class Bot : public AutoPlayer {
   BotPilot pilot_;
 
   bool standingBack_ = false;
+  // Real time of the player's last press, or of a finger or steering still held.
+  double lastInput_ = 0.0;
+  ObjectRef label_;
+  bool labelTried_ = false;
   bool stuck_ = false;
   bool extremeOpen_ = false;
 

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 #include "profile/ProfileKeys.h"
 #include "profile/ProfileLimits.h"
@@ -26,12 +27,24 @@ struct GaragePrices {
   static constexpr IntKey Balance(Paid in) {
     return in == Paid::Gems ? ProfileKeys::Gems : ProfileKeys::Currency;
   }
+  /// The profile's balance covers the price.
+  static bool Affords(const ProfileStore& profile, const Price& price) {
+    return Balance(price.In).Get(profile) >= price.Amount;
+  }
+  /// The notice of a tap on what the balance does not cover.
+  static constexpr std::string_view NotEnough(Paid in) {
+    return in == Paid::Gems ? "Not enough gems" : "Not enough coins";
+  }
   /// An amount as the garage's texts write it: thousands grouped by "," ("10,000").
   static std::string Grouped(int amount) {
-    std::string digits = std::to_string(amount);
-    for (int at = static_cast<int>(digits.size()) - 3; at > (amount < 0 ? 1 : 0); at -= 3)
-      digits.insert(static_cast<size_t>(at), ",");
-    return digits;
+    const std::string digits = std::to_string(amount);
+    const size_t sign = amount < 0 ? 1 : 0;
+    std::string out = digits.substr(0, sign);
+    for (size_t i = sign; i < digits.size(); ++i) {
+      if (i > sign && (digits.size() - i) % 3 == 0) out += ',';
+      out += digits[i];
+    }
+    return out;
   }
 
   // tools/make_menu.py reads the rows below: one row a line, in this form.

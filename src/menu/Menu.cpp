@@ -1,15 +1,18 @@
 #include "menu/Menu.h"
 
+#include "AdsClient.h"
 #include "App.h"
 #include "Engine.h"
 #include "Input.h"
 #include "ProfileStore.h"
+#include "Time.h"
 #include "Trace.h"
 #include "menu/GaragePrices.h"
 #include "menu/GarageStats.h"
 #include "menu/MenuWidgets.h"
 #include "profile/ProfileKeys.h"
 #include "profile/ShotKinds.h"
+#include "profile/Timer.h"
 #include "services/AudioPanel.h"
 #include "services/GPServices.h"
 
@@ -37,6 +40,10 @@ void Menu::Describe(ScriptClassBuilder<Menu>& c) {
       .Field("MusicCheck", &Menu::MusicCheck)
       .Field("EffectsCheck", &Menu::EffectsCheck)
       .Field("RateGameObject", &Menu::RateGameObject)
+      .Field("TopBarLayout", &Menu::TopBarLayout)
+      .Field("PagesLayout", &Menu::PagesLayout)
+      .Field("Notice", &Menu::Notice)
+      .Field("NoticeText", &Menu::NoticeText)
       .Field("StatsText", &Menu::StatsText)
       .Field("StatsImages", &Menu::StatsImages)
       .Field("CarStatPercentText", &Menu::CarStatPercentText)
@@ -45,12 +52,14 @@ void Menu::Describe(ScriptClassBuilder<Menu>& c) {
       .Field("CarSpritesSideways", &Menu::CarSpritesSideways)
       .Field("ShopPopUpCarImage", &Menu::ShopPopUpCarImage)
       .Field("ShopPopUpText", &Menu::ShopPopUpText)
+      .Field("ShopPopUpCarName", &Menu::ShopPopUpCarName)
       .Field("ShopBuyStatsButtons", &Menu::ShopBuyStatsButtons)
       .Field("ShopPopUpBuyStatsText", &Menu::ShopPopUpBuyStatsText)
       .Field("ShopPopUpBuyStatsImage", &Menu::ShopPopUpBuyStatsImage)
       .Field("ShopPopUpBuyStatsSprites", &Menu::ShopPopUpBuyStatsSprites)
       .Field("ShopTradeCurrency", &Menu::ShopTradeCurrency)
       .Field("VIPCheckMarks", &Menu::VIPCheckMarks)
+      .Field("MembershipRewardTexts", &Menu::MembershipRewardTexts)
       .Field("ArmoryCarImage", &Menu::ArmoryCarImage)
       .Field("CarSprites", &Menu::CarSprites)
       .Field("ArmoryCarGunButtons", &Menu::ArmoryCarGunButtons)
@@ -130,8 +139,17 @@ void Menu::OnStarted() {
   SetShown(RateGameObject, ask);
   if (GetTrace().Enabled()) GetTrace().Emit("rate_prompt", {{"shown", ask}});
 
+  if (GetEngine().GetAds().Mode() == AdsClient::Fill::Off) TakeTheBannersStrip();
   SetMenus(MenuPage::Armory);
   HidePopUp();
+  SetShown(Notice, false);
+  for (size_t tier = 0; tier < Timer::MembershipRewards.size(); ++tier) {
+    const Timer::Reward& r = Timer::MembershipRewards[tier];
+    std::string line = "+";
+    line.append(GaragePrices::Grouped(r.Currency)).append(" coins, +");
+    line.append(GaragePrices::Grouped(r.Gems)).append(" gems a day");
+    if (const auto* text = At(MembershipRewardTexts, static_cast<int>(tier))) SetText(*text, line);
+  }
   if (Slider* s = MusicSlider.Get())
     s->SetValueWithoutNotify(ProfileKeys::MusicVolume.Get(profile));
   if (Slider* s = EffectsSlider.Get())
@@ -146,6 +164,8 @@ void Menu::OnStarted() {
 void Menu::OnFrame() {
   // A test of the held state: the exit question comes back every frame the key stays down.
   if (GetInput().BackHeld()) OpenPopUp(kExitPopUp);
+  if (SceneObject* n = Notice.Get(); n && n->ActiveSelf() && GetTime().UnscaledTime >= noticeEnds_)
+    n->SetActive(false);
   // The first page that shows is redrawn; the options and the level select are not.
   int shown = -1;
   for (MenuPage page :
@@ -167,6 +187,17 @@ void Menu::OnFrame() {
   refreshed_ = complete;
   refreshedPage_ = shown;
   refreshedRevision_ = revision;
+}
+
+void Menu::TakeTheBannersStrip() {
+  RectLayout* bar = TopBarLayout.Get();
+  RectLayout* pages = PagesLayout.Get();
+  if (!bar || !pages) return;
+  // The bar hangs below the strip by the strip's height; the pages grow into what it frees.
+  const float strip = -bar->AnchoredPosition.y;
+  bar->AnchoredPosition.y = 0.0f;
+  pages->AnchoredPosition.y += strip / 2.0f;
+  pages->SizeDelta.y += strip;
 }
 
 void Menu::SetTopBarText() {
@@ -232,6 +263,14 @@ void Menu::AchievementsButton() {
 void Menu::LeaderboardButton() {
   if (GPServices* services = GPServices::Run(GetEngine()).Instance.Get())
     services->ShowGPLeaderboardUI();
+}
+
+void Menu::NotEnough(GaragePrices::Paid in) {
+  // Long enough to read, short enough not to cover the page the tap opened.
+  constexpr double kNoticeSeconds = 2.0;
+  SetText(NoticeText, std::string(GaragePrices::NotEnough(in)));
+  SetShown(Notice, true);
+  noticeEnds_ = GetTime().UnscaledTime + kNoticeSeconds;
 }
 
 void Menu::EmitPurchase(const std::string& item) {

@@ -8,10 +8,12 @@
 #include "Assets.h"
 #include "Color.h"
 #include "Image.h"
+#include "RectLayout.h"
 #include "ScriptClass.h"
 #include "Slider.h"
 #include "Text.h"
 #include "TimeSpan.h"
+#include "menu/GaragePrices.h"
 #include "menu/MenuPage.h"
 #include "profile/ProfileKeys.h"
 #include "profile/UnlockedLevels.h"
@@ -68,6 +70,13 @@ class Menu : public SceneScript {
   ObjectRef EffectsCheck;
   AudioPanel Panel() const { return {MusicCheck, MusicSlider, EffectsCheck, EffectsSlider}; }
   ObjectRef RateGameObject;
+  /// The top bar and the pages' area, laid out under the advertising banner; with no banner
+  /// to come they take its strip.
+  ComponentRef<RectLayout> TopBarLayout;
+  ComponentRef<RectLayout> PagesLayout;
+  /// A short line over the pages ("Not enough gems"), for a few seconds.
+  ObjectRef Notice;
+  ComponentRef<Text> NoticeText;
 
   // Car and stats.
   ComponentRef<Text> StatsText;
@@ -80,12 +89,15 @@ class Menu : public SceneScript {
   std::vector<Sprite> CarSpritesSideways;
   ComponentRef<Image> ShopPopUpCarImage;
   ComponentRef<Text> ShopPopUpText;
+  ComponentRef<Text> ShopPopUpCarName;
   std::vector<ComponentRef<Image>> ShopBuyStatsButtons;
   std::vector<ComponentRef<Text>> ShopPopUpBuyStatsText;
   ComponentRef<Image> ShopPopUpBuyStatsImage;
   std::vector<Sprite> ShopPopUpBuyStatsSprites;
   ComponentRef<Image> ShopTradeCurrency;
   std::vector<ObjectRef> VIPCheckMarks;
+  /// What each membership tier pays a day.
+  std::vector<ComponentRef<Text>> MembershipRewardTexts;
 
   // Armory.
   ComponentRef<Image> ArmoryCarImage;
@@ -126,6 +138,7 @@ class Menu : public SceneScript {
   void OpenPopUp(int popupnumber);
   void HidePopUp();
   void SetTopBarText();
+  void TakeTheBannersStrip();
 
   // Pages, redrawn while they show whenever the profile changed.
   void SetCarMenu();
@@ -145,7 +158,6 @@ class Menu : public SceneScript {
   void PopUpUnlockItems(int question, int price, int priceimage);
   void FillProjectilePopUp();
   void SetPopUpProjectile(int buttonnumber);
-  void SetBoostButton(const IntKey& ppboost, const IntKey& ppcost, int price, int boostnuumber);
   // A boost's level button: the boost's key and the level it chooses, 1 to 3.
   struct BoostButton {
     IntKey Boost;
@@ -165,6 +177,8 @@ class Menu : public SceneScript {
   TimeSpan Check24HourTimerRemaining();
 
   void EmitPurchase(const std::string& item);
+  /// Says that the balance `in` does not cover a tap's price.
+  void NotEnough(GaragePrices::Paid in);
 
   int ShopCarToBuy = 0;
   int ShopStatsToBuy = 0;
@@ -177,4 +191,6 @@ class Menu : public SceneScript {
   bool refreshed_ = false;
   int refreshedPage_ = -1;
   uint64_t refreshedRevision_ = 0;
+  // Real time at which the notice goes.
+  double noticeEnds_ = 0.0;
 };

@@ -97,6 +97,7 @@ void Menu::ArmoryCarGunButton(int gun) {
   ProfileStore& profile = GetProfile();
   if (gun >= 2 && ProfileKeys::Gun.Get(profile, gun) != 1) {
     if (ProfileKeys::Gems.Get(profile) < GunPrice(gun)) {
+      NotEnough(GaragePrices::Paid::Gems);
       SetMenus(MenuPage::Shop);
     } else {
       ArmoryUnlockItem = gun - 2;
@@ -112,6 +113,7 @@ void Menu::UnlockProjectile(int kind) {
   ProfileStore& profile = GetProfile();
   if (ProfileKeys::Projectile.Get(profile, kind) == 1 ||
       ProfileKeys::Gems.Get(profile) < ShotKinds::Find(kind)->Price) {
+    if (ProfileKeys::Projectile.Get(profile, kind) != 1) NotEnough(GaragePrices::Paid::Gems);
     SetMenus(MenuPage::Shop);
     return;
   }
@@ -150,6 +152,7 @@ void Menu::PopUpUnlockItemsButtonYes() {
   // button does then: show the shop.
   if (ProfileKeys::Gems.Get(profile) < item.Price) {
     HidePopUp();
+    NotEnough(GaragePrices::Paid::Gems);
     SetMenus(MenuPage::Shop);
     return;
   }

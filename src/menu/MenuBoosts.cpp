@@ -1,6 +1,4 @@
 // The boosts page: choosing the boost levels that every level start pays for.
-#include <string_view>
-
 #include "Log.h"
 #include "ProfileStore.h"
 #include "menu/GaragePrices.h"
@@ -26,28 +24,21 @@ bool Menu::SetBoostMenu() {
   return true;
 }
 
-void Menu::SetBoostButton(const IntKey& ppboost, const IntKey& ppcost, int price,
-                          int boostnuumber) {
-  (void)price;  // every button passes 0: the cost comes from the start cost below
+void Menu::PressBoost(BoostButton button) {
   ProfileStore& profile = GetProfile();
-  if (ppboost.Get(profile) == boostnuumber) {
-    ppboost.Set(profile, 0);
+  if (button.Boost.Get(profile) == button.Level) {
+    button.Boost.Set(profile, 0);
     return;
   }
-  ppboost.Set(profile, boostnuumber);
-  const bool isCurrency = std::string_view(ppcost.Name) == ProfileKeys::Currency.Name;
-  if (isCurrency && ProfileKeys::Currency.Get(profile) < CurrencyNeededToStart()) {
-    ppboost.Set(profile, 0);
-    SetMenus(MenuPage::Shop);
-  }
-  if (!isCurrency && ProfileKeys::Gems.Get(profile) < GemsNeededToStart()) {
-    ppboost.Set(profile, 0);
-    SetMenus(MenuPage::Shop);
-  }
-}
-
-void Menu::PressBoost(BoostButton button) {
+  button.Boost.Set(profile, button.Level);
+  // The start cost of every boost chosen, this one included, in what this level is paid in.
   const GaragePrices::Paid paid =
       GaragePrices::BoostLevels[static_cast<size_t>(button.Level - 1)].In;
-  SetBoostButton(button.Boost, GaragePrices::Balance(paid), 0, button.Level);
+  const int needed =
+      paid == GaragePrices::Paid::Gems ? GemsNeededToStart() : CurrencyNeededToStart();
+  if (GaragePrices::Balance(paid).Get(profile) < needed) {
+    button.Boost.Set(profile, 0);
+    NotEnough(paid);
+    SetMenus(MenuPage::Shop);
+  }
 }

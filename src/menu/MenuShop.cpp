@@ -1,7 +1,9 @@
 // The shop page: cars, stat points, the gem trade and the membership marks.
+#include <iterator>
 #include <string>
 
 #include "ProfileStore.h"
+#include "menu/GarageCars.h"
 #include "menu/GaragePrices.h"
 #include "menu/Menu.h"
 #include "menu/MenuWidgets.h"
@@ -11,10 +13,20 @@ using namespace menu_widgets;
 
 namespace {
 
-// Cars 1 and 2 can be bought; car 0 is always owned.
-const IntKey kCarOwned[] = {ProfileKeys::Car1, ProfileKeys::Car1, ProfileKeys::Car2};
-
 bool Sold(int car) { return car >= 1 && car < static_cast<int>(GaragePrices::Cars.size()); }
+
+// The owned flag of a car that is sold (cars 1 and 2; car 0 is always owned and has none).
+const IntKey& OwnedFlag(int car) {
+  static constexpr IntKey kFlags[] = {ProfileKeys::Car1, ProfileKeys::Car2};
+  static_assert(std::size(kFlags) == GaragePrices::Cars.size() - 1);
+  return kFlags[car - 1];
+}
+const GaragePrices::Price& CarPrice(int car) {
+  return GaragePrices::Cars[static_cast<size_t>(car)];
+}
+const GaragePrices::StatPack& Pack(int offer) {
+  return GaragePrices::StatPacks[static_cast<size_t>(offer)];
+}
 bool Offered(int offer) {
   return offer >= 0 && offer < static_cast<int>(GaragePrices::StatPacks.size());
 }
@@ -23,30 +35,24 @@ bool Offered(int offer) {
 
 void Menu::SetShopMenu() {
   ProfileStore& profile = GetProfile();
-  const int gems = ProfileKeys::Gems.Get(profile);
-  const int currency = ProfileKeys::Currency.Get(profile);
   for (int c = 1; Sold(c); ++c) {
     SceneObject* b = Get(At(ShopCarButtons, c));
-    if (kCarOwned[c].Get(profile) == 1) {
+    if (OwnedFlag(c).Get(profile) == 1) {
       SetShown(Child(b, "Price"), false);
       Tint(b, ColorSelected);
     } else {
-      Tint(b, gems >= GaragePrices::Cars[static_cast<size_t>(c)].Amount ? ColorSelected
-                                                                        : ColorUnselected);
+      Tint(b, GaragePrices::Affords(profile, CarPrice(c)) ? ColorSelected : ColorUnselected);
     }
   }
   const int inUse = ProfileKeys::Cars.Get(profile);
   for (int c = 0; c < 3; ++c) SetShown(Child(Get(At(ShopCarButtons, c)), "Check"), false);
   SetShown(Child(Get(At(ShopCarButtons, inUse)), "Check"), true);
 
-  const GaragePrices::Price& give = GaragePrices::Trade[0];
-  Tint(ShopTradeCurrency.Get(), GaragePrices::Balance(give.In).Get(profile) >= give.Amount
-                                    ? ColorSelected
-                                    : ColorUnselected);
+  Tint(ShopTradeCurrency.Get(),
+       GaragePrices::Affords(profile, GaragePrices::Trade[0]) ? ColorSelected : ColorUnselected);
   for (int o = 0; Offered(o); ++o) {
-    const GaragePrices::Price& cost = GaragePrices::StatPacks[static_cast<size_t>(o)].Cost;
-    const int balance = cost.In == GaragePrices::Paid::Gems ? gems : currency;
-    Tint(At(ShopBuyStatsButtons, o), balance >= cost.Amount ? ColorSelected : ColorUnselected);
+    Tint(At(ShopBuyStatsButtons, o),
+         GaragePrices::Affords(profile, Pack(o).Cost) ? ColorSelected : ColorUnselected);
   }
   const bool tier1 = ProfileKeys::VIP1.Get(profile) == 1;
   const bool tier2 = ProfileKeys::VIP2.Get(profile) == 1;
@@ -63,13 +69,16 @@ void Menu::ShopCarButton(int car) {
     return;
   }
   if (!Sold(car)) return;
-  const IntKey& owned = kCarOwned[car];
+  const IntKey& owned = OwnedFlag(car);
   if (ProfileKeys::Cars.Get(profile) != car && owned.Get(profile) == 1) {
     ProfileKeys::Cars.Set(profile, car);
-  } else if (owned.Get(profile) != 1 && ProfileKeys::Gems.Get(profile) >=
-                                            GaragePrices::Cars[static_cast<size_t>(car)].Amount) {
-    ShopCarToBuy = car;
-    OpenPopUp(2);
+  } else if (owned.Get(profile) != 1) {
+    if (GaragePrices::Affords(profile, CarPrice(car))) {
+      ShopCarToBuy = car;
+      OpenPopUp(2);
+    } else {
+      NotEnough(CarPrice(car).In);
+    }
   }
 }
 
@@ -77,19 +86,18 @@ void Menu::FillCarPopUp() {
   if (!Sold(ShopCarToBuy)) return;
   if (Image* i = ShopPopUpCarImage.Get())
     if (const Sprite* s = At(CarSpritesSideways, ShopCarToBuy)) i->Picture = *s;
-  SetText(ShopPopUpText,
-          "Purchase for " +
-              std::to_string(GaragePrices::Cars[static_cast<size_t>(ShopCarToBuy)].Amount) + " ");
+  SetText(ShopPopUpCarName, std::string(GarageCars::Names[static_cast<size_t>(ShopCarToBuy)]));
+  SetText(ShopPopUpText, "Purchase for " + std::to_string(CarPrice(ShopCarToBuy).Amount) + " ");
 }
 
 void Menu::BuyCarYes() {
   if (!Sold(ShopCarToBuy)) return;
   ProfileStore& profile = GetProfile();
-  const IntKey& owned = kCarOwned[ShopCarToBuy];
-  const GaragePrices::Price& price = GaragePrices::Cars[static_cast<size_t>(ShopCarToBuy)];
+  const IntKey& owned = OwnedFlag(ShopCarToBuy);
+  const GaragePrices::Price& price = CarPrice(ShopCarToBuy);
   const IntKey balance = GaragePrices::Balance(price.In);
   // The balance may have changed since the pop-up opened: the test is made again here.
-  if (owned.Get(profile) != 1 && balance.Get(profile) >= price.Amount) {
+  if (owned.Get(profile) != 1 && GaragePrices::Affords(profile, price)) {
     balance.Set(profile, balance.Get(profile) - price.Amount);
     owned.Set(profile, 1);
     HidePopUp();
@@ -99,16 +107,18 @@ void Menu::BuyCarYes() {
 
 void Menu::ShopBuyStatsButton(int offer) {
   if (!Offered(offer)) return;
-  const GaragePrices::Price& cost = GaragePrices::StatPacks[static_cast<size_t>(offer)].Cost;
-  if (GaragePrices::Balance(cost.In).Get(GetProfile()) >= cost.Amount) {
-    ShopStatsToBuy = offer;
-    OpenPopUp(3);
+  const GaragePrices::Price& cost = Pack(offer).Cost;
+  if (!GaragePrices::Affords(GetProfile(), cost)) {
+    NotEnough(cost.In);
+    return;
   }
+  ShopStatsToBuy = offer;
+  OpenPopUp(3);
 }
 
 void Menu::FillStatsPopUp() {
   if (!Offered(ShopStatsToBuy)) return;
-  const GaragePrices::StatPack& pack = GaragePrices::StatPacks[static_cast<size_t>(ShopStatsToBuy)];
+  const GaragePrices::StatPack& pack = Pack(ShopStatsToBuy);
   if (const auto* title = At(ShopPopUpBuyStatsText, 0))
     SetText(*title, "Buy " + std::to_string(pack.Points) + " Stat Point");
   if (const auto* priceText = At(ShopPopUpBuyStatsText, 1))
@@ -122,9 +132,9 @@ void Menu::FillStatsPopUp() {
 void Menu::BuyStatsYes() {
   if (!Offered(ShopStatsToBuy)) return;
   ProfileStore& profile = GetProfile();
-  const GaragePrices::StatPack& pack = GaragePrices::StatPacks[static_cast<size_t>(ShopStatsToBuy)];
+  const GaragePrices::StatPack& pack = Pack(ShopStatsToBuy);
   const IntKey balance = GaragePrices::Balance(pack.Cost.In);
-  if (balance.Get(profile) < pack.Cost.Amount) return;
+  if (!GaragePrices::Affords(profile, pack.Cost)) return;
   balance.Set(profile, balance.Get(profile) - pack.Cost.Amount);
   ProfileKeys::StatsToSpend.Set(profile,
                                 AddClamped(ProfileKeys::StatsToSpend.Get(profile), pack.Points));
@@ -137,7 +147,10 @@ void Menu::ShopTradeCurrencyButton() {
   const auto& [give, get] = GaragePrices::Trade;
   const IntKey from = GaragePrices::Balance(give.In);
   const IntKey to = GaragePrices::Balance(get.In);
-  if (from.Get(profile) < give.Amount) return;
+  if (!GaragePrices::Affords(profile, give)) {
+    NotEnough(give.In);
+    return;
+  }
   from.Set(profile, from.Get(profile) - give.Amount);
   to.Set(profile, AddClamped(to.Get(profile), get.Amount));
   EmitPurchase("trade");

@@ -28,17 +28,22 @@ struct ShotKinds {
     int RecordSlot;
     /// Unlocked on a first run.
     bool Owned;
+    /// What it does, in one line under its name in the armory and the choice pop-up.
+    std::string_view Does;
   };
 
-  // tools/make_menu.py reads these rows (name, picture, price): one row a line, in this form.
+  // tools/make_menu.py reads these rows (name, picture, price, what it does): one row a line, in
+  // this form.
+  // clang-format off
   static constexpr std::array<Kind, 6> All{{
-      {"ProjectileNormal", "Normal", "shot_player0", "shot_player0", 0, 0, true},
-      {"ProjectilePenetrating", "Penetrator", "shot_player1", "shot_player1", 25, 1, false},
-      {"ProjectileSplitting", "Splitter", "shot_player2", "shot_player2", 50, 2, false},
-      {"ProjectileSticky", "Sticky Icky", "shot_player3", "shot_player3", 100, 3, false},
-      {"ProjectileGrowing", "Grower", "shot_player4", "shot_player4", 250, 4, false},
-      {"ProjectileHoming", "Seeker", "shot_player5", "shot_player5", 500, 5, false},
+      {"ProjectileNormal", "Normal", "shot_player0", "shot_player0", 0, 0, true, "Hits hardest, gone at the first target"},
+      {"ProjectilePenetrating", "Penetrator", "shot_player1", "shot_player1", 25, 1, false, "Flies through every target"},
+      {"ProjectileSplitting", "Splitter", "shot_player2", "shot_player2", 50, 2, false, "Splits in two after half a second"},
+      {"ProjectileSticky", "Sticky Icky", "shot_player3", "shot_player3", 100, 3, false, "Sticks on: the target hurts itself"},
+      {"ProjectileGrowing", "Grower", "shot_player4", "shot_player4", 250, 4, false, "Grows bigger as it flies"},
+      {"ProjectileHoming", "Seeker", "shot_player5", "shot_player5", 500, 5, false, "Steers to the closest enemy"},
   }};
+  // clang-format on
   static constexpr int Count = static_cast<int>(All.size());
 
   /// The row of weapon number `number`; none outside the table.

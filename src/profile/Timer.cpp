@@ -107,12 +107,12 @@ void Timer::MembershipStep() {
   Advance(ProfileKeys::SavedTimeVIP, membershipStamp_, kMembershipPeriod);
   if (tier1) {
     Raise(profile, ProfileKeys::Energy, 3);
-    Raise(profile, ProfileKeys::Currency, 1000);
-    Raise(profile, ProfileKeys::Gems, 10);
+    Raise(profile, ProfileKeys::Currency, MembershipRewards[0].Currency);
+    Raise(profile, ProfileKeys::Gems, MembershipRewards[0].Gems);
   }
   if (tier2) {
-    Raise(profile, ProfileKeys::Currency, 6500);
-    Raise(profile, ProfileKeys::Gems, 65);
+    Raise(profile, ProfileKeys::Currency, MembershipRewards[1].Currency);
+    Raise(profile, ProfileKeys::Gems, MembershipRewards[1].Gems);
   }
   if (GetTrace().Enabled()) {
     GetTrace().Emit("timer", {{"period", "membership"},

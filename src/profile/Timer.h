@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <string>
 
 #include "DateTime.h"
@@ -14,6 +15,13 @@
 class Timer : public SceneScript {
  public:
   static void Describe(ScriptClassBuilder<Timer>&) {}
+
+  /// What a membership tier pays each day; a player who holds both gets both.
+  struct Reward {
+    int Currency;
+    int Gems;
+  };
+  static constexpr std::array<Reward, 2> MembershipRewards{{{1000, 10}, {6500, 65}}};
 
   void OnStarted() override;
   void OnFrame() override;

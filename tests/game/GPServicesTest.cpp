@@ -153,8 +153,18 @@ TEST_F(GPServicesTest, TheAchievementButtonSignsInButLeavesTheGameDisconnected) 
   ASSERT_TRUE(Games().ScreenOpen());
   EXPECT_EQ(Games().Screen()->FindChild("Panel/Title")->GetComponent<Text>()->Value,
             "Achievements");
-  EXPECT_EQ(Games().Screen()->FindChild("Panel/Row4")->GetComponent<Text>()->Value,
-            "Master   Locked");
+  // Each achievement, then how it is earned.
+  auto row = [&](int i) {
+    return Games()
+        .Screen()
+        ->FindChild("Panel/Row" + std::to_string(i))
+        ->GetComponent<Text>()
+        ->Value;
+  };
+  EXPECT_EQ(row(0), "Rookie   Locked");
+  EXPECT_EQ(row(1), "      Destroy a boss");
+  EXPECT_EQ(row(8), "Master   Locked");
+  EXPECT_EQ(row(9), "      Destroy a boss on Extreme level 10");
   EXPECT_TRUE(Games().IsSignedIn());
   EXPECT_FALSE(gp.ConnectedToGoogle);
   EXPECT_EQ(Games().GetPopupPosition(), GamesService::PopupPosition::Top);

@@ -5,6 +5,7 @@
 #include <functional>
 #include <set>
 
+#include "AdsClient.h"
 #include "App.h"
 #include "AudioSource.h"
 #include "BattleTesting.h"
@@ -12,14 +13,19 @@
 #include "GameScripts.h"
 #include "Image.h"
 #include "Input.h"
+#include "Rect.h"
 #include "RectLayout.h"
 #include "SceneObject.h"
 #include "ScriptClass.h"
 #include "Slider.h"
 #include "TestEngine.h"
 #include "Text.h"
+#include "battle/CombatFormulas.h"
+#include "menu/GarageCars.h"
+#include "menu/GarageStats.h"
 #include "menu/Menu.h"
 #include "profile/ProfileKeys.h"
+#include "profile/ShotKinds.h"
 #include "services/LoadingScreenManager.h"
 
 namespace {
@@ -965,4 +971,137 @@ TEST(MenuLoop, FirstStartToEasyOneAndBackWithLevelTwoOpenAndTheEarningsToSpend) 
   press(kWindow + "4/YesButton");
   EXPECT_EQ(t.Profile->GetInt("Gun2"), 1);
   EXPECT_EQ(t.Profile->GetInt("Gems"), 30);
+}
+
+// A tap on what the balance does not cover says what is short; where the tap jumped to the shop,
+// it still does.
+TEST(MenuNotice, ATapTheBalanceDoesNotCoverSaysWhatIsShort) {
+  const std::string P = "Canvas/Pages/";
+  struct Case {
+    const char* Name;
+    std::vector<std::string> Presses;
+    const char* Notice;
+  };
+  const Case cases[] = {
+      {"a gun slot", {P + "ArmoryPage/GunSlots/Gun4"}, "Not enough gems"},
+      {"a projectile kind", {P + "ArmoryPage/Projectile1"}, "Not enough gems"},
+      {"a boost paid in coins",
+       {"Canvas/TabBar/BoostsTab", P + "BoostsPage/BoostSpeed/Level1"},
+       "Not enough coins"},
+      {"a boost paid in gems",
+       {"Canvas/TabBar/BoostsTab", P + "BoostsPage/BoostArmor/Level3"},
+       "Not enough gems"},
+      {"a car", {"Canvas/TabBar/ShopTab", P + "ShopPage/Car2"}, "Not enough gems"},
+      {"stat points", {"Canvas/TabBar/ShopTab", P + "ShopPage/Offer1"}, "Not enough coins"},
+      {"the trade", {"Canvas/TabBar/ShopTab", P + "ShopPage/Trade"}, "Not enough gems"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Garage g([](ProfileStore& p) {
+      p.SetInt("Gems", 0);
+      p.SetInt("Currency", 0);
+    });
+    EXPECT_FALSE(g.Shown("Canvas/Notice"));
+    for (const std::string& press : c.Presses) g.Press(press);
+    EXPECT_EQ(g.Page(), 1) << "the shop";
+    EXPECT_EQ(g.PopUpShown(), -1);
+    ASSERT_TRUE(g.Shown("Canvas/Notice"));
+    EXPECT_EQ(g.TextOf("Canvas/Notice/Text"), c.Notice);
+    EXPECT_EQ(g.Get("BoostSpeed") + g.Get("BoostArmor"), 0) << "nothing chosen or paid";
+    g.t.Frames(130);
+    EXPECT_FALSE(g.Shown("Canvas/Notice")) << "it goes after a moment";
+  }
+  // What the balance covers opens its question, with no notice.
+  Garage rich([](ProfileStore& p) { p.SetInt("Gems", 900); });
+  rich.Press(P + "ArmoryPage/GunSlots/Gun4");
+  EXPECT_EQ(rich.PopUpShown(), 4);
+  EXPECT_FALSE(rich.Shown("Canvas/Notice"));
+}
+
+// The stat rows, the boost rows and the projectile buttons say in one line what they do, the
+// car pop-up names the car and the membership box what each tier pays: the game's own tables,
+// as the scene shows them.
+TEST(MenuTexts, RowsAndButtonsSayWhatTheyDo) {
+  const std::string P = "Canvas/Pages/";
+  Garage g([](ProfileStore& p) { p.SetInt("Gems", 900); });
+  for (const GarageStats::Stat& stat : GarageStats::All) {
+    const std::string name(stat.Name);
+    EXPECT_EQ(g.TextOf(P + "CarPage/Stat" + name + "/Effect"), stat.Effect);
+    EXPECT_EQ(g.TextOf(P + "BoostsPage/Boost" + name + "/Effect"), stat.BoostEffect);
+  }
+  for (int k = 0; k < ShotKinds::Count; ++k) {
+    const std::string does(ShotKinds::Find(k)->Does);
+    EXPECT_EQ(g.TextOf(P + "ArmoryPage/Projectile" + std::to_string(k) + "/Does"), does);
+    EXPECT_EQ(g.TextOf("Canvas/PopUp/Window1/Buttons/Projectile" + std::to_string(k) + "/Does"),
+              does);
+  }
+  EXPECT_EQ(g.TextOf(P + "ShopPage/Membership/Tier1Reward"), "+1,000 coins, +10 gems a day");
+  EXPECT_EQ(g.TextOf(P + "ShopPage/Membership/Tier2Reward"), "+6,500 coins, +65 gems a day");
+  g.Press("Canvas/TabBar/ShopTab");
+  for (int car : {2, 1}) {
+    SCOPED_TRACE(car);
+    g.Press(P + "ShopPage/Car" + std::to_string(car));
+    ASSERT_EQ(g.PopUpShown(), 2);
+    EXPECT_EQ(g.TextOf("Canvas/PopUp/Window2/Name"), GarageCars::Names[static_cast<size_t>(car)]);
+    g.Press("Canvas/PopUp/Window2/NoButton");
+  }
+}
+
+// What those lines claim is what the battle's formulas do.
+TEST(MenuTexts, TheStatAndBoostLinesTellWhatTheBattleDoes) {
+  using F = CombatFormulas;
+  // Speed: every point steers faster; a boost level is worth about 17 points.
+  for (int s = 0; s < 50; ++s) EXPECT_GT(F::MoveFactor(s + 1, 0), F::MoveFactor(s, 0));
+  EXPECT_NEAR(
+      (F::MoveFactor(0, 1) - F::MoveFactor(0, 0)) / (F::MoveFactor(1, 0) - F::MoveFactor(0, 0)),
+      17.0f, 0.5f);
+  // Power: a full bar, and level 3, add 1 to every shot's damage; less adds nothing.
+  auto damage = [](int power, int boost) {
+    return F::DamageToEnemy(1, 0, power, boost, 0, 0) * F::DifficultyDivisor(0, 0);
+  };
+  EXPECT_FLOAT_EQ(damage(49, 2), damage(0, 0));
+  EXPECT_FLOAT_EQ(damage(50, 0), damage(0, 0) + 1);
+  EXPECT_FLOAT_EQ(damage(0, 3), damage(0, 0) + 1);
+  // Health: 100 to start, 2 a point, 33 a level and 100 at level 3.
+  EXPECT_EQ(F::MaxHealth(0, 0), 100.0f);
+  for (int h = 0; h < 50; ++h) EXPECT_EQ(F::MaxHealth(h + 1, 0) - F::MaxHealth(h, 0), 2.0f);
+  EXPECT_EQ(F::MaxHealth(0, 1), 133.0f);
+  EXPECT_EQ(F::MaxHealth(0, 3), 200.0f);
+  // Armor: a full bar, or level 3, halves what shots and rams do.
+  for (auto [armor, boost] : {std::pair{50, 0}, std::pair{0, 3}}) {
+    EXPECT_FLOAT_EQ(F::ShotDamageToPlayer(0, 0, 0, armor, boost),
+                    F::ShotDamageToPlayer(0, 0, 0, 0, 0) / 2);
+    EXPECT_FLOAT_EQ(F::RammingDamage(0, 100, armor, boost), F::RammingDamage(0, 100, 0, 0) / 2);
+  }
+}
+
+// With no advertisements to come, the top bar takes the top of the screen and the pages grow
+// into the strip; while ads may come, the banner's strip stays above the bar.
+TEST(MenuShell, WithoutAdvertisementsTheTopBarTakesTheTop) {
+  struct Case {
+    const char* Name;
+    AdsClient::Fill Mode;
+    float BarTop;
+  };
+  const Case cases[] = {
+      {"ads off", AdsClient::Fill::Off, 1920.0f},
+      {"ads on", AdsClient::Fill::Fill, 1770.0f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TestEngine t{RegisterGameScripts, true};
+    ProfileKeys::WriteFirstRunDefaults(*t.Profile);
+    AdsClient::Settings ads;
+    ads.Mode = c.Mode;
+    t.Game->SetAds(std::make_unique<AdsClient>(*t.Game, ads));
+    t.Game->GetScenes().LoadScene(1);
+    t.Frames(2);
+    SceneObject* canvas = t.Find("Canvas");
+    const Rect bar = canvas->FindChild("TopBar")->GetComponent<RectLayout>()->ScreenRect();
+    const Rect pages = canvas->FindChild("Pages")->GetComponent<RectLayout>()->ScreenRect();
+    EXPECT_FLOAT_EQ(bar.Max.y, c.BarTop);
+    // The pages start where the bar ends and end where the tab bar starts, either way.
+    EXPECT_FLOAT_EQ(pages.Max.y, bar.Min.y);
+    EXPECT_FLOAT_EQ(pages.Min.y, 210.0f);
+  }
 }

@@ -225,7 +225,8 @@ const std::vector<Flag>& Flags() {
       {"--fullscreen", false, "  --fullscreen          start in desktop fullscreen\n",
        Switch(&C::Fullscreen)},
       {"--screenshot", true,
-       "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG\n",
+       "  --screenshot FILE --at SECONDS   save the frame drawn at that moment as PNG (a window\n"
+       "                                   only; the run goes on: --seconds ends it)\n",
        Path(&C::Screenshot)},
       {"--at", true, "", Seconds(&C::ScreenshotAt)},
       {"--stats", false,
@@ -245,6 +246,9 @@ Failure CheckCombination(const CommandLine& c) {
     return "--battles and --until go with --autoplay";
   if (c.Screenshot.empty() != !c.ScreenshotAt.has_value())
     return "--screenshot FILE and --at SECONDS go together";
+  if (!c.Screenshot.empty() && c.Headless)
+    return "--screenshot needs a window, and --headless draws nothing (SDL_VIDEODRIVER=offscreen "
+           "gives a window without a screen)";
   if (!c.Watch.empty() || !c.Verify.empty()) {
     if (!c.Watch.empty() && !c.Verify.empty()) return "--watch and --verify go one at a time";
     if (!c.Replay.empty() || !c.Record.empty() || c.Autoplay || c.Battle)

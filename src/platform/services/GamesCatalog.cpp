@@ -25,12 +25,16 @@ std::vector<GamesService::Resource> Pair(const std::vector<std::string>& ids,
 void GamesCatalog::Describe(ScriptClassBuilder<GamesCatalog>& c) {
   c.Field("AchievementIds", &GamesCatalog::AchievementIds)
       .Field("AchievementNames", &GamesCatalog::AchievementNames)
+      .Field("AchievementHints", &GamesCatalog::AchievementHints)
       .Field("LeaderboardIds", &GamesCatalog::LeaderboardIds)
       .Field("LeaderboardNames", &GamesCatalog::LeaderboardNames);
 }
 
 void GamesCatalog::OnCreated() {
+  std::vector<GamesService::Resource> achievements =
+      Pair(AchievementIds, AchievementNames, GetLog(), "achievement");
+  for (size_t i = 0; i < achievements.size() && i < AchievementHints.size(); ++i)
+    achievements[i].Hint = AchievementHints[i];
   GetWorld().GetContext().GetGames().SetCatalog(
-      Pair(AchievementIds, AchievementNames, GetLog(), "achievement"),
-      Pair(LeaderboardIds, LeaderboardNames, GetLog(), "leaderboard"));
+      std::move(achievements), Pair(LeaderboardIds, LeaderboardNames, GetLog(), "leaderboard"));
 }

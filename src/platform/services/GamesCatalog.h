@@ -13,6 +13,8 @@ class GamesCatalog : public SceneScript {
 
   std::vector<std::string> AchievementIds;
   std::vector<std::string> AchievementNames;
+  /// How each is earned, by slot; may be shorter than the names.
+  std::vector<std::string> AchievementHints;
   std::vector<std::string> LeaderboardIds;
   std::vector<std::string> LeaderboardNames;
 

@@ -441,6 +441,9 @@ void GamesService::ShowAchievements() {
         state = std::to_string(stored->Progress) + "%";
       }
       rows.push_back(a.Name + "   " + state);
+      // Under its name while the screen has the rows for it.
+      if (!a.Hint.empty() && achievements_.size() * 2 <= static_cast<size_t>(kLeaderboardRows))
+        rows.push_back("      " + a.Hint);
     }
     OpenScreen("Achievements", rows,
                status != Status::Success ? "The games service cannot be reached"

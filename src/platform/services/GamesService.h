@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "GamesBackend.h"
@@ -103,8 +104,12 @@ class GamesService {
 
   /// An achievement or leaderboard the service knows, with the name its screens show.
   struct Resource {
+    Resource(std::string id, std::string name, std::string hint = {})
+        : Id(std::move(id)), Name(std::move(name)), Hint(std::move(hint)) {}
     std::string Id;
     std::string Name;
+    /// How an achievement is earned, shown under its name; empty for none.
+    std::string Hint;
   };
 
   using AuthCallback = std::function<void(bool success)>;

@@ -28,8 +28,8 @@ std::vector<std::string> FlagsInUsage() {
 
 TEST(CommandLineTest, GoodValuesLandInTheirFields) {
   CommandLine c;
-  ASSERT_FALSE(CommandLine::Parse({"--headless",
-                                   "--fps",
+  // --headless on its own below: a headless run refuses --screenshot.
+  ASSERT_FALSE(CommandLine::Parse({"--fps",
                                    "30",
                                    "--frames",
                                    "0",
@@ -73,7 +73,7 @@ TEST(CommandLineTest, GoodValuesLandInTheirFields) {
                                    "-h",
                                    "--version"},
                                   c));
-  EXPECT_TRUE(c.Headless);
+  EXPECT_FALSE(c.Headless);
   EXPECT_EQ(c.Fps, 30);
   EXPECT_EQ(c.Frames, 0);
   EXPECT_EQ(c.Seconds, 2.5);
@@ -99,6 +99,8 @@ TEST(CommandLineTest, GoodValuesLandInTheirFields) {
   EXPECT_TRUE(c.Stats);
   EXPECT_TRUE(c.Help);
   EXPECT_TRUE(c.Version);
+  ASSERT_FALSE(CommandLine::Parse({"--headless"}, c));
+  EXPECT_TRUE(c.Headless);
 }
 
 TEST(CommandLineTest, ABadFlagOrValueIsToldInOneLineAndChangesNothing) {
@@ -146,6 +148,9 @@ TEST(CommandLineTest, ABadFlagOrValueIsToldInOneLineAndChangesNothing) {
       {{"--until", "goal"}, "--battles and --until go with --autoplay"},
       {{"--screenshot", "a.png"}, "--screenshot FILE and --at SECONDS go together"},
       {{"--at", "1"}, "--screenshot FILE and --at SECONDS go together"},
+      {{"--headless", "--screenshot", "a.png", "--at", "1"},
+       "--screenshot needs a window, and --headless draws nothing (SDL_VIDEODRIVER=offscreen "
+       "gives a window without a screen)"},
       {{"--replay", "in.jsonl", "--record", "./in.jsonl"},
        "--record would overwrite the --replay file"},
   };
