@@ -469,7 +469,7 @@ def level_select_page():
         obj("Levels", rect(0, 0, 1080, 1000), [level_slot(i) for i in range(10)] + [extreme]),
         # Shown only while the mode on the page has a special level left today.
         obj("SpecialNote", rect(0, -90, 1000, 70), [
-            picture("RewardIcon", "daily_reward", -330, 0, 70, 70),
+            picture("RewardIcon", "daily_reward", -355, 0, 70, 70),
             label("RewardText", "today's special level: richer pick-ups", 40, 0, 700, 60, 34, PALE,
                   False, "left"),
         ]),

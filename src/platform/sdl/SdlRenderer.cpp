@@ -220,20 +220,37 @@ uint64_t SdlRenderer::Signature(const std::string& overlay) const {
 void SdlRenderer::DrawOverlay(const std::string& text) {
   const Letterbox::Area& vp = view_.Viewport();
   const int pixelSize = std::max(10, static_cast<int>(std::lround(13.0f * view_.Scale())));
-  SdlFonts::Rendered drawn = fonts_.Get(text, pixelSize, false, static_cast<int>(vp.Width),
-                                        static_cast<int>(vp.Height), Text::Alignment::Left);
-  if (!drawn.Texture) return;
+  // Line by line, each at its own width: the panel is as wide as the longest line, a corner of
+  // the screen rather than a strip over the game's top bar.
+  std::vector<SdlFonts::Rendered> lines;
+  int width = 0, height = 0;
+  for (size_t from = 0; from < text.size();) {
+    const size_t end = std::min(text.find('\n', from), text.size());
+    if (end > from) {
+      SdlFonts::Rendered line =
+          fonts_.Get(text.substr(from, end - from), pixelSize, false, 0, 0, Text::Alignment::Left);
+      if (line.Texture) {
+        lines.push_back(line);
+        width = std::max(width, line.Width);
+        height += line.Height;
+      }
+    }
+    from = end + 1;
+  }
+  if (lines.empty()) return;
   const float pad = std::round(static_cast<float>(pixelSize) * 0.4f);
   const float x = std::round(vp.X + pad), y = std::round(vp.Y + pad);
-  SDL_FRect panel{x, y, static_cast<float>(drawn.Width) + 2 * pad,
-                  static_cast<float>(drawn.Height) + 2 * pad};
+  SDL_FRect panel{x, y, static_cast<float>(width) + 2 * pad, static_cast<float>(height) + 2 * pad};
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
   SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 176);
   SDL_RenderFillRectF(renderer_, &panel);
-  SDL_FRect dst{x + pad, y + pad, static_cast<float>(drawn.Width),
-                static_cast<float>(drawn.Height)};
-  Modulate(drawn.Texture, {255, 255, 255, 255});
-  SDL_RenderCopyF(renderer_, drawn.Texture, nullptr, &dst);
+  float top = y + pad;
+  for (const SdlFonts::Rendered& line : lines) {
+    SDL_FRect dst{x + pad, top, static_cast<float>(line.Width), static_cast<float>(line.Height)};
+    Modulate(line.Texture, {255, 255, 255, 255});
+    SDL_RenderCopyF(renderer_, line.Texture, nullptr, &dst);
+    top += static_cast<float>(line.Height);
+  }
 }
 
 void SdlRenderer::CollectWorld(Engine& engine) {

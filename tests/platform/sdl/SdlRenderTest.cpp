@@ -97,9 +97,19 @@ TEST(SdlRenderTest, F3ShowsAndHidesTheStatsOverlay) {
     SDL_PushEvent(&e);
     window->PollEvents(*t.Game);
   };
+  // The top strip's right half: the panel stays in its corner, clear of the game's top bar.
+  auto rightOfTop = [&] {
+    SdlWindow::Picture frame = window->Capture(*t.Game);
+    std::vector<uint32_t> pixels;
+    for (int y = 0; y < frame.Height / 12; ++y)
+      for (int x = frame.Width * 3 / 4; x < frame.Width; ++x) pixels.push_back(frame.At(x, y));
+    return pixels;
+  };
   const int without = brightInCorner();
+  const std::vector<uint32_t> clear = rightOfTop();
   pressF3();
   const int with = brightInCorner();
+  EXPECT_EQ(rightOfTop(), clear);
   pressF3();
   EXPECT_GT(with, without + 100);
   EXPECT_EQ(brightInCorner(), without);
