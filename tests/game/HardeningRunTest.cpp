@@ -185,7 +185,6 @@ TEST(HardeningRunTest, AnOutputPathThatIsAStoreIsRefused) {
       "--trace " + (data / "games-service" / "games.db").string(),
       "--trace " + (data / "." / "profile.db").string(),
       "--log-file " + (dir / "link.db").string(),
-      "--screenshot " + (data / "profile.db").string() + " --at 1",
       "--record " + (data / "profile.db").string(),
   };
   for (const std::string& flags : cases) {
@@ -193,6 +192,11 @@ TEST(HardeningRunTest, AnOutputPathThatIsAStoreIsRefused) {
     EXPECT_EQ(r.Code, 2) << flags << ": " << r.Err;
     EXPECT_NE(r.Err.find("choose another file"), std::string::npos) << flags << ": " << r.Err;
   }
+  // A shot needs a window: headless, --screenshot is refused before its path is looked at.
+  RunResult shot = RunGame("--headless --frames 2 --data-dir " + data.string() + " --screenshot " +
+                           (data / "profile.db").string() + " --at 1");
+  EXPECT_EQ(shot.Code, 2) << shot.Err;
+  EXPECT_NE(shot.Err.find("--screenshot needs a window"), std::string::npos) << shot.Err;
   EXPECT_TRUE(ReadAll(data / "profile.db") == profile);
   EXPECT_TRUE(ReadAll(data / "games-service" / "games.db") == games);
 }
