@@ -140,7 +140,7 @@ TEST_F(PostgresStoreTest, ALostServerAnswers503AndTheStoreReconnectsWhenItIsBack
   // A server of this test's own, since it is stopped and started.
   PostgresServer pg(servertest::ServiceDir("pgr"));
   std::string db = pg.NewDatabase();
-  ApiHarness api(servertest::BackendSpec{pg.Url(db), "", ""});
+  ApiHarness api(servertest::ServerBackend{pg.Url(db), "", ""});
   nlohmann::json signIn = api.SignIn("device-lost");
   std::string token = signIn["access_token"];
   std::string scores = std::string("/v1/leaderboards/") + servertest::kBoard + "/scores";

@@ -58,7 +58,7 @@ inline std::string NewRankPrefix() {
 }
 
 /// Where a test's server keeps its data: a store, and the ranks' Redis (none: in memory).
-struct BackendSpec {
+struct ServerBackend {
   std::string Store;
   std::string RankUrl;
   std::string RankPrefix;
@@ -87,20 +87,20 @@ class BackendTest : public ::testing::TestWithParam<Backend> {
     return SharedPostgres().Url(SharedPostgres().NewDatabase());
   }
   /// A new store, and on PostgreSQL the ranks in Redis (where Redis is installed).
-  BackendSpec NewBackend() {
-    BackendSpec spec{NewStoreUrl(), "", ""};
+  ServerBackend NewBackend() {
+    ServerBackend backend{NewStoreUrl(), "", ""};
     if (OnPostgres() && RedisServer::Available()) {
-      spec.RankUrl = SharedRedis().Url();
-      spec.RankPrefix = NewRankPrefix();
+      backend.RankUrl = SharedRedis().Url();
+      backend.RankPrefix = NewRankPrefix();
     }
-    return spec;
+    return backend;
   }
   /// The same as a server's command line.
   std::vector<std::string> NewServerArgs() {
-    BackendSpec spec = NewBackend();
-    std::vector<std::string> args{"--store", spec.Store};
-    if (!spec.RankUrl.empty()) {
-      args.insert(args.end(), {"--rank", spec.RankUrl, "--rank-prefix", spec.RankPrefix});
+    ServerBackend backend = NewBackend();
+    std::vector<std::string> args{"--store", backend.Store};
+    if (!backend.RankUrl.empty()) {
+      args.insert(args.end(), {"--rank", backend.RankUrl, "--rank-prefix", backend.RankPrefix});
     }
     return args;
   }
@@ -120,8 +120,8 @@ constexpr int64_t kWednesdayNoon = 1799236800000;
 /// An Api over a store with a clock the test moves; requests go straight to Handle.
 class ApiHarness {
  public:
-  explicit ApiHarness(BackendSpec spec, Api::Settings settings = Lenient())
-      : spec_(std::move(spec)), settings_(settings) {
+  explicit ApiHarness(ServerBackend backend, Api::Settings settings = Lenient())
+      : backend_(std::move(backend)), settings_(settings) {
     Secrets::Init();
     Open();
   }
@@ -192,18 +192,18 @@ class ApiHarness {
 
  private:
   void Open() {
-    store_ = StoreUrl::Open(spec_.Store, PostgresStore::Settings{});
-    if (spec_.RankUrl.empty()) {
+    store_ = StoreUrl::Open(backend_.Store, PostgresStore::Settings{});
+    if (backend_.RankUrl.empty()) {
       api_ = std::make_unique<Api>(*store_, Catalog::Default(), settings_, [this] { return now; });
       return;
     }
     ranks_ = std::make_unique<RedisRanks>(
-        *store_, RedisRanks::Settings{spec_.RankUrl, spec_.RankPrefix, 500, 5});
+        *store_, RedisRanks::Settings{backend_.RankUrl, backend_.RankPrefix, 500, 5});
     api_ = std::make_unique<Api>(*store_, *ranks_, Catalog::Default(), settings_,
                                  [this] { return now; });
   }
 
-  BackendSpec spec_;
+  ServerBackend backend_;
   Api::Settings settings_;
   std::unique_ptr<Store> store_;
   std::unique_ptr<RedisRanks> ranks_;

@@ -17,26 +17,26 @@ bool SdlChunkLoader::Open(const std::filesystem::path& file, std::string& error)
     error = "no mixer open";
     return false;
   }
-  SDL_AudioSpec spec{};
+  SDL_AudioSpec wave{};
   Uint8* samples = nullptr;
-  if (!SDL_LoadWAV(file.c_str(), &spec, &samples, &wavLength_)) {
+  if (!SDL_LoadWAV(file.c_str(), &wave, &samples, &wavLength_)) {
     error = SDL_GetError();
     return false;
   }
   wav_.reset(samples);
-  const Uint32 inFrame = SDL_AUDIO_BITSIZE(spec.format) / 8 * spec.channels;
+  const Uint32 inFrame = SDL_AUDIO_BITSIZE(wave.format) / 8 * wave.channels;
   const Uint32 outFrame = SDL_AUDIO_BITSIZE(format) / 8 * static_cast<Uint32>(channels);
-  if (inFrame == 0 || spec.freq <= 0) {
+  if (inFrame == 0 || wave.freq <= 0) {
     error = "no samples";
     *this = SdlChunkLoader();
     return false;
   }
   expected_ = static_cast<size_t>(static_cast<uint64_t>(wavLength_ / inFrame) *
-                                  static_cast<uint64_t>(rate) / static_cast<uint64_t>(spec.freq)) *
+                                  static_cast<uint64_t>(rate) / static_cast<uint64_t>(wave.freq)) *
               outFrame;
   // A tenth of a second of the file's silence (zero, or the middle for unsigned samples).
-  silence_.assign(static_cast<size_t>(spec.freq / 10) * inFrame, spec.silence);
-  stream_.reset(SDL_NewAudioStream(spec.format, spec.channels, spec.freq, format,
+  silence_.assign(static_cast<size_t>(wave.freq / 10) * inFrame, wave.silence);
+  stream_.reset(SDL_NewAudioStream(wave.format, wave.channels, wave.freq, format,
                                    static_cast<Uint8>(channels), rate));
   if (!stream_) {
     error = SDL_GetError();
