@@ -6,7 +6,7 @@
 GRANT USAGE ON SCHEMA public TO roadgunner_app;
 GRANT SELECT ON schema_migrations TO roadgunner_app;
 GRANT SELECT, INSERT, UPDATE, DELETE ON accounts, devices, tokens, link_codes, best_scores,
-  requests, achievements, slot_versions TO roadgunner_app;
+  requests, achievements, slot_versions, kept_answers TO roadgunner_app;
 GRANT SELECT, INSERT ON score_reports TO roadgunner_app;
 GRANT SELECT, INSERT, UPDATE ON runs TO roadgunner_app;
 GRANT USAGE ON ALL SEQUENCES IN SCHEMA public TO roadgunner_app;

@@ -20,6 +20,8 @@ namespace {
 constexpr std::array<Span, 3> kSpans{Span::AllTime, Span::Weekly, Span::Daily};
 constexpr size_t kLinkCodeLength = 8;
 constexpr int kStoreRetrySeconds = 1;
+/// How long the answer to a keyed write is kept for its retries.
+constexpr int64_t kKeptAnswerMs = 24LL * 3600 * 1000;
 
 /// Ids, names and request ids: letters, digits and "-._~" (what a path segment holds unescaped).
 bool IsName(const std::string& s, size_t min, size_t max) {
@@ -136,6 +138,37 @@ Span SpanOf(const HttpRequest& request) {
   if (!span) throw ApiError(Code::BadRequest, "span must be all_time, weekly or daily");
   return *span;
 }
+/// What a keyed write asked for: the same key with anything else is another request.
+std::string Fingerprint(const HttpRequest& request) {
+  std::string text;
+  auto add = [&](const std::string& part) { text += std::to_string(part.size()) + ":" + part; };
+  add(request.Method);
+  add(request.Path);
+  for (const char* name : {"if-match", "x-played-time-ms", "x-description"}) {
+    const std::string* value = request.Header(name);
+    add(value ? "=" + *value : "");
+  }
+  add(request.Body);
+  return Secrets::Hash(text);
+}
+
+Store::KeptAnswer KeptAnswerOf(Store::KeptAnswer keep, const HttpResponse& answer) {
+  keep.Status = answer.Status;
+  keep.Headers = json(answer.Headers).dump();
+  keep.Body = answer.Body;
+  return keep;
+}
+
+HttpResponse Replay(const Store::KeptAnswer& kept) {
+  HttpResponse r;
+  r.Status = kept.Status;
+  r.Body = kept.Body;
+  json headers = json::parse(kept.Headers, nullptr, false);
+  if (headers.is_array())
+    r.Headers = headers.get<std::vector<std::pair<std::string, std::string>>>();
+  r.Headers.emplace_back("Idempotent-Replayed", "true");
+  return r;
+}
 }  // namespace
 
 /// One request on its way through a handler.
@@ -144,6 +177,8 @@ struct Api::Call {
   std::vector<std::string> Params;
   int64_t Now = 0;
   int64_t AccountId = 0;
+  /// Set while a keyed write runs and its answer is not yet kept: its key, request and expiry.
+  std::optional<Store::KeptAnswer> Keep = std::nullopt;
 };
 
 int64_t Api::SystemClock() {
@@ -185,17 +220,18 @@ const std::vector<Api::Route>& Api::Routes() {
       {"POST", "/v1/auth/refresh", kAuth, false, &Api::Refresh},
       {"POST", "/v1/me/link-code", kAuth, true, &Api::LinkCode},
       {"GET", "/v1/catalog", 0, true, &Api::GetCatalog},
-      {"POST", "/v1/leaderboards/{id}/scores", ApiLimits::kScoreBody, true, &Api::SubmitScore},
+      {"POST", "/v1/leaderboards/{id}/scores", ApiLimits::kScoreBody, true, &Api::SubmitScore,
+       true},
       {"GET", "/v1/leaderboards/{id}/scores", 0, true, &Api::ListScores},
       {"GET", "/v1/leaderboards/{id}/scores/around-me", 0, true, &Api::ScoresAroundMe},
       {"GET", "/v1/leaderboards/{id}/scores/me", 0, true, &Api::MyScore},
       {"GET", "/v1/leaderboards/{id}/scores/{entry}/run", 0, true, &Api::GetRun},
       {"GET", "/v1/achievements", 0, true, &Api::ListAchievements},
-      {"POST", "/v1/achievements/{id}/progress", kJson, true, &Api::ReportProgress},
+      {"POST", "/v1/achievements/{id}/progress", kJson, true, &Api::ReportProgress, true},
       {"GET", "/v1/slots", 0, true, &Api::ListSlots},
       {"GET", "/v1/slots/{name}", 0, true, &Api::GetSlot},
       {"GET", "/v1/slots/{name}/data", 0, true, &Api::GetSlotData},
-      {"PUT", "/v1/slots/{name}/data", ApiLimits::kSlotBytes, true, &Api::PutSlotData},
+      {"PUT", "/v1/slots/{name}/data", ApiLimits::kSlotBytes, true, &Api::PutSlotData, true},
       {"GET", "/v1/slots/{name}/versions", 0, true, &Api::ListSlotVersions},
       {"GET", "/v1/slots/{name}/versions/{version}/data", 0, true, &Api::GetSlotVersionData},
       {"GET", "/v1/health", 0, false, &Api::Health},
@@ -271,6 +307,8 @@ HttpResponse Api::Handle(const HttpRequest& request) {
           (wait = perAccount_.Take(std::to_string(call.AccountId), call.Now))) {
         response = Refusal(429, "too many requests from this account");
         response.Headers.emplace_back("Retry-After", std::to_string(wait));
+      } else if (route->Keyed && request.Header("idempotency-key")) {
+        response = RunOnce(call, *route);
       } else {
         response = (this->*route->Run)(call);
       }
@@ -742,8 +780,17 @@ HttpResponse Api::PutSlotData(Call& call) {
   }
   Store::SlotWrite write{std::vector<uint8_t>(call.Request.Body.begin(), call.Request.Body.end()),
                          *playedMs, description, call.Now};
+  if (call.Keep) {
+    // The answer is known before the write, and kept in its transaction: a retry after a commit
+    // whose answer was lost finds it.
+    Store::SlotMeta landed{
+        name,    version + 1, *playedMs, description, static_cast<int64_t>(write.Data.size()),
+        call.Now};
+    write.Answer = KeptAnswerOf(*call.Keep, SlotAnswer(landed, current ? 200 : 201));
+  }
   auto meta = store_.PutSlot(call.AccountId, name, version, write, ApiLimits::kSlotVersionsKept);
   if (!meta) throw ApiError(Code::Conflict, "the slot changed meanwhile; read it again");
+  call.Keep.reset();
   return SlotAnswer(*meta, current ? 200 : 201);
 }
 
@@ -767,6 +814,28 @@ HttpResponse Api::GetSlotVersionData(Call& call) {
   r.Body.assign(data->begin(), data->end());
   r.Headers.emplace_back("ETag", ETagOf(*version));
   return r;
+}
+
+HttpResponse Api::RunOnce(Call& call, const Route& route) {
+  const std::string& key = *call.Request.Header("idempotency-key");
+  if (!IsName(key, 1, 100)) {
+    throw ApiError(Code::BadRequest, "Idempotency-Key must be 1 to 100 letters, digits or -._~");
+  }
+  std::string fingerprint = Fingerprint(call.Request);
+  if (auto kept = store_.FindAnswer(call.AccountId, key, call.Now)) {
+    if (kept->Fingerprint != fingerprint) {
+      throw ApiError(Code::Conflict,
+                     "this Idempotency-Key came with another request; a new request needs a new "
+                     "key");
+    }
+    return Replay(*kept);
+  }
+  call.Keep =
+      Store::KeptAnswer{call.AccountId, key, fingerprint, 0, "", "", call.Now + kKeptAnswerMs};
+  HttpResponse response = (this->*route.Run)(call);
+  // Refusals are thrown and not kept: they wrote nothing, so a retry may as well run again.
+  if (call.Keep) store_.KeepAnswer(KeptAnswerOf(*call.Keep, response));
+  return response;
 }
 
 HttpResponse Api::Health(Call&) { return Json({{"status", "ok"}}); }

@@ -72,6 +72,8 @@ class Api : public HttpHandler {
     size_t BodyLimit;
     bool SignedIn;
     Handler Run;
+    /// A write whose first answer is kept under the request's Idempotency-Key.
+    bool Keyed = false;
   };
 
   Api(Store& store, std::unique_ptr<MemoryRanks> own, Ranks* shared, Catalog catalog,
@@ -105,6 +107,8 @@ class Api : public HttpHandler {
   HttpResponse ListSlotVersions(Call& call);
   HttpResponse GetSlotVersionData(Call& call);
   HttpResponse Health(Call& call);
+  /// Runs a keyed route once per key: a retry gets the kept answer.
+  HttpResponse RunOnce(Call& call, const Route& route);
 
   int64_t Authenticate(const HttpRequest& request, int64_t now);
   HttpResponse IssueTokens(int64_t accountId, const std::string& family, int64_t now);

@@ -309,22 +309,6 @@ void PostgresStore::AddDevice(int64_t accountId, const std::string& deviceId,
       {deviceId, accountId, secretHash, now});
 }
 
-void PostgresStore::EachAccount(const std::function<void(const Account&)>& visit) {
-  // In pages by key, so that no statement runs long and no answer is huge.
-  for (int64_t after = 0;;) {
-    std::vector<Account> page;
-    {
-      Lease c = Take();
-      Rows r = c->Run("SELECT id, display_name FROM accounts WHERE id > $1 ORDER BY id LIMIT 50000",
-                      {after});
-      for (int i = 0; i < r.Count(); ++i) page.push_back({r.Int(i, 0), r.Text(i, 1)});
-    }
-    if (page.empty()) return;
-    after = page.back().Id;
-    for (const Account& a : page) visit(a);
-  }
-}
-
 void PostgresStore::PutToken(const Token& token) {
   Lease c = Take();
   c->Run(
@@ -359,6 +343,28 @@ void PostgresStore::DropExpiredTokens(int64_t now) {
   Lease c = Take();
   c->Run("DELETE FROM tokens WHERE expires_at < $1", {now});
   c->Run("DELETE FROM link_codes WHERE expires_at < $1", {now});
+  c->Run("DELETE FROM kept_answers WHERE expires_at < $1", {now});
+}
+
+std::optional<Store::KeptAnswer> PostgresStore::FindAnswer(int64_t accountId,
+                                                           const std::string& key, int64_t now) {
+  Lease c = Take();
+  Rows r = c->Run(
+      "SELECT fingerprint, status, headers, body, expires_at FROM kept_answers WHERE account_id = "
+      "$1 AND request_key = $2 AND expires_at >= $3",
+      {accountId, key, now});
+  if (r.Count() == 0) return std::nullopt;
+  return KeptAnswer{accountId,    key,          r.Text(0, 0), static_cast<int>(r.Int(0, 1)),
+                    r.Text(0, 2), r.Text(0, 3), r.Int(0, 4)};
+}
+
+void PostgresStore::KeepAnswer(const KeptAnswer& answer) {
+  Lease c = Take();
+  c->Run(
+      "INSERT INTO kept_answers (account_id, request_key, fingerprint, status, headers, body, "
+      "expires_at) VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT DO NOTHING",
+      {answer.AccountId, answer.Key, answer.Fingerprint, int64_t{answer.Status}, answer.Headers,
+       answer.Body, answer.ExpiresAt});
 }
 
 void PostgresStore::PutLinkCode(const std::string& hash, int64_t accountId, int64_t expiresAt) {
@@ -634,9 +640,13 @@ std::optional<Store::SlotMeta> PostgresStore::PutSlot(int64_t accountId, const s
                                                       int64_t expected, const SlotWrite& write,
                                                       int keep) {
   Lease c = Take();
-  // One statement: the new version and the pruning of old ones commit together or not at all. Of
-  // two writers of one version, the second meets the first's row and writes nothing.
-  Rows r = c->Run(
+  // One statement: the new version, the pruning of old ones and the answer kept for a retry
+  // commit together or not at all. Of two writers of one version, the second meets the first's
+  // row and writes nothing.
+  std::vector<Param> params{
+      accountId,         name,      expected,     write.Data, write.PlayedTimeMs,
+      write.Description, write.Now, int64_t{keep}};
+  const char* sql =
       "WITH cur AS (SELECT coalesce(max(version), 0) AS v FROM slot_versions WHERE account_id = "
       "$1 AND name = $2), "
       "ins AS (INSERT INTO slot_versions (account_id, name, version, data, played_time_ms, "
@@ -644,9 +654,24 @@ std::optional<Store::SlotMeta> PostgresStore::PutSlot(int64_t accountId, const s
       "$3::bigint ON CONFLICT DO NOTHING RETURNING version), "
       "del AS (DELETE FROM slot_versions WHERE account_id = $1 AND name = $2 AND version <= "
       "(SELECT version FROM ins) - $8::bigint) "
-      "SELECT version FROM ins",
-      {accountId, name, expected, write.Data, write.PlayedTimeMs, write.Description, write.Now,
-       int64_t{keep}});
+      "SELECT version FROM ins";
+  if (const auto& a = write.Answer) {
+    params.insert(params.end(),
+                  {a->Key, a->Fingerprint, int64_t{a->Status}, a->Headers, a->Body, a->ExpiresAt});
+    sql =
+        "WITH cur AS (SELECT coalesce(max(version), 0) AS v FROM slot_versions WHERE account_id = "
+        "$1 AND name = $2), "
+        "ins AS (INSERT INTO slot_versions (account_id, name, version, data, played_time_ms, "
+        "description, updated_at) SELECT $1, $2, v + 1, $4, $5, $6, $7 FROM cur WHERE v = "
+        "$3::bigint ON CONFLICT DO NOTHING RETURNING version), "
+        "del AS (DELETE FROM slot_versions WHERE account_id = $1 AND name = $2 AND version <= "
+        "(SELECT version FROM ins) - $8::bigint), "
+        "kept AS (INSERT INTO kept_answers (account_id, request_key, fingerprint, status, "
+        "headers, body, expires_at) SELECT $1, $9, $10, $11, $12, $13, $14 FROM ins ON CONFLICT "
+        "DO NOTHING) "
+        "SELECT version FROM ins";
+  }
+  Rows r = c->Run(sql, params);
   if (r.Count() == 0) return std::nullopt;
   return SlotMeta{name,
                   r.Int(0, 0),

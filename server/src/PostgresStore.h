@@ -40,7 +40,6 @@ class PostgresStore : public Store {
                         int64_t now) override;
   void AddDevice(int64_t accountId, const std::string& deviceId, const std::string& secretHash,
                  int64_t now) override;
-  void EachAccount(const std::function<void(const Account&)>& visit) override;
 
   void PutToken(const Token& token) override;
   std::optional<Token> FindToken(const std::string& hash) override;
@@ -68,6 +67,10 @@ class PostgresStore : public Store {
   std::vector<Achievement> Achievements(int64_t accountId) override;
   Achievement ReportProgress(int64_t accountId, const std::string& id, int progress,
                              const std::string& requestId, int64_t now) override;
+
+  std::optional<KeptAnswer> FindAnswer(int64_t accountId, const std::string& key,
+                                       int64_t now) override;
+  void KeepAnswer(const KeptAnswer& answer) override;
 
   std::vector<SlotMeta> Slots(int64_t accountId) override;
   std::optional<SlotMeta> FindSlot(int64_t accountId, const std::string& name) override;

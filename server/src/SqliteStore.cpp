@@ -217,11 +217,6 @@ void SqliteStore::AddDevice(int64_t accountId, const std::string& deviceId,
       .Run();
 }
 
-void SqliteStore::EachAccount(const std::function<void(const Account&)>& visit) {
-  Statement s = Prepare("SELECT id, display_name FROM accounts");
-  while (s.Step()) visit(Account{s.Int(0), s.Text(1)});
-}
-
 void SqliteStore::PutToken(const Token& token) {
   Prepare(
       "INSERT INTO tokens (hash, kind, account_id, family, expires_at, spent) VALUES (?, ?, ?, "
@@ -256,6 +251,32 @@ void SqliteStore::RevokeFamily(const std::string& family) {
 void SqliteStore::DropExpiredTokens(int64_t now) {
   Prepare("DELETE FROM tokens WHERE expires_at < ?").Bind(now).Run();
   Prepare("DELETE FROM link_codes WHERE expires_at < ?").Bind(now).Run();
+  Prepare("DELETE FROM kept_answers WHERE expires_at < ?").Bind(now).Run();
+}
+
+std::optional<Store::KeptAnswer> SqliteStore::FindAnswer(int64_t accountId, const std::string& key,
+                                                         int64_t now) {
+  Statement s = Prepare(
+      "SELECT fingerprint, status, headers, body, expires_at FROM kept_answers WHERE account_id = "
+      "? AND request_key = ? AND expires_at >= ?");
+  s.Bind(accountId).Bind(key).Bind(now);
+  if (!s.Step()) return std::nullopt;
+  return KeptAnswer{accountId, key,       s.Text(0), static_cast<int>(s.Int(1)),
+                    s.Text(2), s.Text(3), s.Int(4)};
+}
+
+void SqliteStore::KeepAnswer(const KeptAnswer& answer) {
+  Prepare(
+      "INSERT INTO kept_answers (account_id, request_key, fingerprint, status, headers, body, "
+      "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING")
+      .Bind(answer.AccountId)
+      .Bind(answer.Key)
+      .Bind(answer.Fingerprint)
+      .Bind(int64_t{answer.Status})
+      .Bind(answer.Headers)
+      .Bind(answer.Body)
+      .Bind(answer.ExpiresAt)
+      .Run();
 }
 
 void SqliteStore::PutLinkCode(const std::string& hash, int64_t accountId, int64_t expiresAt) {
@@ -563,6 +584,7 @@ std::optional<Store::SlotMeta> SqliteStore::PutSlot(int64_t accountId, const std
       .Bind(name)
       .Bind(version - keep)
       .Run();
+  if (write.Answer) KeepAnswer(*write.Answer);
   t.Commit();
   return SlotMeta{name,
                   version,

@@ -80,11 +80,26 @@ class Store {
     int64_t Size = 0;
     int64_t UpdatedAt = 0;
   };
+  /// The first answer to a write sent with a request key, kept so that a retry of it is answered
+  /// alike without being applied again.
+  struct KeptAnswer {
+    int64_t AccountId = 0;
+    std::string Key;
+    /// A hash of the request the key came with; the key with another request is refused.
+    std::string Fingerprint;
+    int Status = 0;
+    /// The answer's headers, as JSON.
+    std::string Headers;
+    std::string Body;
+    int64_t ExpiresAt = 0;
+  };
   struct SlotWrite {
     std::vector<uint8_t> Data;
     int64_t PlayedTimeMs = 0;
     std::string Description;
     int64_t Now = 0;
+    /// Kept with the write, in its transaction, when the write lands.
+    std::optional<KeptAnswer> Answer = std::nullopt;
   };
 
   virtual ~Store() = default;
@@ -101,7 +116,6 @@ class Store {
   /// Binds another device to an existing account.
   virtual void AddDevice(int64_t accountId, const std::string& deviceId,
                          const std::string& secretHash, int64_t now) = 0;
-  virtual void EachAccount(const std::function<void(const Account&)>& visit) = 0;
 
   // Tokens.
   virtual void PutToken(const Token& token) = 0;
@@ -109,7 +123,7 @@ class Store {
   /// Marks a refresh token spent; false when it already was (or is unknown).
   virtual bool SpendToken(const std::string& hash) = 0;
   virtual void RevokeFamily(const std::string& family) = 0;
-  /// Forgets tokens that expired before `now`.
+  /// Forgets tokens, link codes and kept answers that expired before `now`.
   virtual void DropExpiredTokens(int64_t now) = 0;
 
   // Link codes: one use each, until they expire.
@@ -149,6 +163,13 @@ class Store {
   /// achievement as it then is. A known request id changes nothing.
   virtual Achievement ReportProgress(int64_t accountId, const std::string& id, int progress,
                                      const std::string& requestId, int64_t now) = 0;
+
+  // Answers kept by request key.
+  /// The answer kept for this account's key, unless it has expired.
+  virtual std::optional<KeptAnswer> FindAnswer(int64_t accountId, const std::string& key,
+                                               int64_t now) = 0;
+  /// Keeps `answer`; a key already kept stays as it was.
+  virtual void KeepAnswer(const KeptAnswer& answer) = 0;
 
   // Saved games, kept in versions.
   virtual std::vector<SlotMeta> Slots(int64_t accountId) = 0;

@@ -181,6 +181,68 @@ TEST_P(ApiTest, ARetriedRequestIdCountsOnce) {
   EXPECT_EQ(api.Json(api.Call("GET", kScores + "/me", a))["score"], 40);
 }
 
+// Each keyed write once, then its retry, the key with another request, and another account's use
+// of the same key.
+TEST_P(ApiTest, AKeyedWriteIsAppliedOnceAndItsRetryGetsTheFirstAnswer) {
+  ApiHarness api(NewBackend());
+  std::string a = Token(api.SignIn("device-aaaa"));
+  std::string b = Token(api.SignIn("device-bbbb"));
+  struct Case {
+    std::string Method, Target, Body, Other;
+    std::map<std::string, std::string> Headers;
+    int Status;
+  };
+  const std::map<std::string, std::string> slot{{"x-played-time-ms", "100"}};
+  const Case cases[] = {
+      {"PUT", "/v1/slots/CWSave/data", "first save", "another save", slot, 201},
+      {"POST",
+       kScores,
+       R"({"score":40,"request_id":"s1"})",
+       R"({"score":41,"request_id":"s2"})",
+       {},
+       200},
+      {"POST",
+       kProgress,
+       R"({"value":100,"request_id":"p1"})",
+       R"({"value":50,"request_id":"p2"})",
+       {},
+       200},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Target);
+    auto headers = c.Headers;
+    headers["idempotency-key"] = "key-" + std::to_string(n++);
+    auto first = api.Call(c.Method, c.Target, a, c.Body, headers);
+    ASSERT_EQ(first.Status, c.Status) << first.Body;
+    api.now += 1000;  // a retry later on: the first answer, not a new one
+    auto retry = api.Call(c.Method, c.Target, a, c.Body, headers);
+    EXPECT_EQ(retry.Status, first.Status);
+    EXPECT_EQ(retry.Body, first.Body);
+    auto other = api.Call(c.Method, c.Target, a, c.Other, headers);
+    EXPECT_EQ(other.Status, 409);
+    EXPECT_NE(other.Body.find("Idempotency-Key"), std::string::npos) << other.Body;
+    // Keys are each account's own.
+    EXPECT_EQ(api.Call(c.Method, c.Target, b, c.Body, headers).Status, c.Status);
+  }
+  // Applied once: one version, and the score the first one.
+  EXPECT_EQ(api.Json(api.Call("GET", "/v1/slots/CWSave", a))["version"], 1);
+  EXPECT_EQ(api.Call("GET", "/v1/slots/CWSave/data", a).Body, "first save");
+  EXPECT_EQ(api.Json(api.Call("GET", kScores + "/me", a))["score"], 40);
+
+  // A retry after the key expired meets the slot's own rule instead: the stored slot stays.
+  api.now += 25LL * 3600 * 1000;
+  a = Token(api.SignIn("device-aaaa"));
+  auto late = api.Call("PUT", "/v1/slots/CWSave/data", a, "first save",
+                       {{"x-played-time-ms", "100"}, {"idempotency-key", "key-0"}});
+  EXPECT_EQ(late.Status, 409);
+  EXPECT_EQ(api.Json(late)["slot"]["version"], 1);
+  EXPECT_EQ(api.Call("PUT", "/v1/slots/CWSave/data", a, "x",
+                     {{"x-played-time-ms", "200"}, {"idempotency-key", "no spaces"}})
+                .Status,
+            400);
+}
+
 TEST_P(ApiTest, SlotConflictsAreDecidedByTheLongerPlayedTime) {
   ApiHarness api(NewBackend());
   std::string phone1 = Token(api.SignIn("device-aaaa"));

@@ -163,9 +163,9 @@ TEST_F(MultiInstanceTest, AnInstanceKilledInASlotCommitLeavesTheOldOrTheNewSlotW
     for (int64_t played = 2; !stop; ++played) {
       std::string etag = "\"" + std::to_string(played - 1) + "\"";
       sending = played;
-      Answer a =
-          Send(one->Port(), "PUT", "/v1/slots/CWSave/data", token, payload(played),
-               "X-Played-Time-Ms: " + std::to_string(played) + "\r\nIf-Match: " + etag + "\r\n");
+      Answer a = Send(one->Port(), "PUT", "/v1/slots/CWSave/data", token, payload(played),
+                      "X-Played-Time-Ms: " + std::to_string(played) + "\r\nIf-Match: " + etag +
+                          "\r\nIdempotency-Key: w" + std::to_string(played) + "\r\n");
       if (a.Status != 200) return;
     }
   });
@@ -184,16 +184,18 @@ TEST_F(MultiInstanceTest, AnInstanceKilledInASlotCommitLeavesTheOldOrTheNewSlotW
   Answer data = Send(two->Port(), "GET", "/v1/slots/CWSave/data", token);
   EXPECT_TRUE(data.Body == payload(played)) << "a torn slot of " << data.Body.size() << " bytes";
 
-  // The client's retry of the write in flight, on the other instance, lands once.
+  // The client's retry of the write in flight, on the other instance, lands once, and is
+  // answered as the write would have been whether or not that had committed.
   int64_t retried = sending;
   std::string etag = "\"" + std::to_string(retried - 1) + "\"";
-  Answer retry =
-      Send(two->Port(), "PUT", "/v1/slots/CWSave/data", token, payload(retried),
-           "X-Played-Time-Ms: " + std::to_string(retried) + "\r\nIf-Match: " + etag + "\r\n");
+  Answer retry = Send(two->Port(), "PUT", "/v1/slots/CWSave/data", token, payload(retried),
+                      "X-Played-Time-Ms: " + std::to_string(retried) + "\r\nIf-Match: " + etag +
+                          "\r\nIdempotency-Key: w" + std::to_string(retried) + "\r\n");
   json after = json::parse(Send(two->Port(), "GET", "/v1/slots/CWSave", token).Body);
   EXPECT_EQ(after["played_time_ms"], retried);
   EXPECT_EQ(after["version"], retried);  // not written twice
-  EXPECT_TRUE(retry.Status == 200 || retry.Status == 409) << retry.Status;
+  EXPECT_EQ(retry.Status, 200) << retry.Body;
+  EXPECT_EQ(json::parse(retry.Body)["version"], retried);
 }
 
 TEST_F(MultiInstanceTest, PostgresRestartedUnderLoadLosesNoAcknowledgedWrite) {

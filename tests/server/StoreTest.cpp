@@ -63,6 +63,33 @@ TEST_P(StoreTest, SlotsKeepThreeVersionsAndRefuseAStaleExpectedVersion) {
   EXPECT_FALSE(store.SlotData(a, "CWSave", 1));
 }
 
+TEST_P(StoreTest, AKeptAnswerIsFoundUntilItExpiresAndASlotKeepsOneOnlyWhenItLands) {
+  auto opened = Open();
+  Store& store = *opened;
+  int64_t a = store.CreateAccount("device-a", "h", 1).Id;
+  int64_t b = store.CreateAccount("device-b", "h", 1).Id;
+  store.KeepAnswer({a, "k1", "f1", 200, "[]", "first", 100});
+  store.KeepAnswer({a, "k1", "f2", 201, "[]", "second", 200});  // the first stays
+  auto kept = store.FindAnswer(a, "k1", 100);
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->Fingerprint, "f1");
+  EXPECT_EQ(kept->Status, 200);
+  EXPECT_EQ(kept->Body, "first");
+  EXPECT_FALSE(store.FindAnswer(b, "k1", 100));
+  EXPECT_FALSE(store.FindAnswer(a, "k1", 101));  // expired
+
+  Store::SlotWrite write{{'1'}, 1, "", 5};
+  write.Answer = Store::KeptAnswer{a, "slot", "f", 201, "[]", "landed", 1000};
+  ASSERT_TRUE(store.PutSlot(a, "CWSave", 0, write, 3));
+  EXPECT_EQ(store.FindAnswer(a, "slot", 5)->Body, "landed");
+  write.Answer = Store::KeptAnswer{a, "stale", "f", 200, "[]", "never", 1000};
+  EXPECT_FALSE(store.PutSlot(a, "CWSave", 0, write, 3));
+  EXPECT_FALSE(store.FindAnswer(a, "stale", 5));
+
+  store.DropExpiredTokens(1001);
+  EXPECT_FALSE(store.FindAnswer(a, "slot", 0));
+}
+
 TEST_P(StoreTest, ValuesWithSqlInThemAreStoredAsText) {
   auto opened = Open();
   Store& store = *opened;

@@ -252,13 +252,16 @@ GamesStatus HttpGamesBackend::LinkCode(std::string& code) {
 GamesStatus HttpGamesBackend::Report(const GamesOutbox::Report& report, bool* unlocked) {
   Answer a;
   GamesStatus status;
+  // Every send of a report, from the outbox too, carries its request id as its key: a retry of
+  // one that landed gets the first answer.
+  const std::map<std::string, std::string> key{{"Idempotency-Key", report.RequestId}};
   if (report.Kind == "score") {
     json body{{"score", report.Value}, {"request_id", report.RequestId}};
     if (!report.Run.empty()) body["run"] = report.Run;
-    status = Call("POST", "/v1/leaderboards/" + report.Id + "/scores", body.dump(), {}, a);
+    status = Call("POST", "/v1/leaderboards/" + report.Id + "/scores", body.dump(), key, a);
   } else {
     status = Call("POST", "/v1/achievements/" + report.Id + "/progress",
-                  json{{"value", report.Value}, {"request_id", report.RequestId}}.dump(), {}, a);
+                  json{{"value", report.Value}, {"request_id", report.RequestId}}.dump(), key, a);
     if (status == GamesStatus::Success && unlocked) {
       *unlocked = json::parse(a.Body).value("newly_unlocked", false);
     }
@@ -367,7 +370,9 @@ GamesStatus HttpGamesBackend::CommitSlot(const std::string& name, const SlotStat
       {"X-Played-Time-Ms",
        std::to_string(update.PlayedTimeMs.value_or(read.PlayedTimeMs.value_or(0)))},
       {"X-Description", update.Description.value_or(read.Description)},
-      {"Content-Type", "application/octet-stream"}};
+      {"Content-Type", "application/octet-stream"},
+      // One key a commit, for each of its sends.
+      {"Idempotency-Key", "slot-" + NewSecret(18)}};
   // Without the longest-played rule the commit always wins: write over whatever is there.
   if (!update.LongestPlaytimeWins) {
     headers["If-Match"] = "*";

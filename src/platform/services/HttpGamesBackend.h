@@ -12,8 +12,9 @@
 /// A games server over HTTP (libcurl): 5 s to connect, 10 s a request in all. The device's id
 /// and secret live in `<folder>/device.json` (owner-only), made at the first sign-in; tokens live
 /// in memory. A 401 refreshes the token once and retries once. Score and achievement reports
-/// that do not reach the server wait in the outbox and go out after the next sign-in. Calls block;
-/// the games service makes them on its worker thread, one at a time.
+/// that do not reach the server wait in the outbox and go out after the next sign-in. Writes carry
+/// an Idempotency-Key, the same on each of their sends, so that none lands twice. Calls block; the
+/// games service makes them on its worker thread, one at a time.
 class HttpGamesBackend : public GamesBackend {
  public:
   struct Settings {

@@ -1,11 +1,18 @@
 // The games service against a real games server on loopback: the answers still come on the frame
 // loop, the screens load, slots resolve conflicts on the server, two data folders share an
 // account through a link code, offline reports wait in the outbox, and a stale token is renewed.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
+#include <nlohmann/json.hpp>
 #include <thread>
 
 #include "GamesService.h"
@@ -208,6 +215,146 @@ TEST(GamesServerClientTest, AnExpiredTokenIsRefreshedOnceAndTheCallRetried) {
   for (size_t at = log.find(" 401 "); at != std::string::npos; at = log.find(" 401 ", at + 1))
     ++unauthorised;
   EXPECT_EQ(unauthorised, 1u);
+}
+
+/// A loopback stand-in for the server that answers from a script and notes each request's key.
+class ScriptedServer {
+ public:
+  struct Request {
+    std::string Method, Path, Key, Token, Body;
+  };
+  using Script = std::function<std::pair<int, std::string>(const Request&)>;
+
+  explicit ScriptedServer(Script script) : script_(std::move(script)) {
+    fd_ = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t size = sizeof addr;
+    EXPECT_EQ(bind(fd_, reinterpret_cast<sockaddr*>(&addr), size), 0);
+    EXPECT_EQ(listen(fd_, 8), 0);
+    getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &size);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { Serve(); });
+  }
+  ~ScriptedServer() {
+    stop_ = true;
+    shutdown(fd_, SHUT_RDWR);
+    thread_.join();
+    close(fd_);
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::vector<Request> Seen() {
+    std::lock_guard lock(mutex_);
+    return seen_;
+  }
+
+ private:
+  void Serve() {
+    while (!stop_) {
+      int c = accept(fd_, nullptr, nullptr);
+      if (c < 0) return;
+      std::string in;
+      char buf[4096];
+      size_t head = std::string::npos;
+      size_t length = 0;
+      while (true) {
+        if (head == std::string::npos && (head = in.find("\r\n\r\n")) != std::string::npos) {
+          std::string lower = in.substr(0, head);
+          for (char& ch : lower)
+            ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+          size_t at = lower.find("content-length:");
+          if (at != std::string::npos) length = std::stoul(lower.substr(at + 15));
+        }
+        if (head != std::string::npos && in.size() >= head + 4 + length) break;
+        ssize_t n = recv(c, buf, sizeof buf, 0);
+        if (n <= 0) break;
+        in.append(buf, static_cast<size_t>(n));
+      }
+      Request r;
+      r.Method = in.substr(0, in.find(' '));
+      r.Path =
+          in.substr(r.Method.size() + 1, in.find(' ', r.Method.size() + 1) - r.Method.size() - 1);
+      auto header = [&](const std::string& name) {
+        size_t at = in.find("\r\n" + name + ": ");
+        if (at == std::string::npos || at > head) return std::string();
+        at += name.size() + 4;
+        return in.substr(at, in.find("\r\n", at) - at);
+      };
+      r.Key = header("Idempotency-Key");
+      r.Token = header("Authorization");
+      if (head != std::string::npos) r.Body = in.substr(head + 4);
+      auto [status, body] = script_(r);
+      {
+        std::lock_guard lock(mutex_);
+        seen_.push_back(r);
+      }
+      std::string out = "HTTP/1.1 " + std::to_string(status) +
+                        " X\r\nContent-Type: application/json\r\nConnection: close\r\n"
+                        "Content-Length: " +
+                        std::to_string(body.size()) + "\r\n\r\n" + body;
+      send(c, out.data(), out.size(), MSG_NOSIGNAL);
+      close(c);
+    }
+  }
+
+  Script script_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::vector<Request> seen_;
+};
+
+// A write's retries carry its key: the slot commit's send after a 401, and a report's send from
+// the outbox; each commit has a key of its own.
+TEST(GamesServerClientTest, EachWriteCarriesOneIdempotencyKeyOnEverySend) {
+  int tokens = 0;
+  std::atomic<bool> scoresDown{true};
+  ScriptedServer server([&](const ScriptedServer::Request& r) -> std::pair<int, std::string> {
+    if (r.Path == "/v1/auth/device" || r.Path == "/v1/auth/refresh") {
+      ++tokens;
+      return {200, nlohmann::json{{"access_token", "t" + std::to_string(tokens)},
+                                  {"refresh_token", "r" + std::to_string(tokens)}}
+                       .dump()};
+    }
+    if (r.Method == "PUT") {
+      // The first token has expired by the time of the first commit.
+      if (r.Token == "Bearer t1") return {401, R"({"error":{"code":"not_signed_in"}})"};
+      return {200, R"({"name":"CWSave","version":1,"played_time_ms":5})"};
+    }
+    if (scoresDown) return {503, R"({"error":{"code":"failed","message":"down"}})"};
+    return {200, R"({"best":40,"rank":1,"improved":true,"duplicate":false})"};
+  });
+  fs::path dir = FreshDir("keys");
+  HttpGamesBackend backend({server.Url(), dir});
+  bool returning = false;
+  ASSERT_EQ(backend.SignIn(returning), GamesStatus::Success);
+  GamesBackend::SlotState answer;
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_EQ(backend.CommitSlot("CWSave", {}, {std::string("d"), 5, true}, {'x'}, answer),
+              GamesStatus::Success);
+  }
+  EXPECT_NE(backend.ReportScore(kBoard, 40, "req-40", ""), GamesStatus::Success);
+  ASSERT_EQ(backend.OutboxSize(), 1u);
+  scoresDown = false;
+  ASSERT_EQ(backend.SignIn(returning), GamesStatus::Success);  // the outbox goes out
+  EXPECT_EQ(backend.OutboxSize(), 0u);
+
+  std::vector<std::string> slotKeys, scoreKeys;
+  for (const auto& r : server.Seen()) {
+    if (r.Method == "PUT") slotKeys.push_back(r.Key);
+    if (r.Path.find("/scores") != std::string::npos) scoreKeys.push_back(r.Key);
+    if (r.Path.rfind("/v1/auth/", 0) == 0) {
+      EXPECT_EQ(r.Key, "") << r.Path;
+    }
+  }
+  ASSERT_EQ(slotKeys.size(), 3u);  // 401 and retry, then the second commit
+  EXPECT_FALSE(slotKeys[0].empty());
+  EXPECT_EQ(slotKeys[1], slotKeys[0]);
+  EXPECT_NE(slotKeys[2], slotKeys[0]);
+  EXPECT_EQ(scoreKeys, (std::vector<std::string>{"req-40", "req-40"}));
 }
 
 }  // namespace
