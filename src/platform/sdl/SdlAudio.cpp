@@ -155,6 +155,18 @@ Mix_Chunk* SdlAudio::Chunk(const std::string& name) {
     const std::string refusal = Refusal(file);
     if (!refusal.empty()) {
       log_.Error("sound " + name + ": " + refusal + "; it stays silent");
+    } else if (file.extension() == ".wav") {
+      // Through the slice loader, all at once: the mixer's own loader keeps its conversion's
+      // work buffer with the sound, about five times the sound's size (the music: 32 MB for 6).
+      SdlChunkLoader loader;
+      std::string error;
+      if (loader.Open(file, error)) {
+        while (!loader.Step(1.0)) {
+        }
+        chunk = loader.Take();
+        if (!chunk) error = "cannot be converted to the mixer's format";
+      }
+      if (!chunk) log_.Error("sound " + name + ": " + error);
     } else {
       chunk.reset(Mix_LoadWAV(file.c_str()));
       if (!chunk) log_.Error("sound " + name + ": " + Mix_GetError());

@@ -43,6 +43,11 @@ bool SdlChunkLoader::Open(const std::filesystem::path& file, std::string& error)
     *this = SdlChunkLoader();
     return false;
   }
+  // The whole sound's room at once, with the tail of silence the resampler gives back: grown
+  // by doubling, a long sound (the music) would hold up to twice its size.
+  const size_t room = expected_ + (static_cast<size_t>(rate / 10) + 64) * outFrame;
+  out_.reset(static_cast<Uint8*>(SDL_malloc(room)));
+  if (out_) outCapacity_ = room;
   return true;
 }
 
@@ -102,6 +107,13 @@ bool SdlChunkLoader::Step(double seconds) {
 ChunkHandle SdlChunkLoader::Take() {
   ChunkHandle chunk;
   if (done_ && outLength_ > 0) {
+    // What the cut left over goes back.
+    if (outLength_ < outCapacity_)
+      if (auto* fitted = static_cast<Uint8*>(SDL_realloc(out_.get(), outLength_))) {
+        out_.release();
+        out_.reset(fitted);
+        outCapacity_ = outLength_;
+      }
     chunk.reset(Mix_QuickLoad_RAW(out_.get(), static_cast<Uint32>(outLength_)));
     // The chunk frees the samples with itself.
     if (chunk) {
