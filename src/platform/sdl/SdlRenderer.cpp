@@ -20,6 +20,8 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 // Past this many tiles a material is drawn as its colour: a mistaken tiling must not stall a frame.
 constexpr float kMaxTiles = 4096.0f;
+// A copy this large is taken for a picture drawn at one size (a backdrop, the road's tile).
+constexpr int64_t kLargeCopyPixels = 256 * 1024;
 
 Uint8 Channel(float v) {
   return static_cast<Uint8>(std::lround(std::clamp(v, 0.0f, 1.0f) * 255.0f));
@@ -304,18 +306,16 @@ bool SdlRenderer::SpriteCovers(const SpriteRenderer& sprite, const SDL_Rect& cli
   if (sprite.Material && !sprite.Material->Texture.Empty()) {
     if (!Upright(p.AxisX, p.AxisY)) return false;
     const SDL_FPoint origin = Add(p.Centre, Mul(Add(p.AxisX, p.AxisY), -0.5f));
-    SDL_Texture* texture = TileTexture(*sprite.Material, p.AxisX, p.AxisY);
     TilePlan plan;
-    return texture && PlanTiles(*sprite.Material, texture, origin, p.AxisX.x, -p.AxisY.y, plan) &&
-           plan.Tile.Opaque && plan.Whole && Contains(plan.Area, clip);
+    return TilesFit(*sprite.Material) &&
+           PlanTiles(*sprite.Material, origin, p.AxisX.x, -p.AxisY.y, plan) && plan.Tile.Opaque &&
+           plan.Whole && Contains(plan.Area, clip);
   }
   if (p.Rotation != 0.0f) return false;
   const float aw = std::abs(p.W), ah = std::abs(p.H);
-  SDL_Texture* texture = textures_.Get(sprite.Picture.Name, aw, ah);
-  if (!texture) return false;
   SdlSpriteCopies::Copy copy =
-      copies_.Get(sprite.Picture.Name, texture, static_cast<int>(std::lround(aw)),
-                  static_cast<int>(std::lround(ah)), 0.0f, Flip(p));
+      CopyOf(sprite.Picture.Name, aw, ah, static_cast<int>(std::lround(aw)),
+             static_cast<int>(std::lround(ah)), 0.0f, Flip(p));
   if (!copy.Texture || !copy.Opaque) return false;
   const SDL_Rect at{static_cast<int>(std::lround(p.Centre.x - copy.Width * 0.5f)),
                     static_cast<int>(std::lround(p.Centre.y - copy.Height * 0.5f)), copy.Width,
@@ -331,19 +331,19 @@ void SdlRenderer::DrawSprite(const SpriteRenderer& sprite) {
     return;
   }
   const float aw = std::abs(p.W), ah = std::abs(p.H);
-  if (SDL_Texture* texture = textures_.Get(sprite.Picture.Name, aw, ah)) {
-    const SDL_RendererFlip flip = Flip(p);
-    // The engine turns counter-clockwise with y up; SDL turns clockwise with y down.
-    if (software_) {
-      SdlSpriteCopies::Copy copy =
-          copies_.Get(sprite.Picture.Name, texture, static_cast<int>(std::lround(aw)),
-                      static_cast<int>(std::lround(ah)), -p.Rotation, flip);
-      if (copy.Texture) {
-        DrawCopy(copy, p.Tint, static_cast<int>(std::lround(p.Centre.x - copy.Width * 0.5f)),
-                 static_cast<int>(std::lround(p.Centre.y - copy.Height * 0.5f)));
-        return;
-      }
+  const SDL_RendererFlip flip = Flip(p);
+  // The engine turns counter-clockwise with y up; SDL turns clockwise with y down.
+  if (software_) {
+    SdlSpriteCopies::Copy copy =
+        CopyOf(sprite.Picture.Name, aw, ah, static_cast<int>(std::lround(aw)),
+               static_cast<int>(std::lround(ah)), -p.Rotation, flip);
+    if (copy.Texture) {
+      DrawCopy(copy, p.Tint, static_cast<int>(std::lround(p.Centre.x - copy.Width * 0.5f)),
+               static_cast<int>(std::lround(p.Centre.y - copy.Height * 0.5f)));
+      return;
     }
+  }
+  if (SDL_Texture* texture = textures_.Get(sprite.Picture.Name, aw, ah)) {
     Modulate(texture, p.Tint);
     SDL_FRect dst{p.Centre.x - aw * 0.5f, p.Centre.y - ah * 0.5f, aw, ah};
     SDL_RenderCopyExF(renderer_, texture, nullptr, &dst, -p.Rotation, nullptr, flip);
@@ -367,10 +367,31 @@ bool SdlRenderer::Contains(const SDL_Rect& outer, const SDL_Rect& inner) {
          outer.y + outer.h >= inner.y + inner.h;
 }
 
-SDL_Texture* SdlRenderer::TileTexture(const Material& m, SDL_FPoint axisX, SDL_FPoint axisY) {
+bool SdlRenderer::TilesFit(const Material& m) {
   const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
-  if (!(tx > 0.0f && ty > 0.0f && (std::ceil(tx) + 1.0f) * (std::ceil(ty) + 1.0f) <= kMaxTiles))
-    return nullptr;
+  return tx > 0.0f && ty > 0.0f && (std::ceil(tx) + 1.0f) * (std::ceil(ty) + 1.0f) <= kMaxTiles;
+}
+
+SdlSpriteCopies::Copy SdlRenderer::CopyOf(const std::string& name, float rasterWidth,
+                                          float rasterHeight, int width, int height, float degrees,
+                                          SDL_RendererFlip flip) {
+  // A large picture (a backdrop, the road's tile) is drawn at one size, upright: once its copy
+  // is made, the picture rasterised for it is not kept beside it.
+  const bool large = static_cast<int64_t>(width) * height >= kLargeCopyPixels &&
+                     SdlSpriteCopies::Step(degrees) == 0;
+  if (large)
+    if (SdlSpriteCopies::Copy made = copies_.Find(name, width, height, degrees, flip); made.Texture)
+      return made;
+  SDL_Texture* texture = textures_.Get(name, rasterWidth, rasterHeight);
+  if (!texture) return {};
+  SdlSpriteCopies::Copy copy = copies_.Get(name, texture, width, height, degrees, flip);
+  if (large && copy.Texture) textures_.Drop(name, rasterWidth, rasterHeight);
+  return copy;
+}
+
+SDL_Texture* SdlRenderer::TileTexture(const Material& m, SDL_FPoint axisX, SDL_FPoint axisY) {
+  if (!TilesFit(m)) return nullptr;
+  const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
   const float tileW = std::hypot(axisX.x, axisX.y) / tx, tileH = std::hypot(axisY.x, axisY.y) / ty;
   return textures_.Get(m.Texture.Name, tileW, tileH);
 }
@@ -380,15 +401,10 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
   const Material& m = *sprite.Material;
   const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
   SDL_FPoint origin = Add(centre, Mul(Add(axisX, axisY), -0.5f));
-  SDL_Texture* texture = TileTexture(m, axisX, axisY);
-  if (!texture) {
-    Quad(nullptr, origin, axisX, axisY, tint);
-    return;
-  }
   // Upright, in software: copies of one tile at its drawn size, a few large blits.
-  if (software_ && Upright(axisX, axisY)) {
+  if (software_ && Upright(axisX, axisY) && TilesFit(m)) {
     TilePlan plan;
-    if (PlanTiles(m, texture, origin, axisX.x, -axisY.y, plan)) {
+    if (PlanTiles(m, origin, axisX.x, -axisY.y, plan)) {
       SDL_Texture* tile =
           Tinted(plan.Tile.Texture, plan.Tile.Tint, plan.Tile.Width, plan.Tile.Height, tint);
       SDL_SetTextureBlendMode(
@@ -396,6 +412,11 @@ void SdlRenderer::DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL
       for (const auto& [src, dst] : tiles_) SDL_RenderCopy(renderer_, tile, &src, &dst);
       return;
     }
+  }
+  SDL_Texture* texture = TileTexture(m, axisX, axisY);
+  if (!texture) {
+    Quad(nullptr, origin, axisX, axisY, tint);
+    return;
   }
   Modulate(texture, tint);
   vertices_.clear();
@@ -449,12 +470,13 @@ void SdlRenderer::DrawCopy(const SdlSpriteCopies::Copy& copy, SDL_Color color, i
   SDL_RenderCopy(renderer_, texture, nullptr, &dst);
 }
 
-bool SdlRenderer::PlanTiles(const Material& m, SDL_Texture* texture, SDL_FPoint bottomLeft,
-                            float width, float height, TilePlan& plan) {
+bool SdlRenderer::PlanTiles(const Material& m, SDL_FPoint bottomLeft, float width, float height,
+                            TilePlan& plan) {
   const float tx = std::abs(m.Tiling.x), ty = std::abs(m.Tiling.y);
   const int tileW = static_cast<int>(std::lround(width / tx));
   const int tileH = static_cast<int>(std::lround(height / ty));
-  plan.Tile = copies_.Get(m.Texture.Name, texture, tileW, tileH, 0.0f, SDL_FLIP_NONE);
+  // Rasterised at the size TileTexture asks for, upright.
+  plan.Tile = CopyOf(m.Texture.Name, width / tx, height / ty, tileW, tileH, 0.0f, SDL_FLIP_NONE);
   if (!plan.Tile.Texture || plan.Tile.Width != tileW || plan.Tile.Height != tileH) return false;
   // As the geometry: segments cut at whole repeats; edges rounded once, so that neighbours meet
   // without a seam.
@@ -550,10 +572,8 @@ bool SdlRenderer::UiCovers(const SceneObject& o, const SDL_Rect& clip) {
   }
   // A picture covers when its copy, at the size and place DrawImage gives it, does.
   if (image->PreserveAspect || o.GetTransform().Rotation() != 0.0f) return false;
-  SDL_Texture* texture = textures_.Get(name, r.w, r.h);
-  if (!texture) return false;
   const SDL_Rect px = PixelRect(r);
-  SdlSpriteCopies::Copy copy = copies_.Get(name, texture, px.w, px.h, 0.0f, SDL_FLIP_NONE);
+  SdlSpriteCopies::Copy copy = CopyOf(name, r.w, r.h, px.w, px.h, 0.0f, SDL_FLIP_NONE);
   return copy.Texture && copy.Opaque && Contains(px, clip);
 }
 
@@ -580,21 +600,21 @@ void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const
       r.h = h;
     }
   }
+  if (image.Fill == Image::FillKind::None && !name.empty() && software_) {
+    // Whole pixels from a copy at the drawn size: a plain blit instead of a filtered one.
+    const SDL_Rect px = PixelRect(r);
+    SdlSpriteCopies::Copy copy = CopyOf(name, r.w, r.h, px.w, px.h, 0.0f, SDL_FLIP_NONE);
+    if (copy.Texture) {
+      DrawCopy(copy, color, px.x, px.y);
+      return;
+    }
+  }
   SDL_Texture* texture = name.empty() ? nullptr : textures_.Get(name, r.w, r.h);
   if (texture) Modulate(texture, color);
   const float f = std::clamp(image.FillAmount, 0.0f, 1.0f);
   const SDL_FPoint bottomLeft{r.x, r.y + r.h};
   switch (image.Fill) {
     case Image::FillKind::None:
-      if (texture && software_) {
-        // Whole pixels from a copy at the drawn size: a plain blit instead of a filtered one.
-        const SDL_Rect px = PixelRect(r);
-        SdlSpriteCopies::Copy copy = copies_.Get(name, texture, px.w, px.h, 0.0f, SDL_FLIP_NONE);
-        if (copy.Texture) {
-          DrawCopy(copy, color, px.x, px.y);
-          break;
-        }
-      }
       if (texture) {
         // A turned widget (a spinner) turns about its centre; y is down on screen.
         const float angle = object.GetTransform().Rotation();

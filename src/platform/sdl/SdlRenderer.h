@@ -76,7 +76,13 @@ class SdlRenderer {
   void DrawSprite(const SpriteRenderer& sprite);
   void DrawTiled(const SpriteRenderer& sprite, SDL_FPoint centre, SDL_FPoint axisX,
                  SDL_FPoint axisY, SDL_Color tint);
+  /// Whether the material's repeats are few enough to draw as tiles.
+  static bool TilesFit(const Material& material);
   SDL_Texture* TileTexture(const Material& material, SDL_FPoint axisX, SDL_FPoint axisY);
+  /// The copy of picture `name` at `width` x `height`, turned and flipped, made from the picture
+  /// rasterised for `rasterWidth` x `rasterHeight` pixels; none when no copy can be made.
+  SdlSpriteCopies::Copy CopyOf(const std::string& name, float rasterWidth, float rasterHeight,
+                               int width, int height, float degrees, SDL_RendererFlip flip);
   /// The texture to blit for `color`: its baked copy when there is one (no mod left to apply),
   /// else `texture` with the colour and alpha mods set.
   SDL_Texture* Tinted(SDL_Texture* texture, SdlTint* tint, int width, int height, SDL_Color color);
@@ -84,8 +90,8 @@ class SdlRenderer {
   void DrawCopy(const SdlSpriteCopies::Copy& copy, SDL_Color color, int x, int y);
   /// The upright tiled sprite as copies of one tile, into tiles_; false when no tile copy can be
   /// made.
-  bool PlanTiles(const Material& material, SDL_Texture* texture, SDL_FPoint bottomLeft, float width,
-                 float height, TilePlan& plan);
+  bool PlanTiles(const Material& material, SDL_FPoint bottomLeft, float width, float height,
+                 TilePlan& plan);
   void DrawUiObject(const SceneObject& object);
   void DrawImage(const Image& image, const SceneObject& object, const SDL_FRect& rect);
   void DrawText(const Text& text, const SDL_FRect& rect);

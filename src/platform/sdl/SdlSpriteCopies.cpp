@@ -20,16 +20,22 @@ int SdlSpriteCopies::Step(float degrees) {
   return static_cast<int>(step < 0 ? step + 360 : step);
 }
 
+SdlSpriteCopies::Copy SdlSpriteCopies::Find(const std::string& name, int width, int height,
+                                            float degrees, SDL_RendererFlip flip) {
+  auto it =
+      copies_.find(std::make_tuple(name, width, height, Step(degrees), static_cast<int>(flip)));
+  if (it == copies_.end()) return {};
+  Entry& e = it->second;
+  e.LastUsed = frame_;
+  return {e.Texture.get(), e.Width, e.Height, e.Opaque, &e.Tint};
+}
+
 SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture* source, int width,
                                            int height, float degrees, SDL_RendererFlip flip) {
   if (width <= 0 || height <= 0) return {};
+  if (Copy made = Find(name, width, height, degrees, flip); made.Texture) return made;
   const int step = Step(degrees);
   auto key = std::make_tuple(name, width, height, step, static_cast<int>(flip));
-  if (auto it = copies_.find(key); it != copies_.end()) {
-    it->second.LastUsed = frame_;
-    Entry& e = it->second;
-    return {e.Texture.get(), e.Width, e.Height, e.Opaque, &e.Tint};
-  }
   if (copies_.size() >= kMaxCopies) return {};
   const double radians = step * std::numbers::pi / 180.0;
   const double c = std::abs(std::cos(radians)), s = std::abs(std::sin(radians));
@@ -49,11 +55,18 @@ SdlSpriteCopies::Copy SdlSpriteCopies::Get(const std::string& name, SDL_Texture*
     SDL_RenderCopyEx(renderer_, source, nullptr, &dst, step, nullptr, flip);
     // Large upright copies are read back once: a covered one (a road, a panel) skips blending
     // later. A small one would save little, and a sprite that grows makes a new copy each frame.
+    // A band of rows at a time: read whole, a full-screen copy would take its size again.
     if (step == 0 && boxW * boxH >= kOpaqueCheckPixels) {
-      std::vector<Uint32> pixels(static_cast<size_t>(boxW) * static_cast<size_t>(boxH));
-      opaque = SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
-                                    boxW * 4) == 0 &&
-               std::all_of(pixels.begin(), pixels.end(), [](Uint32 p) { return p >> 24 == 0xff; });
+      const int band = std::max(1, kOpaqueCheckPixels / boxW);
+      std::vector<Uint32> pixels(static_cast<size_t>(boxW) * static_cast<size_t>(band));
+      opaque = true;
+      for (int y = 0; opaque && y < boxH; y += band) {
+        const SDL_Rect rows{0, y, boxW, std::min(band, boxH - y)};
+        const auto end = pixels.begin() + static_cast<std::ptrdiff_t>(rows.w) * rows.h;
+        opaque = SDL_RenderReadPixels(renderer_, &rows, SDL_PIXELFORMAT_ARGB8888, pixels.data(),
+                                      boxW * 4) == 0 &&
+                 std::all_of(pixels.begin(), end, [](Uint32 p) { return p >> 24 == 0xff; });
+      }
     }
   }
   SDL_SetTextureBlendMode(copy.get(), SDL_BLENDMODE_BLEND);

@@ -32,6 +32,8 @@ class SdlSpriteCopies {
   /// Null when no copy can be made. Colour and alpha mods are the caller's to set.
   Copy Get(const std::string& name, SDL_Texture* source, int width, int height, float degrees,
            SDL_RendererFlip flip);
+  /// The copy Get would give, when it is already made; none (a null Texture) when not.
+  Copy Find(const std::string& name, int width, int height, float degrees, SDL_RendererFlip flip);
   /// Ends a frame: frees the copies that nothing has drawn for a while.
   void EndFrame();
   void Clear() { copies_.clear(); }

@@ -193,11 +193,20 @@ float SdlTextures::Aspect(const std::string& name) {
   return aspect;
 }
 
+std::tuple<std::string, int, int> SdlTextures::Key(const std::string& name, float pixelWidth,
+                                                   float pixelHeight) const {
+  const bool svg = IsSvg(assets_.SpriteFile(name));
+  return {name, svg ? Bucket(pixelWidth) : 0, svg ? Bucket(pixelHeight) : 0};
+}
+
+void SdlTextures::Drop(const std::string& name, float pixelWidth, float pixelHeight) {
+  textures_.erase(Key(name, pixelWidth, pixelHeight));
+}
+
 SDL_Texture* SdlTextures::Get(const std::string& name, float pixelWidth, float pixelHeight) {
   if (name.empty() || failed_.count(name)) return nullptr;
-  const bool svg = IsSvg(assets_.SpriteFile(name));
-  const int w = svg ? Bucket(pixelWidth) : 0, h = svg ? Bucket(pixelHeight) : 0;
-  auto key = std::make_tuple(name, w, h);
+  auto key = Key(name, pixelWidth, pixelHeight);
+  const int w = std::get<1>(key), h = std::get<2>(key);
   if (auto it = textures_.find(key); it != textures_.end()) {
     it->second.LastUsed = frame_;
     return it->second.Texture.get();

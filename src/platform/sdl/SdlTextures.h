@@ -23,6 +23,8 @@ class SdlTextures {
   /// The picture for at least `pixelWidth` x `pixelHeight`; null when the sprite has no file or
   /// the file cannot be read (said once in the log).
   SDL_Texture* Get(const std::string& name, float pixelWidth, float pixelHeight);
+  /// Frees the picture Get gives for that size; the next Get rasterises it again.
+  void Drop(const std::string& name, float pixelWidth, float pixelHeight);
   /// Width over height of the picture as drawn; 1 when it has none.
   float Aspect(const std::string& name);
   /// Ends a frame: frees the sizes that nothing has drawn for a while.
@@ -48,6 +50,9 @@ class SdlTextures {
     TextureHandle Texture;
     int64_t LastUsed = 0;
   };
+  /// The textures' key for the picture at that size: its bucket's (an SVG's) or its own.
+  std::tuple<std::string, int, int> Key(const std::string& name, float pixelWidth,
+                                        float pixelHeight) const;
   const std::vector<char>* Source(const std::string& name);
   SurfaceHandle Rasterise(const std::string& name, int width, int height);
 
