@@ -477,10 +477,9 @@ HttpResponse Api::SubmitScore(Call& call) {
       if (span == Span::AllTime) improved = better;
     }
   }
-  Ranks::Period all = PeriodOf(board.Id, Span::AllTime, call.Now);
-  auto best = ranks_.EntryOf(all, call.AccountId);
+  auto [best, rank] = BestAndRank(PeriodOf(board.Id, Span::AllTime, call.Now), call.AccountId);
   return Json({{"best", best ? best->Score : score},
-               {"rank", ranks_.RankOf(all, call.AccountId).value_or(0)},
+               {"rank", rank.value_or(0)},
                {"improved", improved},
                {"duplicate", !fresh}});
 }
@@ -495,12 +494,15 @@ HttpResponse Api::ListScores(Call& call) {
   }
   Ranks::Period period = PeriodOf(board.Id, span, call.Now);
   // One more than asked tells whether another page follows.
-  std::vector<RankIndex::Entry> page = ranks_.Page(period, after, limit + 1);
+  std::vector<RankIndex::Entry> page;
+  int64_t rank = 0;
+  ranks_.Reading(period, [&](Ranks& ranks) {
+    page = ranks.Page(period, after, limit + 1);
+    if (!page.empty()) rank = ranks.RankOf(period, page.front().AccountId).value_or(0);
+  });
   bool more = static_cast<int>(page.size()) > limit;
   if (more) page.pop_back();
-  json entries = json::array();
-  int64_t rank = page.empty() ? 0 : ranks_.RankOf(period, page.front().AccountId).value_or(0);
-  entries = EntriesJson(period, page, rank, 0);
+  json entries = EntriesJson(period, page, rank, 0);
   return Json({{"entries", entries},
                {"span", Periods::NameOf(span)},
                {"next_cursor", more ? json(EncodeCursor(page.back())) : json(nullptr)}});
@@ -511,14 +513,17 @@ HttpResponse Api::ScoresAroundMe(Call& call) {
   Span span = SpanOf(call.Request);
   int around = PageSize(call.Request, 5);
   Ranks::Period period = PeriodOf(board.Id, span, call.Now);
-  std::optional<int64_t> rank = ranks_.RankOf(period, call.AccountId);
+  std::optional<int64_t> rank;
+  int64_t first = 1;
+  std::vector<RankIndex::Entry> page;
+  ranks_.Reading(period, [&](Ranks& ranks) {
+    rank = ranks.RankOf(period, call.AccountId);
+    if (!rank) return;
+    first = std::max<int64_t>(1, *rank - around);
+    page = ranks.FromRank(period, first, static_cast<int>(*rank - first) + around + 1);
+  });
   if (!rank) throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
-  int64_t first = std::max<int64_t>(1, *rank - around);
-  json entries = json::array();
-  int64_t r = first;
-  entries = EntriesJson(
-      period, ranks_.FromRank(period, first, static_cast<int>(*rank - first) + around + 1), r,
-      call.AccountId);
+  json entries = EntriesJson(period, page, first, call.AccountId);
   return Json({{"entries", entries}, {"rank", *rank}, {"span", Periods::NameOf(span)}});
 }
 
@@ -526,14 +531,14 @@ HttpResponse Api::MyScore(Call& call) {
   const Catalog::Leaderboard& board = FindBoard(call.Params[0]);
   Span span = SpanOf(call.Request);
   Ranks::Period period = PeriodOf(board.Id, span, call.Now);
-  auto entry = ranks_.EntryOf(period, call.AccountId);
+  auto [entry, rank] = BestAndRank(period, call.AccountId);
   // The player's own newest run, verified or not: what they sent is theirs to see.
   auto latest = settings_.VerifyRuns ? store_.LatestRun(call.AccountId, board.Id) : std::nullopt;
   if (!entry && !latest)
     throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
   json answer{{"display_name", NameOf(call.AccountId)}, {"span", Periods::NameOf(span)}};
   if (entry) {
-    answer["rank"] = ranks_.RankOf(period, call.AccountId).value_or(0);
+    answer["rank"] = rank.value_or(0);
     answer["score"] = entry->Score;
     answer["submitted_at"] = Periods::Iso(entry->SubmittedAt);
     const auto runs = store_.RunsOf(board.Id, span, period.Start, {call.AccountId});
@@ -602,15 +607,21 @@ HttpResponse Api::QueueRun(Call& call, const Catalog::Leaderboard& board, const 
   } else if (fresh && queue_) {
     queue_->Wake();
   }
-  Ranks::Period all = PeriodOf(board.Id, Span::AllTime, call.Now);
-  auto best = ranks_.EntryOf(all, call.AccountId);
+  auto [best, rank] = BestAndRank(PeriodOf(board.Id, Span::AllTime, call.Now), call.AccountId);
   auto state = store_.FindRun(id, false);
   return Json({{"best", best ? best->Score : 0},
-               {"rank", ranks_.RankOf(all, call.AccountId).value_or(0)},
+               {"rank", rank.value_or(0)},
                {"improved", false},
                {"duplicate", !fresh},
                {"run", std::to_string(id)},
                {"verification", RunStateName(state ? state->State : Store::RunState::Queued)}});
+}
+
+std::pair<std::optional<Ranks::Entry>, std::optional<int64_t>> Api::BestAndRank(
+    const Ranks::Period& period, int64_t accountId) {
+  return ranks_.Reading(period, [&](Ranks& ranks) {
+    return std::pair(ranks.EntryOf(period, accountId), ranks.RankOf(period, accountId));
+  });
 }
 
 std::unique_lock<std::mutex> Api::StoreLock() {

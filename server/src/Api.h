@@ -26,8 +26,8 @@ class RunQueue;
 /// the bearer token (never from the request), and calls the store; ranks and pages come from
 /// Ranks (in memory, or shared in Redis), filled from the store. Calls may come from several
 /// threads (and the verification worker): a store that is not thread-safe is reached under one
-/// lock, and the ranks under another, so that on a thread-safe store requests wait for each other
-/// only at the ranks.
+/// lock, and the ranks under another, so that on a thread-safe store (both are) requests wait
+/// for each other only at the ranks' writes.
 class Api : public HttpHandler {
  public:
   struct Settings {
@@ -116,6 +116,9 @@ class Api : public HttpHandler {
   /// The period of `board` and `span` that holds `now`.
   static Ranks::Period PeriodOf(const std::string& board, Span span, int64_t now);
   std::string NameOf(int64_t accountId);
+  /// The account's entry and rank in `period`, of one moment.
+  std::pair<std::optional<Ranks::Entry>, std::optional<int64_t>> BestAndRank(
+      const Ranks::Period& period, int64_t accountId);
 
   Store& store_;
   Catalog catalog_;

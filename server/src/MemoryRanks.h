@@ -27,6 +27,11 @@ class MemoryRanks : public Ranks {
   std::vector<Entry> FromRank(const Period& period, int64_t first, int limit) override {
     return At(period).FromRank(first, limit);
   }
+  bool Holds(const Period& period) const override {
+    auto it = boards_.find(period.Board);
+    return it != boards_.end() &&
+           it->second[static_cast<size_t>(period.Which)].Start == period.Start;
+  }
   /// Forgets everything; each period is filled from the store again at its next use.
   void Clear() { boards_.clear(); }
 

@@ -35,4 +35,7 @@ class Ranks {
                                   int limit) = 0;
   /// Up to `limit` entries from rank `first` (1-based).
   virtual std::vector<Entry> FromRank(const Period& period, int64_t first, int limit) = 0;
+  /// True when `period` is held and reading it changes nothing, so that reads of it may run side
+  /// by side while nothing writes; false (the default) has every call made alone.
+  virtual bool Holds(const Period&) const { return false; }
 };

@@ -2,6 +2,8 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
+#include <map>
 #include <stdexcept>
 
 #include "Migrations.h"
@@ -11,10 +13,60 @@ int SpanNumber(Span span) { return static_cast<int>(span); }
 std::string DisplayNameFor(int64_t id) { return "Player " + std::to_string(id); }
 }  // namespace
 
-/// A cached statement in use: bound by position from 1, reset when it goes out of scope.
+/// One SQLite handle and the statements prepared on it, kept for its life. Used by one thread at
+/// a time (the store hands it out), so SQLite's own per-connection mutex is left off.
+class SqliteStore::Connection {
+ public:
+  Connection(const std::string& label, bool readOnly) : label_(label) {
+    int flags = SQLITE_OPEN_NOMUTEX |
+                (readOnly ? SQLITE_OPEN_READONLY : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE);
+    int rc = sqlite3_open_v2(label_.c_str(), &db_, flags, nullptr);
+    if (rc != SQLITE_OK) {
+      std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
+      sqlite3_close(db_);
+      throw std::runtime_error(label_ + ": cannot open: " + why);
+    }
+    // Another process on the same file (a second instance, a backup) holds the write lock only
+    // for a commit.
+    sqlite3_busy_timeout(db_, 5000);
+  }
+  ~Connection() {
+    for (auto& [sql, s] : statements_) sqlite3_finalize(s);
+    sqlite3_close(db_);
+  }
+  Connection(const Connection&) = delete;
+  Connection& operator=(const Connection&) = delete;
+
+  /// A prepared statement kept for the connection's life, reset and ready for binding.
+  Statement Prepare(const char* sql);
+  void Exec(const std::string& sql) {
+    char* error = nullptr;
+    if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+      std::string why = error ? error : sqlite3_errmsg(db_);
+      sqlite3_free(error);
+      Fail(why);
+    }
+  }
+  /// The first column of the first row `sql` gives, as text.
+  std::string Pragma(const char* sql);
+  int64_t Changes() const { return sqlite3_changes(db_); }
+  int64_t LastInsertId() const { return sqlite3_last_insert_rowid(db_); }
+  [[noreturn]] void Fail(const std::string& what) const {
+    throw std::runtime_error(label_ + ": " + what);
+  }
+  sqlite3* Handle() const { return db_; }
+
+ private:
+  const std::string& label_;
+  sqlite3* db_ = nullptr;
+  std::map<const char*, sqlite3_stmt*> statements_;
+};
+
+/// A cached statement in use: bound by position from 1, reset when it goes out of scope (which
+/// also ends the read it was part of).
 class SqliteStore::Statement {
  public:
-  Statement(const SqliteStore& store, sqlite3_stmt* s) : store_(store), s_(s) {}
+  Statement(const Connection& db, sqlite3_stmt* s) : db_(db), s_(s) {}
   Statement(const Statement&) = delete;
   Statement& operator=(const Statement&) = delete;
   ~Statement() {
@@ -43,7 +95,7 @@ class SqliteStore::Statement {
     int rc = sqlite3_step(s_);
     if (rc == SQLITE_ROW) return true;
     if (rc == SQLITE_DONE) return false;
-    store_.Fail(sqlite3_errmsg(sqlite3_db_handle(s_)));
+    db_.Fail(sqlite3_errmsg(db_.Handle()));
   }
   void Run() {
     while (Step()) {
@@ -65,72 +117,14 @@ class SqliteStore::Statement {
 
  private:
   void Check(int rc) {
-    if (rc != SQLITE_OK) store_.Fail(sqlite3_errmsg(sqlite3_db_handle(s_)));
+    if (rc != SQLITE_OK) db_.Fail(sqlite3_errmsg(db_.Handle()));
   }
-  const SqliteStore& store_;
+  const Connection& db_;
   sqlite3_stmt* s_;
   int index_ = 0;
 };
 
-/// Rolls back unless committed.
-class SqliteStore::Transaction {
- public:
-  explicit Transaction(SqliteStore& store) : store_(store) { store_.Exec("BEGIN IMMEDIATE"); }
-  ~Transaction() {
-    if (!done_) sqlite3_exec(store_.db_, "ROLLBACK", nullptr, nullptr, nullptr);
-  }
-  void Commit() {
-    store_.Exec("COMMIT");
-    done_ = true;
-  }
-
- private:
-  SqliteStore& store_;
-  bool done_ = false;
-};
-
-SqliteStore::SqliteStore(const std::filesystem::path& file) : label_(file.string()) {
-  int rc =
-      sqlite3_open_v2(label_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
-  if (rc != SQLITE_OK) {
-    std::string why = db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(rc);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw std::runtime_error(label_ + ": cannot open: " + why);
-  }
-  try {
-    sqlite3_busy_timeout(db_, 5000);
-    Exec("PRAGMA journal_mode=WAL");
-    Exec("PRAGMA synchronous=NORMAL");
-    Exec("PRAGMA foreign_keys=ON");
-    Migrate();
-  } catch (...) {
-    for (auto& [sql, statement] : statements_) sqlite3_finalize(statement);
-    sqlite3_close(db_);
-    db_ = nullptr;
-    throw;
-  }
-}
-
-SqliteStore::~SqliteStore() {
-  for (auto& [sql, s] : statements_) sqlite3_finalize(s);
-  sqlite3_close(db_);
-}
-
-void SqliteStore::Fail(const std::string& what) const {
-  throw std::runtime_error(label_ + ": " + what);
-}
-
-void SqliteStore::Exec(const std::string& sql) {
-  char* error = nullptr;
-  if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
-    std::string why = error ? error : sqlite3_errmsg(db_);
-    sqlite3_free(error);
-    Fail(why);
-  }
-}
-
-SqliteStore::Statement SqliteStore::Prepare(const char* sql) {
+SqliteStore::Statement SqliteStore::Connection::Prepare(const char* sql) {
   auto it = statements_.find(sql);
   if (it == statements_.end()) {
     sqlite3_stmt* s = nullptr;
@@ -142,30 +136,136 @@ SqliteStore::Statement SqliteStore::Prepare(const char* sql) {
   return Statement(*this, it->second);
 }
 
+std::string SqliteStore::Connection::Pragma(const char* sql) {
+  Statement s = Prepare(sql);
+  return s.Step() ? s.Text(0) : std::string();
+}
+
+/// Rolls back unless committed.
+class SqliteStore::Transaction {
+ public:
+  explicit Transaction(Connection& db) : db_(db) { db_.Exec("BEGIN IMMEDIATE"); }
+  ~Transaction() {
+    if (!done_) sqlite3_exec(db_.Handle(), "ROLLBACK", nullptr, nullptr, nullptr);
+  }
+  void Commit() {
+    db_.Exec("COMMIT");
+    done_ = true;
+  }
+
+ private:
+  Connection& db_;
+  bool done_ = false;
+};
+
+/// A read connection lent from the pool.
+class SqliteStore::Reader {
+ public:
+  Reader(SqliteStore& store, std::unique_ptr<Connection> db) : store_(store), db_(std::move(db)) {}
+  ~Reader() { store_.GiveBack(std::move(db_)); }
+  Reader(const Reader&) = delete;
+  Reader& operator=(const Reader&) = delete;
+  Connection* operator->() const { return db_.get(); }
+
+ private:
+  SqliteStore& store_;
+  std::unique_ptr<Connection> db_;
+};
+
+/// The writing connection, under the store's write lock.
+class SqliteStore::Writer {
+ public:
+  Writer(std::mutex& mutex, Connection& db) : lock_(mutex), db_(db) {}
+  Connection* operator->() const { return &db_; }
+  Connection& operator*() const { return db_; }
+
+ private:
+  std::lock_guard<std::mutex> lock_;
+  Connection& db_;
+};
+
+SqliteStore::SqliteStore(const std::filesystem::path& file, int readers)
+    : label_(file.string()), readers_(std::max(1, readers)) {
+  writer_ = std::make_unique<Connection>(label_, false);
+  // Reads beside the writer need the write-ahead log; without it (a file system without shared
+  // memory) every read would wait for each commit, so the store is not opened at all.
+  std::string mode = writer_->Pragma("PRAGMA journal_mode=WAL");
+  if (mode != "wal") {
+    throw std::runtime_error(label_ + ": cannot use a write-ahead log (journal mode \"" + mode +
+                             "\")");
+  }
+  // FULL syncs the log at every commit: an acknowledged write survives a power cut, not only a
+  // crash of the server (NORMAL would sync only at checkpoints).
+  writer_->Exec("PRAGMA synchronous=FULL");
+  writer_->Exec("PRAGMA foreign_keys=ON");
+  Migrate(*writer_);
+  // The first reader now, so that a file readers cannot open fails here, not at a request.
+  GiveBack(std::make_unique<Connection>(label_, true));
+  open_ = 1;
+}
+
+SqliteStore::~SqliteStore() = default;
+
+SqliteStore::Reader SqliteStore::Read() {
+  std::unique_lock lock(poolMutex_);
+  freed_.wait(lock, [&] { return !idle_.empty() || open_ < readers_; });
+  if (!idle_.empty()) {
+    std::unique_ptr<Connection> db = std::move(idle_.back());
+    idle_.pop_back();
+    return Reader(*this, std::move(db));
+  }
+  ++open_;
+  lock.unlock();
+  try {
+    return Reader(*this, std::make_unique<Connection>(label_, true));
+  } catch (...) {
+    lock.lock();
+    --open_;
+    freed_.notify_one();
+    throw;
+  }
+}
+
+void SqliteStore::GiveBack(std::unique_ptr<Connection> db) {
+  {
+    std::lock_guard lock(poolMutex_);
+    idle_.push_back(std::move(db));
+  }
+  freed_.notify_one();
+}
+
+SqliteStore::Writer SqliteStore::Write() { return Writer(writeMutex_, *writer_); }
+
 int SqliteStore::SchemaVersion() {
-  Statement s = Prepare("SELECT coalesce(max(version), 0) FROM schema_migrations");
+  Reader db = Read();
+  Statement s = db->Prepare("SELECT coalesce(max(version), 0) FROM schema_migrations");
   s.Step();
   return static_cast<int>(s.Int(0));
 }
 
-void SqliteStore::Migrate() {
-  Exec(
+void SqliteStore::Migrate(Connection& db) {
+  db.Exec(
       "CREATE TABLE IF NOT EXISTS schema_migrations (version INTEGER PRIMARY KEY, name TEXT NOT "
       "NULL, applied_at INTEGER NOT NULL)");
-  int current = SchemaVersion();
+  int current = 0;
+  {
+    Statement s = db.Prepare("SELECT coalesce(max(version), 0) FROM schema_migrations");
+    s.Step();
+    current = static_cast<int>(s.Int(0));
+  }
   const auto& all = AllMigrations();
   int known = all.empty() ? 0 : all.back().Version;
   if (current > known) {
-    Fail("schema version " + std::to_string(current) + " is newer than this server's (" +
-         std::to_string(known) + "); run a newer server");
+    db.Fail("schema version " + std::to_string(current) + " is newer than this server's (" +
+            std::to_string(known) + "); run a newer server");
   }
   for (const Migration& m : all) {
     if (m.Version <= current) continue;
-    Transaction t(*this);
-    Exec(m.Sql);
-    Prepare(
-        "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, "
-        "strftime('%s','now') * 1000)")
+    Transaction t(db);
+    db.Exec(m.Sql);
+    db.Prepare(
+          "INSERT INTO schema_migrations (version, name, applied_at) VALUES (?, ?, "
+          "strftime('%s','now') * 1000)")
         .Bind(m.Version)
         .Bind(m.Name)
         .Run();
@@ -174,17 +274,18 @@ void SqliteStore::Migrate() {
 }
 
 std::optional<Store::Device> SqliteStore::FindDevice(const std::string& deviceId) {
-  Statement s = Prepare("SELECT account_id, secret_hash FROM devices WHERE device_id = ?");
+  Reader db = Read();
+  Statement s = db->Prepare("SELECT account_id, secret_hash FROM devices WHERE device_id = ?");
   s.Bind(deviceId);
   if (!s.Step()) return std::nullopt;
   return Device{s.Int(0), s.Text(1)};
 }
 
-int64_t SqliteStore::NewAccount(int64_t now) {
-  Statement s = Prepare("INSERT INTO accounts (display_name, created_at) VALUES ('', ?)");
+int64_t SqliteStore::NewAccount(Connection& db, int64_t now) {
+  Statement s = db.Prepare("INSERT INTO accounts (display_name, created_at) VALUES ('', ?)");
   s.Bind(now).Run();
-  int64_t id = sqlite3_last_insert_rowid(db_);
-  Prepare("UPDATE accounts SET display_name = ? WHERE id = ?")
+  int64_t id = db.LastInsertId();
+  db.Prepare("UPDATE accounts SET display_name = ? WHERE id = ?")
       .Bind(DisplayNameFor(id))
       .Bind(id)
       .Run();
@@ -193,10 +294,11 @@ int64_t SqliteStore::NewAccount(int64_t now) {
 
 Store::Account SqliteStore::CreateAccount(const std::string& deviceId,
                                           const std::string& secretHash, int64_t now) {
-  Transaction t(*this);
-  int64_t id = NewAccount(now);
-  Prepare(
-      "INSERT INTO devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, ?)")
+  Writer db = Write();
+  Transaction t(*db);
+  int64_t id = NewAccount(*db, now);
+  db->Prepare(
+        "INSERT INTO devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, ?)")
       .Bind(deviceId)
       .Bind(id)
       .Bind(secretHash)
@@ -208,8 +310,9 @@ Store::Account SqliteStore::CreateAccount(const std::string& deviceId,
 
 void SqliteStore::AddDevice(int64_t accountId, const std::string& deviceId,
                             const std::string& secretHash, int64_t now) {
-  Prepare(
-      "INSERT INTO devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, ?)")
+  Writer db = Write();
+  db->Prepare(
+        "INSERT INTO devices (device_id, account_id, secret_hash, created_at) VALUES (?, ?, ?, ?)")
       .Bind(deviceId)
       .Bind(accountId)
       .Bind(secretHash)
@@ -218,9 +321,10 @@ void SqliteStore::AddDevice(int64_t accountId, const std::string& deviceId,
 }
 
 void SqliteStore::PutToken(const Token& token) {
-  Prepare(
-      "INSERT INTO tokens (hash, kind, account_id, family, expires_at, spent) VALUES (?, ?, ?, "
-      "?, ?, ?)")
+  Writer db = Write();
+  db->Prepare(
+        "INSERT INTO tokens (hash, kind, account_id, family, expires_at, spent) VALUES (?, ?, ?, "
+        "?, ?, ?)")
       .Bind(token.Hash)
       .Bind(static_cast<int64_t>(token.Kind))
       .Bind(token.AccountId)
@@ -231,8 +335,9 @@ void SqliteStore::PutToken(const Token& token) {
 }
 
 std::optional<Store::Token> SqliteStore::FindToken(const std::string& hash) {
+  Reader db = Read();
   Statement s =
-      Prepare("SELECT kind, account_id, family, expires_at, spent FROM tokens WHERE hash = ?");
+      db->Prepare("SELECT kind, account_id, family, expires_at, spent FROM tokens WHERE hash = ?");
   s.Bind(hash);
   if (!s.Step()) return std::nullopt;
   return Token{hash,         static_cast<TokenKind>(s.Int(0)), s.Int(1), s.Text(2), s.Int(3),
@@ -240,23 +345,27 @@ std::optional<Store::Token> SqliteStore::FindToken(const std::string& hash) {
 }
 
 bool SqliteStore::SpendToken(const std::string& hash) {
-  Prepare("UPDATE tokens SET spent = 1 WHERE hash = ? AND spent = 0").Bind(hash).Run();
-  return sqlite3_changes(db_) == 1;
+  Writer db = Write();
+  db->Prepare("UPDATE tokens SET spent = 1 WHERE hash = ? AND spent = 0").Bind(hash).Run();
+  return db->Changes() == 1;
 }
 
 void SqliteStore::RevokeFamily(const std::string& family) {
-  Prepare("DELETE FROM tokens WHERE family = ?").Bind(family).Run();
+  Writer db = Write();
+  db->Prepare("DELETE FROM tokens WHERE family = ?").Bind(family).Run();
 }
 
 void SqliteStore::DropExpiredTokens(int64_t now) {
-  Prepare("DELETE FROM tokens WHERE expires_at < ?").Bind(now).Run();
-  Prepare("DELETE FROM link_codes WHERE expires_at < ?").Bind(now).Run();
-  Prepare("DELETE FROM kept_answers WHERE expires_at < ?").Bind(now).Run();
+  Writer db = Write();
+  db->Prepare("DELETE FROM tokens WHERE expires_at < ?").Bind(now).Run();
+  db->Prepare("DELETE FROM link_codes WHERE expires_at < ?").Bind(now).Run();
+  db->Prepare("DELETE FROM kept_answers WHERE expires_at < ?").Bind(now).Run();
 }
 
 std::optional<Store::KeptAnswer> SqliteStore::FindAnswer(int64_t accountId, const std::string& key,
                                                          int64_t now) {
-  Statement s = Prepare(
+  Reader db = Read();
+  Statement s = db->Prepare(
       "SELECT fingerprint, status, headers, body, expires_at FROM kept_answers WHERE account_id = "
       "? AND request_key = ? AND expires_at >= ?");
   s.Bind(accountId).Bind(key).Bind(now);
@@ -266,9 +375,14 @@ std::optional<Store::KeptAnswer> SqliteStore::FindAnswer(int64_t accountId, cons
 }
 
 void SqliteStore::KeepAnswer(const KeptAnswer& answer) {
-  Prepare(
-      "INSERT INTO kept_answers (account_id, request_key, fingerprint, status, headers, body, "
-      "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING")
+  Writer db = Write();
+  Keep(*db, answer);
+}
+
+void SqliteStore::Keep(Connection& db, const KeptAnswer& answer) {
+  db.Prepare(
+        "INSERT INTO kept_answers (account_id, request_key, fingerprint, status, headers, body, "
+        "expires_at) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING")
       .Bind(answer.AccountId)
       .Bind(answer.Key)
       .Bind(answer.Fingerprint)
@@ -280,7 +394,8 @@ void SqliteStore::KeepAnswer(const KeptAnswer& answer) {
 }
 
 void SqliteStore::PutLinkCode(const std::string& hash, int64_t accountId, int64_t expiresAt) {
-  Prepare("INSERT OR REPLACE INTO link_codes (hash, account_id, expires_at) VALUES (?, ?, ?)")
+  Writer db = Write();
+  db->Prepare("INSERT OR REPLACE INTO link_codes (hash, account_id, expires_at) VALUES (?, ?, ?)")
       .Bind(hash)
       .Bind(accountId)
       .Bind(expiresAt)
@@ -288,33 +403,37 @@ void SqliteStore::PutLinkCode(const std::string& hash, int64_t accountId, int64_
 }
 
 std::optional<int64_t> SqliteStore::TakeLinkCode(const std::string& hash, int64_t now) {
-  Transaction t(*this);
+  Writer db = Write();
+  Transaction t(*db);
   std::optional<int64_t> account;
   {
-    Statement s = Prepare("SELECT account_id, expires_at FROM link_codes WHERE hash = ?");
+    Statement s = db->Prepare("SELECT account_id, expires_at FROM link_codes WHERE hash = ?");
     s.Bind(hash);
     if (s.Step() && s.Int(1) >= now) account = s.Int(0);
   }
-  Prepare("DELETE FROM link_codes WHERE hash = ?").Bind(hash).Run();
+  db->Prepare("DELETE FROM link_codes WHERE hash = ?").Bind(hash).Run();
   t.Commit();
   return account;
 }
 
-bool SqliteStore::RememberRequest(int64_t accountId, const std::string& requestId, int64_t now) {
-  Prepare("INSERT OR IGNORE INTO requests (account_id, request_id, created_at) VALUES (?, ?, ?)")
+bool SqliteStore::RememberRequest(Connection& db, int64_t accountId, const std::string& requestId,
+                                  int64_t now) {
+  db.Prepare("INSERT OR IGNORE INTO requests (account_id, request_id, created_at) VALUES (?, ?, ?)")
       .Bind(accountId)
       .Bind(requestId)
       .Bind(now)
       .Run();
-  return sqlite3_changes(db_) == 1;
+  return db.Changes() == 1;
 }
 
 bool SqliteStore::ReportScore(const ScoreReport& report) {
-  Transaction t(*this);
-  if (!RememberRequest(report.AccountId, report.RequestId, report.Now)) return false;
-  Prepare(
-      "INSERT INTO score_reports (account_id, board, request_id, score, reported_at) VALUES (?, ?, "
-      "?, ?, ?)")
+  Writer db = Write();
+  Transaction t(*db);
+  if (!RememberRequest(*db, report.AccountId, report.RequestId, report.Now)) return false;
+  db->Prepare(
+        "INSERT INTO score_reports (account_id, board, request_id, score, reported_at) VALUES (?, "
+        "?, "
+        "?, ?, ?)")
       .Bind(report.AccountId)
       .Bind(report.Board)
       .Bind(report.RequestId)
@@ -322,11 +441,12 @@ bool SqliteStore::ReportScore(const ScoreReport& report) {
       .Bind(report.Now)
       .Run();
   for (const auto& [span, start] : report.Periods) {
-    Prepare(
-        "INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at, "
-        "run_id) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, span, period_start, account_id) "
-        "DO UPDATE SET score = excluded.score, submitted_at = excluded.submitted_at, run_id = "
-        "excluded.run_id WHERE excluded.score > best_scores.score")
+    db->Prepare(
+          "INSERT INTO best_scores (board, span, period_start, account_id, score, submitted_at, "
+          "run_id) VALUES (?, ?, ?, ?, ?, ?, ?) ON CONFLICT (board, span, period_start, "
+          "account_id) "
+          "DO UPDATE SET score = excluded.score, submitted_at = excluded.submitted_at, run_id = "
+          "excluded.run_id WHERE excluded.score > best_scores.score")
         .Bind(report.Board)
         .Bind(SpanNumber(span))
         .Bind(start)
@@ -342,7 +462,8 @@ bool SqliteStore::ReportScore(const ScoreReport& report) {
 
 void SqliteStore::EachScore(const std::string& board, Span span, int64_t periodStart,
                             const std::function<void(const Score&)>& visit) {
-  Statement s = Prepare(
+  Reader db = Read();
+  Statement s = db->Prepare(
       "SELECT account_id, score, submitted_at, run_id FROM best_scores WHERE board = ? AND span = "
       "? AND period_start = ?");
   s.Bind(board).Bind(SpanNumber(span)).Bind(periodStart);
@@ -350,16 +471,17 @@ void SqliteStore::EachScore(const std::string& board, Span span, int64_t periodS
 }
 
 void SqliteStore::SeedScores(const std::string& board, int64_t count, int64_t now) {
+  Writer db = Write();
   constexpr int64_t kBatch = 50000;
   for (int64_t done = 0; done < count;) {
-    Transaction t(*this);
+    Transaction t(*db);
     for (int64_t end = std::min(count, done + kBatch); done < end; ++done) {
-      int64_t id = NewAccount(now);
+      int64_t id = NewAccount(*db, now);
       // Spread over the last year, so that the periods hold few of them.
       int64_t at = now - (done * 7919) % (365LL * 86400 * 1000);
-      Prepare(
-          "INSERT INTO best_scores (board, span, period_start, account_id, score, "
-          "submitted_at) VALUES (?, 0, 0, ?, ?, ?)")
+      db->Prepare(
+            "INSERT INTO best_scores (board, span, period_start, account_id, score, "
+            "submitted_at) VALUES (?, 0, 0, ?, ?, ?)")
           .Bind(board)
           .Bind(id)
           .Bind(((done * 104729) % 250000) * 4)
@@ -371,16 +493,18 @@ void SqliteStore::SeedScores(const std::string& board, int64_t count, int64_t no
 }
 
 int64_t SqliteStore::AddRun(const Run& run, bool& fresh) {
-  Transaction t(*this);
-  Statement known = Prepare("SELECT id FROM runs WHERE account_id = ? AND request_id = ?");
+  Writer db = Write();
+  Transaction t(*db);
+  Statement known = db->Prepare("SELECT id FROM runs WHERE account_id = ? AND request_id = ?");
   known.Bind(run.AccountId).Bind(run.RequestId);
   if (known.Step()) {
     fresh = false;
     return known.Int(0);
   }
-  Prepare(
-      "INSERT INTO runs (account_id, board, request_id, score, record, submitted_at) VALUES (?, ?, "
-      "?, ?, ?, ?)")
+  db->Prepare(
+        "INSERT INTO runs (account_id, board, request_id, score, record, submitted_at) VALUES (?, "
+        "?, "
+        "?, ?, ?, ?)")
       .Bind(run.AccountId)
       .Bind(run.Board)
       .Bind(run.RequestId)
@@ -388,7 +512,7 @@ int64_t SqliteStore::AddRun(const Run& run, bool& fresh) {
       .Bind(std::vector<uint8_t>(run.Record.begin(), run.Record.end()))
       .Bind(run.SubmittedAt)
       .Run();
-  const int64_t id = sqlite3_last_insert_rowid(db_);
+  const int64_t id = db->LastInsertId();
   t.Commit();
   fresh = true;
   return id;
@@ -418,13 +542,15 @@ Store::Run SqliteStore::RunAt(const Statement& s, bool withRecord) {
 }
 
 std::optional<Store::Run> SqliteStore::NextQueuedRun() {
-  Statement s = Prepare(kNextRun);
+  Reader db = Read();
+  Statement s = db->Prepare(kNextRun);
   if (!s.Step()) return std::nullopt;
   return RunAt(s, true);
 }
 
 void SqliteStore::FinishRun(int64_t id, RunState state, const std::string& reason, int64_t now) {
-  Prepare("UPDATE runs SET state = ?, reason = ?, done_at = ? WHERE id = ?")
+  Writer db = Write();
+  db->Prepare("UPDATE runs SET state = ?, reason = ?, done_at = ? WHERE id = ?")
       .Bind(static_cast<int64_t>(state))
       .Bind(reason)
       .Bind(now)
@@ -433,14 +559,16 @@ void SqliteStore::FinishRun(int64_t id, RunState state, const std::string& reaso
 }
 
 std::optional<Store::Run> SqliteStore::FindRun(int64_t id, bool withRecord) {
-  Statement s = Prepare(withRecord ? kFindRun : kFindRunMeta);
+  Reader db = Read();
+  Statement s = db->Prepare(withRecord ? kFindRun : kFindRunMeta);
   s.Bind(id);
   if (!s.Step()) return std::nullopt;
   return RunAt(s, withRecord);
 }
 
 std::optional<Store::Run> SqliteStore::LatestRun(int64_t accountId, const std::string& board) {
-  Statement s = Prepare(kLatestRun);
+  Reader db = Read();
+  Statement s = db->Prepare(kLatestRun);
   s.Bind(accountId).Bind(board);
   if (!s.Step()) return std::nullopt;
   return RunAt(s, false);
@@ -449,6 +577,7 @@ std::optional<Store::Run> SqliteStore::LatestRun(int64_t accountId, const std::s
 std::unordered_map<int64_t, int64_t> SqliteStore::RunsOf(const std::string& board, Span span,
                                                          int64_t periodStart,
                                                          const std::vector<int64_t>& accounts) {
+  Reader db = Read();
   std::string list = "[";
   for (int64_t a : accounts) {
     if (list.size() > 1) list += ',';
@@ -456,7 +585,7 @@ std::unordered_map<int64_t, int64_t> SqliteStore::RunsOf(const std::string& boar
   }
   list += "]";
   // One statement for any number of accounts: they come as a JSON array.
-  Statement s = Prepare(
+  Statement s = db->Prepare(
       "SELECT account_id, run_id FROM best_scores WHERE board = ? AND span = ? AND period_start = "
       "? AND run_id != 0 AND account_id IN (SELECT value FROM json_each(?))");
   s.Bind(board).Bind(SpanNumber(span)).Bind(periodStart).Bind(list);
@@ -466,7 +595,8 @@ std::unordered_map<int64_t, int64_t> SqliteStore::RunsOf(const std::string& boar
 }
 
 std::vector<Store::Achievement> SqliteStore::Achievements(int64_t accountId) {
-  Statement s = Prepare(
+  Reader db = Read();
+  Statement s = db->Prepare(
       "SELECT achievement_id, progress, unlocked_at FROM achievements WHERE account_id = ?");
   s.Bind(accountId);
   std::vector<Achievement> out;
@@ -481,13 +611,14 @@ std::vector<Store::Achievement> SqliteStore::Achievements(int64_t accountId) {
 Store::Achievement SqliteStore::ReportProgress(int64_t accountId, const std::string& id,
                                                int progress, const std::string& requestId,
                                                int64_t now) {
-  Transaction t(*this);
-  if (RememberRequest(accountId, requestId, now)) {
-    Prepare(
-        "INSERT INTO achievements (account_id, achievement_id, progress, unlocked_at) VALUES (?, "
-        "?, ?, CASE WHEN ? >= 100 THEN ? END) ON CONFLICT (account_id, achievement_id) DO UPDATE "
-        "SET progress = max(progress, excluded.progress), unlocked_at = coalesce(unlocked_at, "
-        "excluded.unlocked_at)")
+  Writer db = Write();
+  Transaction t(*db);
+  if (RememberRequest(*db, accountId, requestId, now)) {
+    db->Prepare(
+          "INSERT INTO achievements (account_id, achievement_id, progress, unlocked_at) VALUES (?, "
+          "?, ?, CASE WHEN ? >= 100 THEN ? END) ON CONFLICT (account_id, achievement_id) DO UPDATE "
+          "SET progress = max(progress, excluded.progress), unlocked_at = coalesce(unlocked_at, "
+          "excluded.unlocked_at)")
         .Bind(accountId)
         .Bind(id)
         .Bind(static_cast<int64_t>(progress))
@@ -497,7 +628,7 @@ Store::Achievement SqliteStore::ReportProgress(int64_t accountId, const std::str
   }
   Achievement a{id, 0, std::nullopt};
   {
-    Statement s = Prepare(
+    Statement s = db->Prepare(
         "SELECT progress, unlocked_at FROM achievements WHERE account_id = ? AND achievement_id = "
         "?");
     s.Bind(accountId).Bind(id);
@@ -513,10 +644,12 @@ Store::Achievement SqliteStore::ReportProgress(int64_t accountId, const std::str
 #define SLOT_COLUMNS "name, version, played_time_ms, description, length(data), updated_at"
 
 std::vector<Store::SlotMeta> SqliteStore::Slots(int64_t accountId) {
-  Statement s = Prepare("SELECT " SLOT_COLUMNS
-                        " FROM slot_versions v WHERE account_id = ? AND version = (SELECT "
-                        "max(version) FROM slot_versions w WHERE w.account_id = v.account_id AND "
-                        "w.name = v.name) ORDER BY name");
+  Reader db = Read();
+  Statement s =
+      db->Prepare("SELECT " SLOT_COLUMNS
+                  " FROM slot_versions v WHERE account_id = ? AND version = (SELECT "
+                  "max(version) FROM slot_versions w WHERE w.account_id = v.account_id AND "
+                  "w.name = v.name) ORDER BY name");
   s.Bind(accountId);
   std::vector<SlotMeta> out;
   while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2), s.Text(3), s.Int(4), s.Int(5)});
@@ -524,9 +657,11 @@ std::vector<Store::SlotMeta> SqliteStore::Slots(int64_t accountId) {
 }
 
 std::vector<Store::SlotMeta> SqliteStore::SlotVersions(int64_t accountId, const std::string& name) {
-  Statement s = Prepare("SELECT " SLOT_COLUMNS
-                        " FROM slot_versions WHERE account_id = ? AND name = ? ORDER BY version "
-                        "DESC");
+  Reader db = Read();
+  Statement s =
+      db->Prepare("SELECT " SLOT_COLUMNS
+                  " FROM slot_versions WHERE account_id = ? AND name = ? ORDER BY version "
+                  "DESC");
   s.Bind(accountId).Bind(name);
   std::vector<SlotMeta> out;
   while (s.Step()) out.push_back({s.Text(0), s.Int(1), s.Int(2), s.Text(3), s.Int(4), s.Int(5)});
@@ -534,9 +669,11 @@ std::vector<Store::SlotMeta> SqliteStore::SlotVersions(int64_t accountId, const 
 }
 
 std::optional<Store::SlotMeta> SqliteStore::FindSlot(int64_t accountId, const std::string& name) {
-  Statement s = Prepare("SELECT " SLOT_COLUMNS
-                        " FROM slot_versions WHERE account_id = ? AND name = ? ORDER BY version "
-                        "DESC LIMIT 1");
+  Reader db = Read();
+  Statement s =
+      db->Prepare("SELECT " SLOT_COLUMNS
+                  " FROM slot_versions WHERE account_id = ? AND name = ? ORDER BY version "
+                  "DESC LIMIT 1");
   s.Bind(accountId).Bind(name);
   if (!s.Step()) return std::nullopt;
   return SlotMeta{s.Text(0), s.Int(1), s.Int(2), s.Text(3), s.Int(4), s.Int(5)};
@@ -545,7 +682,8 @@ std::optional<Store::SlotMeta> SqliteStore::FindSlot(int64_t accountId, const st
 std::optional<std::vector<uint8_t>> SqliteStore::SlotData(int64_t accountId,
                                                           const std::string& name,
                                                           std::optional<int64_t> version) {
-  Statement s = Prepare(
+  Reader db = Read();
+  Statement s = db->Prepare(
       "SELECT data FROM slot_versions WHERE account_id = ? AND name = ? AND (? = 0 OR version = ?) "
       "ORDER BY version DESC LIMIT 1");
   int64_t v = version.value_or(0);
@@ -557,10 +695,11 @@ std::optional<std::vector<uint8_t>> SqliteStore::SlotData(int64_t accountId,
 std::optional<Store::SlotMeta> SqliteStore::PutSlot(int64_t accountId, const std::string& name,
                                                     int64_t expected, const SlotWrite& write,
                                                     int keep) {
-  Transaction t(*this);
+  Writer db = Write();
+  Transaction t(*db);
   int64_t current = 0;
   {
-    Statement s = Prepare(
+    Statement s = db->Prepare(
         "SELECT coalesce(max(version), 0) FROM slot_versions WHERE account_id = ? AND name = ?");
     s.Bind(accountId).Bind(name);
     s.Step();
@@ -568,9 +707,9 @@ std::optional<Store::SlotMeta> SqliteStore::PutSlot(int64_t accountId, const std
   }
   if (current != expected) return std::nullopt;
   int64_t version = current + 1;
-  Prepare(
-      "INSERT INTO slot_versions (account_id, name, version, data, played_time_ms, "
-      "description, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
+  db->Prepare(
+        "INSERT INTO slot_versions (account_id, name, version, data, played_time_ms, "
+        "description, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)")
       .Bind(accountId)
       .Bind(name)
       .Bind(version)
@@ -579,12 +718,12 @@ std::optional<Store::SlotMeta> SqliteStore::PutSlot(int64_t accountId, const std
       .Bind(write.Description)
       .Bind(write.Now)
       .Run();
-  Prepare("DELETE FROM slot_versions WHERE account_id = ? AND name = ? AND version <= ?")
+  db->Prepare("DELETE FROM slot_versions WHERE account_id = ? AND name = ? AND version <= ?")
       .Bind(accountId)
       .Bind(name)
       .Bind(version - keep)
       .Run();
-  if (write.Answer) KeepAnswer(*write.Answer);
+  if (write.Answer) Keep(*db, *write.Answer);
   t.Commit();
   return SlotMeta{name,
                   version,

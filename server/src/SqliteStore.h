@@ -1,26 +1,32 @@
 #pragma once
 
+#include <condition_variable>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "Store.h"
 
-struct sqlite3;
-struct sqlite3_stmt;
-
-/// The embedded store: one SQLite file (WAL), for one machine or a LAN. Opening applies the
-/// migrations the file lacks; a file written by a newer server is refused. Not thread-safe: the
-/// caller serialises calls.
+/// The embedded store: one SQLite file in write-ahead-log mode, for one machine or a LAN.
+/// Opening applies the migrations the file lacks; a file written by a newer server is refused.
+/// Thread-safe: writes go one at a time through the one writing connection, and reads through a
+/// pool of read-only connections beside it, so that a read never waits for a write's commit; each
+/// read sees the last commit before it began. A write is synced to disk before its call returns.
 class SqliteStore : public Store {
  public:
-  /// Throws std::runtime_error naming the file when it cannot be opened or migrated.
-  explicit SqliteStore(const std::filesystem::path& file);
+  static constexpr int kDefaultReaders = 8;
+
+  /// Throws std::runtime_error naming the file when it cannot be opened or migrated, or when it
+  /// cannot be put in write-ahead-log mode. `readers`: at most this many reads at once (more
+  /// wait for a connection).
+  explicit SqliteStore(const std::filesystem::path& file, int readers = kDefaultReaders);
   ~SqliteStore() override;
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
+  bool ThreadSafe() const override { return true; }
   /// The schema version the file is at.
   int SchemaVersion();
 
@@ -70,19 +76,31 @@ class SqliteStore : public Store {
                                   const SlotWrite& write, int keep) override;
 
  private:
+  class Connection;
   class Statement;
   class Transaction;
+  class Reader;
+  class Writer;
 
-  void Migrate();
-  void Exec(const std::string& sql);
-  /// A prepared statement kept for the store's life, reset and ready for binding.
-  Statement Prepare(const char* sql);
+  /// A read connection for the caller alone until the Reader goes.
+  Reader Read();
+  /// The writing connection, for the caller alone until the Writer goes.
+  Writer Write();
+  void GiveBack(std::unique_ptr<Connection> connection);
+  void Migrate(Connection& db);
   static Run RunAt(const Statement& s, bool withRecord);
-  bool RememberRequest(int64_t accountId, const std::string& requestId, int64_t now);
-  int64_t NewAccount(int64_t now);
-  [[noreturn]] void Fail(const std::string& what) const;
+  static bool RememberRequest(Connection& db, int64_t accountId, const std::string& requestId,
+                              int64_t now);
+  static int64_t NewAccount(Connection& db, int64_t now);
+  static void Keep(Connection& db, const KeptAnswer& answer);
 
   std::string label_;
-  sqlite3* db_ = nullptr;
-  std::map<const char*, sqlite3_stmt*> statements_;
+  int readers_;
+  std::mutex writeMutex_;
+  std::unique_ptr<Connection> writer_;
+  /// Around the idle read connections and their count.
+  std::mutex poolMutex_;
+  std::condition_variable freed_;
+  std::vector<std::unique_ptr<Connection>> idle_;
+  int open_ = 0;
 };

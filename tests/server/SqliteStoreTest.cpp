@@ -35,4 +35,26 @@ TEST(SqliteStoreTest, MigratesOnceAndRefusesAFileFromANewerServer) {
   }
 }
 
+// Another writer on the file (a second instance) holding its transaction open: the store's reads
+// go on from the last commit, without waiting for it and without seeing what it has not committed.
+TEST(SqliteStoreTest, ReadsGoOnWhileAnotherConnectionHoldsAWriteOpen) {
+  auto file = TestDir() / "games.db";
+  SqliteStore store(file);
+  const int64_t account = store.CreateAccount("device-one", "hash", 1).Id;
+  store.PutToken({"committed", Store::TokenKind::Access, account, "f", 100, false});
+  const std::string pending =
+      "BEGIN EXCLUSIVE; INSERT INTO tokens (hash, kind, account_id, family, expires_at, spent) "
+      "VALUES ('pending', 0, " +
+      std::to_string(account) + ", 'f', 100, 0)";
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(file.c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, pending.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(other);
+  EXPECT_TRUE(store.FindToken("committed"));
+  EXPECT_FALSE(store.FindToken("pending"));
+  ASSERT_EQ(sqlite3_exec(other, "COMMIT", nullptr, nullptr, nullptr), SQLITE_OK);
+  sqlite3_close(other);
+  EXPECT_TRUE(store.FindToken("pending"));
+}
+
 }  // namespace
