@@ -11,8 +11,11 @@
 #include <vector>
 
 #include "ProfileStore.h"
+#include "Random.h"
 #include "RunGame.h"
 #include "RunRecord.h"
+#include "WatchPause.h"
+#include "WatchedRun.h"
 
 namespace fs = std::filesystem;
 
@@ -239,4 +242,91 @@ TEST(RunRecordTest, VerifyRefusesWhatIsNoRecordAndARecordOfAnotherVersion) {
     EXPECT_EQ(r.Code, c.Code) << c.File << ": " << r.Err;
     EXPECT_NE(r.Err.find((dir / c.File).string() + ": "), std::string::npos) << r.Err;
   }
+}
+
+TEST(RunRecordTest, ADownloadedRecordPlaysOnlyWhenItReadsAndIsOfThisVersion) {
+  RunRecord good = SmallRecord();
+  good.At.Generator = Random(5).SaveState();
+  RunRecord other = good;
+  other.Version = "9.9.9";
+  RunRecord noGenerator = good;
+  noGenerator.At.Generator = "not a generator";
+  auto packed = [](const RunRecord& r) {
+    const std::vector<uint8_t> bytes = r.Encode();
+    return std::string(bytes.begin(), bytes.end());
+  };
+  struct Case {
+    const char* What;
+    std::string Bytes;
+    std::string Problem;
+  };
+  const std::string whole = packed(good);
+  const Case cases[] = {
+      {"a good record", whole, ""},
+      {"another version's", packed(other), "That run needs version 9.9.9"},
+      {"cut short", whole.substr(0, whole.size() / 2), "That run is damaged"},
+      {"garbage", "not a record at all", "That run is damaged"},
+      {"a generator that does not read", packed(noGenerator), "That run is damaged"},
+  };
+  for (const Case& c : cases) {
+    RunRecord out;
+    std::string detail;
+    EXPECT_EQ(WatchedRun::Read(c.Bytes, out, detail), c.Problem) << c.What;
+    EXPECT_EQ(detail.empty(), c.Problem.empty()) << c.What << ": " << detail;
+    EXPECT_EQ(out.Score, c.Problem.empty() ? good.Score : 0) << c.What;
+  }
+}
+
+TEST(RunRecordTest, TheViewersPauseTakesTheViewersPressesOnly) {
+  const Rect pauseButton{{960.0f, 1800.0f}, {1040.0f, 1880.0f}};
+  const Vector2 resume = WatchPause::kResume.Center();
+  const Vector2 leave = WatchPause::kLeave.Center();
+  const Vector2 road{540.0f, 300.0f};
+  using Action = WatchPause::Action;
+  auto tap = [](Vector2 at) {
+    Input::State s;
+    s.PointerHeld = true;
+    s.Pointer = at;
+    return s;
+  };
+  Input::State back;
+  back.BackHeld = true;
+  Input::State pauseKey;
+  pauseKey.PauseHeld = true;
+  const Input::State none;
+  struct Step {
+    Input::State Viewer;
+    Action Expected;
+    bool Paused;
+  };
+  // One viewer's frames in order: a held key or finger counts once.
+  const Step steps[] = {
+      {tap(road), Action::None, false},  // steering taps are the run's business
+      {none, Action::None, false},
+      {tap(pauseButton.Center()), Action::Pause, true},
+      {tap(pauseButton.Center()), Action::None, true},  // still held
+      {none, Action::None, true},
+      {tap(road), Action::None, true},  // beside the buttons
+      {none, Action::None, true},
+      {tap(resume), Action::Resume, false},
+      {none, Action::None, false},
+      {back, Action::Pause, true},
+      {back, Action::None, true},
+      {none, Action::None, true},
+      {pauseKey, Action::Resume, false},
+      {none, Action::None, false},
+      {tap(leave), Action::None, false},  // LEAVE is only on the panel
+      {none, Action::None, false},
+      {back, Action::Pause, true},
+      {none, Action::None, true},
+      {tap(leave), Action::Leave, true},
+  };
+  WatchPause pause;
+  for (size_t i = 0; i < std::size(steps); ++i) {
+    EXPECT_EQ(pause.Feed(steps[i].Viewer, pauseButton), steps[i].Expected) << "step " << i;
+    EXPECT_EQ(pause.Paused(), steps[i].Paused) << "step " << i;
+  }
+  // No battle on screen: a tap where its button would be is no pause.
+  WatchPause early;
+  EXPECT_EQ(early.Feed(tap(pauseButton.Center()), std::nullopt), Action::None);
 }

@@ -1,7 +1,8 @@
 // Verified scores end to end: the bot's Extreme battle, reported to a games server on loopback
 // that plays its run record again, is ranked as verified and can be downloaded to watch; a
 // raised score and broken records are refused within the verifier's limits, and the server
-// goes on.
+// goes on. Another player watches the verified run from the board, pauses it and gets their
+// own game back as it was.
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -13,6 +14,8 @@
 #include <thread>
 
 #include "Base64.h"
+#include "GameRunner.h"
+#include "GameScripts.h"
 #include "GamesService.h"
 #include "ProfileStore.h"
 #include "RunGame.h"
@@ -20,7 +23,9 @@
 #include "SceneObject.h"
 #include "TestEngine.h"
 #include "Text.h"
+#include "WatchPause.h"
 #include "server/ServerProcess.h"
+#include "services/BattleShortcut.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -129,6 +134,78 @@ json Settled(int port, const std::string& token) {
     if (std::chrono::steady_clock::now() > end) return j;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
+}
+
+// A bot's verified Extreme run on a server that verifies: the server, the record, the entry.
+struct VerifiedRun {
+  explicit VerifiedRun(const fs::path& dir)
+      : server(dir / "server",
+               {"--verifier", std::string(ROADGUNNER_VERSION) + "=" + ROADGUNNER_EXE,
+                "--verify-cpu-seconds", "40", "--verify-memory-mb", "0", "--verify-wall-seconds",
+                "80"}) {
+    {
+      auto profile = ProfileStore::Open(dir / "data" / "profile.db", [](const std::string&) {});
+      profile->SetInt("Power", 100);
+      profile->Flush();
+    }
+    RunResult played =
+        RunGame("--headless --autoplay --battle 3:1 --battles 1 --seed 1 --data-dir " +
+                (dir / "data").string() + " --games-url " + Url());
+    EXPECT_EQ(played.Code, 0) << played.Err;
+    for (const auto& e : fs::directory_iterator(dir / "data" / "runs"))
+      Record = ReadBytes(e.path());
+    EXPECT_EQ(RunRecord::Decode(Record, Parsed), std::nullopt);
+    const std::string reader = SignIn(server.Port(), "device-reader");
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
+      Answer list =
+          Http(server.Port(), "GET", std::string("/v1/leaderboards/") + kBoard + "/scores", reader);
+      json j = json::parse(list.Body, nullptr, false);
+      if (list.Status == 200 && !j["entries"].empty() && j["entries"][0]["verified"] == true) {
+        Entry = j["entries"][0]["entry"];
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+    }
+    EXPECT_FALSE(Entry.empty()) << "the bot's run was not verified";
+  }
+  std::string Url() const { return "http://127.0.0.1:" + std::to_string(server.Port()); }
+
+  servertest::ServerProcess server;
+  std::string Record;
+  RunRecord Parsed;
+  std::string Entry;
+};
+
+// The game as a player runs it, in this process: headless, on the server, with `presses` as
+// its input (InputFile lines). Its first minute of frames is paced at a millisecond each, so
+// that the server's answers come before the presses that need them; the rest run at once.
+int PlayAsViewer(const fs::path& data, const std::string& url, const std::string& presses,
+                 double seconds) {
+  const fs::path replay = data.string() + ".jsonl";
+  std::ofstream(replay) << presses;
+  GameRunner runner(RegisterGameScripts, nullptr, BattleShortcut::Prepare);
+  const std::vector<std::string> args = {"--headless",    "--data-dir", data.string(),
+                                         "--games-url",   url,          "--replay",
+                                         replay.string(), "--seconds",  std::to_string(seconds)};
+  if (auto code = runner.Start(args, ROADGUNNER_EXE)) return *code;
+  for (int frame = 0; runner.Step(); ++frame)
+    if (frame < 3600) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return runner.Finish();
+}
+
+std::string Key(double t, const char* key) {
+  return "{\"t\":" + std::to_string(t) + ",\"key\":\"" + key +
+         "\",\"down\":true}\n{\"t\":" + std::to_string(t + 0.1) + ",\"key\":\"" + key +
+         "\",\"down\":false}\n";
+}
+std::string Tap(double t, Vector2 at) {
+  return "{\"t\":" + std::to_string(t) + ",\"pointer\":\"down\",\"x\":" + std::to_string(at.x) +
+         ",\"y\":" + std::to_string(at.y) + "}\n{\"t\":" + std::to_string(t + 0.1) +
+         ",\"pointer\":\"up\"}\n";
+}
+std::string Press(double t, const std::string& path) {
+  return "{\"t\":" + std::to_string(t) + ",\"press\":\"" + path + "\"}\n";
 }
 
 }  // namespace
@@ -251,4 +328,117 @@ TEST(VerifiedScoreTest, TheBotsRunIsVerifiedAndRankedAndRaisedOrBrokenRunsAreRef
   json cut = Settled(tight.Port(), player);
   EXPECT_EQ(cut["latest_run"]["reason"], "the replay ran past its 1 s of CPU time") << cut.dump();
   EXPECT_EQ(tight.Stop(), 0);
+}
+
+TEST(VerifiedScoreTest, AVerifiedRunIsWatchedFromTheBoardPausedAndLeftAndThePlayerKeepsTheirGame) {
+  const fs::path dir = FreshDir("watch-from-board");
+  VerifiedRun run(dir);
+  ASSERT_FALSE(run.Entry.empty());
+  ASSERT_GT(run.Parsed.Score, 0);
+
+  // The board offers the run; the watch button fetches exactly the record the server verified.
+  {
+    TestEngine t{[](ScriptRegistry&) {}, true};
+    GamesService::Settings settings;
+    settings.Folder = dir / "board-viewer";
+    settings.Url = run.Url();
+    t.Game->SetGames(std::make_unique<GamesService>(*t.Game, settings));
+    GamesService& games = t.Game->GetGames();
+    games.SetCatalog({}, {{kBoard, "Extreme high scores"}});
+    games.Initialize(GamesService::ConfigurationBuilder().Build());
+    games.Activate();
+    std::vector<std::string> offered;
+    std::string answer = "That run needs version 9.9.9";
+    games.SetRunWatcher([&](const std::string& record) {
+      offered.push_back(record);
+      return answer;
+    });
+    auto text = [&](const std::string& path) {
+      SceneObject* o = games.Screen() ? games.Screen()->FindChild(path) : nullptr;
+      return o && o->GetComponent<Text>() ? o->GetComponent<Text>()->Value : std::string();
+    };
+    auto until = [&](auto done) {
+      const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+      while (!done() && std::chrono::steady_clock::now() < end) {
+        t.Frames(1);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      }
+    };
+    bool signedIn = false;
+    games.Authenticate([&](bool ok) { signedIn = ok; });
+    until([&] { return signedIn; });
+    games.ShowLeaderboard();
+    until([&] { return games.ScreenOpen() && text("Panel/Row0") != "Loading..."; });
+    SceneObject* watch = games.Screen()->FindChild("Panel/Row0/Watch");
+    ASSERT_TRUE(watch && watch->ActiveInHierarchy());
+    EXPECT_EQ(text("Panel/Row0").find("verified"), std::string::npos)
+        << "the button marks the row: " << text("Panel/Row0");
+    EXPECT_FALSE(games.Screen()->FindChild("Panel/Row1/Watch")->ActiveInHierarchy());
+    const std::string footer = text("Panel/Footer");
+
+    games.WatchRow(0);
+    EXPECT_EQ(text("Panel/Footer"), "Loading the run...");
+    until([&] { return !offered.empty(); });
+    ASSERT_EQ(offered.size(), 1u);
+    EXPECT_EQ(offered[0], run.Record);
+    EXPECT_EQ(text("Panel/Footer"), answer) << "the front end's refusal is shown";
+
+    // Accepted: the footer is the board's again once the watch is over.
+    answer.clear();
+    games.WatchRow(0);
+    until([&] { return offered.size() == 2; });
+    games.WatchEnded();
+    EXPECT_EQ(text("Panel/Footer"), footer);
+
+    // Another player watches the run from the board, pausing it twice (the back key, then
+    // the pause key), and it ends with the board's score in the record's last frame.
+    const fs::path viewer = dir / "viewer";
+    const double watchAt = 30.0;
+    std::string presses = Press(3.0, "Canvas/TopBar/LeaderboardButton") +
+                          Press(watchAt, "GamesScreen/Panel/Row0/Watch") + Key(70.0, "back") +
+                          Tap(100.0, WatchPause::kResume.Center()) + Key(130.0, "pause") +
+                          Key(160.0, "back");
+    const double length = run.Parsed.Seconds();
+    ASSERT_EQ(PlayAsViewer(viewer, run.Url(), presses, watchAt + length + 120.0), 0);
+    const std::string log = ReadBytes(viewer / "roadgunner.log");
+    EXPECT_NE(log.find("watched a run to its end: score " + std::to_string(run.Parsed.Score) +
+                       ", as recorded"),
+              std::string::npos)
+        << log;
+    // Each pause held the run where it stood.
+    std::vector<std::string> paused, resumed;
+    for (size_t at = log.find("watch paused at "); at != std::string::npos;
+         at = log.find("watch paused at ", at + 1))
+      paused.push_back(log.substr(at + 16, log.find(' ', at + 16) - at - 16));
+    for (size_t at = log.find("watch resumed at "); at != std::string::npos;
+         at = log.find("watch resumed at ", at + 1))
+      resumed.push_back(log.substr(at + 17, log.find(' ', at + 17) - at - 17));
+    ASSERT_EQ(paused.size(), 2u) << log;
+    EXPECT_EQ(paused, resumed) << log;
+    // The record's profile played in the watch alone: the viewer's is their own, and the watch
+    // kept no run of theirs.
+    {
+      auto profile = ProfileStore::Open(viewer / "profile.db", [](const std::string&) {});
+      EXPECT_EQ(profile->GetInt("Power", -1), 0);
+      EXPECT_EQ(profile->GetInt("GameMode", -1), 0);
+    }
+    EXPECT_FALSE(fs::exists(viewer / "runs"));
+
+    // Left from the pause: the board is back, and its close button works.
+    const fs::path leaver = dir / "leaver";
+    presses = Press(3.0, "Canvas/TopBar/LeaderboardButton") +
+              Press(watchAt, "GamesScreen/Panel/Row0/Watch") + Key(70.0, "back") +
+              Tap(80.0, WatchPause::kLeave.Center()) + Press(90.0, "GamesScreen/Panel/CloseButton");
+    ASSERT_EQ(PlayAsViewer(leaver, run.Url(), presses, 95.0), 0);
+    const std::string left = ReadBytes(leaver / "roadgunner.log");
+    EXPECT_NE(left.find("left a watched run before its end"), std::string::npos) << left;
+    EXPECT_EQ(left.find("ERROR"), std::string::npos) << left;
+
+    // The server gone: the board stays and says why.
+    EXPECT_EQ(run.server.Stop(), 0);
+    games.WatchRow(0);
+    until([&] { return text("Panel/Footer") != "Loading the run..."; });
+    EXPECT_EQ(text("Panel/Footer"), "Offline: the run cannot load");
+    EXPECT_EQ(offered.size(), 2u);
+  }
 }

@@ -8,4 +8,7 @@ class FrontEnd {
   virtual ~FrontEnd() = default;
   /// The drawing step of the frame loop.
   virtual void Present(Engine& engine) = 0;
+  /// Another engine is presented from now on (a watched run over the player's game, and back):
+  /// the sounds of the one before stop.
+  virtual void Silence() {}
 };

@@ -32,9 +32,12 @@
 #include "PressWatch.h"
 #include "ProfileStore.h"
 #include "Random.h"
+#include "RectLayout.h"
 #include "RunRecord.h"
 #include "SceneManager.h"
+#include "SceneObject.h"
 #include "ScriptRegistry.h"
+#include "WatchedRun.h"
 #include "Window.h"
 
 namespace fs = std::filesystem;
@@ -126,6 +129,11 @@ struct GameRunner::Session {
   std::chrono::steady_clock::time_point LastFrame;
   bool DamagedShown = false;
   PressWatch Player;
+
+  // A run from the leaderboard about to be watched over the player's game, and the one being
+  // watched (last: it goes first, while the assets and the window are still there).
+  std::optional<RunRecord> WatchNext;
+  std::unique_ptr<WatchedRun> Watching;
 
   // The profile outlives the engine's log.
   ~Session() { ProfileLog = nullptr; }
@@ -499,19 +507,108 @@ std::optional<int> GameRunner::StartEngine() {
   RunRecorder& runs = s.Game->GetRunRecorder();
   if (s.Played) {
     // The way into the battle reads the record's profile too (its mode and level).
-    for (const auto& [key, value] : s.Played->Profile) {
-      if (const auto* i = std::get_if<int32_t>(&value))
-        s.Profile->SetInt(key, *i);
-      else if (const auto* f = std::get_if<float>(&value))
-        s.Profile->SetFloat(key, *f);
-      else
-        s.Profile->SetString(key, std::get<std::string>(value));
-    }
+    s.Played->SetProfile(*s.Profile);
     runs.Play(*s.Played);
   } else {
     runs.Enable(s.DataDir / "runs");
+#ifndef __EMSCRIPTEN__
+    s.Game->GetGames().SetRunWatcher(
+        [this](const std::string& record) { return OfferWatch(record); });
+#endif
   }
   return std::nullopt;
+}
+
+std::string GameRunner::OfferWatch(const std::string& bytes) {
+  Session& s = *session_;
+  RunRecord record;
+  std::string detail;
+  const std::string problem = WatchedRun::Read(bytes, record, detail);
+  if (!problem.empty()) {
+    s.Game->GetLog().Error("the run to watch: " + detail);
+    return problem;
+  }
+  s.WatchNext = std::move(record);
+  return {};
+}
+
+void GameRunner::StartWatch() {
+  Session& s = *session_;
+  RunRecord record = std::move(*s.WatchNext);
+  s.WatchNext.reset();
+  s.Game->GetLog().Info("watching a run of " + std::to_string(record.Score) + " from the board");
+  s.Watching = std::make_unique<WatchedRun>(record, *s.Assets, [this](Engine& watched) {
+    if (prepare_) prepare_(watched, CommandLine());
+  });
+}
+
+void GameRunner::WatchFrame(float dt) {
+  Session& s = *session_;
+  Engine& player = *s.Game;
+  WatchedRun& watch = *s.Watching;
+  Input& input = player.GetInput();
+  const bool showing = watch.Showing();
+  const double runAt = watch.RunSeconds();
+  const WatchPause::Action action = watch.Frame(dt, input.GetState(), s.View.get());
+  if (action == WatchPause::Action::Pause || action == WatchPause::Action::Resume) {
+    char line[96];
+    std::snprintf(line, sizeof line, "watch %s at %.2f s of the run",
+                  action == WatchPause::Action::Pause ? "paused" : "resumed", runAt);
+    player.GetLog().Info(line);
+  }
+  // The viewer's input was the watch's: the player's screen under it sees none.
+  input.SetState({});
+  if (s.View && watch.Showing() != showing) s.View->Silence();
+  if (watch.Over()) {
+    EndWatch();
+    return;
+  }
+  // The player's game goes on under the watch, unseen once the run shows; until then its
+  // screen says the run loads.
+  player.SetFrontEnd(watch.Showing() ? nullptr : s.View.get());
+}
+
+void GameRunner::EndWatch() {
+  Session& s = *session_;
+  const WatchedRun& watch = *s.Watching;
+  const std::optional<int64_t> score = watch.Score();
+  const int64_t recorded = watch.Record().Score;
+  std::string line = "left a watched run before its end";
+  if (score) {
+    line = "watched a run to its end: score " + std::to_string(*score) +
+           (*score == recorded && watch.ScoredAtEnd()
+                ? ", as recorded"
+                : ", recorded " + std::to_string(recorded) +
+                      (watch.ScoredAtEnd() ? "" : " at the record's end"));
+  }
+  s.Game->GetLog().Info(line);
+  if (s.View) s.View->Silence();
+  s.Watching.reset();
+  s.Game->SetFrontEnd(s.View.get());
+  s.Game->GetGames().WatchEnded();
+}
+
+bool GameRunner::ViewerPaused() {
+  Session& s = *session_;
+  Engine& engine = *s.Game;
+  RunRecorder& runs = engine.GetRunRecorder();
+  std::optional<Rect> pauseButton;
+  if (SceneObject* o = engine.GetScenes().FindByPath("Canvas/TopBar/PauseButton");
+      o && o->ActiveInHierarchy() && o->GetComponent<RectLayout>())
+    pauseButton = o->GetComponent<RectLayout>()->ScreenRect();
+  // The window wrote the viewer's input where the record's goes; the record's replaces it below.
+  WatchPause& pause = runs.ViewerPause();
+  if (pause.Feed(engine.GetInput().GetState(), pauseButton) == WatchPause::Action::Leave) {
+    // Left: the game is the viewer's from here, as at the record's end.
+    pause.SetPaused(false);
+    s.Replay.reset();
+    s.WatchOver = true;
+    runs.PlayedOut();
+    return false;
+  }
+  if (!pause.Paused()) return false;
+  if (s.View) s.View->Present(engine);
+  return true;
 }
 
 void GameRunner::StartServices() {
@@ -635,6 +732,7 @@ bool GameRunner::WindowFrame() {
 bool GameRunner::RunFrame(float dt) {
   Session& s = *session_;
   Engine& engine = *s.Game;
+  if (s.WatchNext) StartWatch();
   // The bot writes the input as the window would; a replay goes over it, and the recording
   // takes what the frame will see.
   if (s.Bot) s.Bot->BeforeFrame(engine);
@@ -649,6 +747,7 @@ bool GameRunner::RunFrame(float dt) {
         std::make_unique<InputReplay>(s.Played->ReplayLines(s.Covered), s.PlayedFile.string());
     s.Replay->StartFrom(s.Played->At.Pointer);
   }
+  if (s.Played && s.Replay && !s.Options.Watch.empty() && ViewerPaused()) return true;
   if (s.Played && s.Replay) {
     if (s.NextCovered < s.Covered.size() && s.Covered[s.NextCovered]) engine.CoverNextFrame();
     ++s.NextCovered;
@@ -668,6 +767,7 @@ bool GameRunner::RunFrame(float dt) {
     s.Recording = false;
     s.RecordFailed = true;
   }
+  if (s.Watching) WatchFrame(dt);
   engine.Frame(dt);
   // The frame's own length: a played record sets the clocks part way through a frame.
   if (s.FrameClock)
@@ -677,6 +777,10 @@ bool GameRunner::RunFrame(float dt) {
 
 int GameRunner::Finish() {
   Session& s = *session_;
+  if (s.Watching) {
+    if (s.View) s.View->Silence();
+    s.Watching.reset();
+  }
   LogSummary();
   int code = s.ExitCode;
   if (Damaged()) {

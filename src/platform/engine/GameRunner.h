@@ -84,6 +84,16 @@ class GameRunner {
   /// when the replay cannot go on.
   bool RunFrame(float dt);
 
+  /// The leaderboard's watch: a downloaded record checked and kept for the next frame, or why
+  /// it cannot play (a line for the screen).
+  std::string OfferWatch(const std::string& record);
+  void StartWatch();
+  /// The watch's frame, in a frame of the player's: the input so far is the viewer's.
+  void WatchFrame(float dt);
+  void EndWatch();
+  /// --watch: the viewer's pause over the played record; true when the frame is to be skipped.
+  bool ViewerPaused();
+
   /// Finish's, for --watch and --verify: the score the record's run reached, against the one
   /// it claims; the exit code.
   int ReportPlayed();

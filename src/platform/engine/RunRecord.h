@@ -76,6 +76,9 @@ class RunRecord {
   std::string Text() const;
   static std::optional<std::string> Parse(std::string_view text, RunRecord& out);
 
+  /// Writes the record's profile values into `profile`.
+  void SetProfile(ProfileStore& profile) const;
+
   int64_t FrameCount() const;
   /// The run time the frames cover, in seconds.
   double Seconds() const;

@@ -47,15 +47,7 @@ void RunRecorder::Capture(Engine& engine, int buildIndex) {
 
 void RunRecorder::Restore(Engine& engine) {
   const RunRecord& r = *playing_;
-  ProfileStore& profile = engine.GetProfile();
-  for (const auto& [key, value] : r.Profile) {
-    if (const auto* i = std::get_if<int32_t>(&value))
-      profile.SetInt(key, *i);
-    else if (const auto* f = std::get_if<float>(&value))
-      profile.SetFloat(key, *f);
-    else
-      profile.SetString(key, std::get<std::string>(value));
-  }
+  r.SetProfile(engine.GetProfile());
   engine.PickUp(r.At);
   // The answers the battle received come from the record, at the frames they came in.
   std::vector<GamesService::PlayedAnswer> answers;

@@ -9,6 +9,7 @@
 #include "GamesStatus.h"
 #include "Input.h"
 #include "RunRecord.h"
+#include "WatchPause.h"
 
 class Engine;
 
@@ -29,6 +30,9 @@ class RunRecorder {
   /// The record has played to its end; what follows is the player's.
   void PlayedOut() { over_ = true; }
   const RunRecord* Played() const { return playing_ ? &*playing_ : nullptr; }
+  /// The pause of whoever watches the record play (the front end draws its panel).
+  WatchPause& ViewerPause() { return viewerPause_; }
+  const WatchPause& ViewerPause() const { return viewerPause_; }
 
   // The engine's.
   void SceneOpening(Engine& engine, int buildIndex);
@@ -63,4 +67,5 @@ class RunRecorder {
   bool pickedUp_ = false;
   bool over_ = false;
   std::optional<int64_t> playedScore_;
+  WatchPause viewerPause_;
 };

@@ -121,6 +121,11 @@ void SdlAudio::Reopen() {
   OpenDevice();
 }
 
+void SdlAudio::StopAll() {
+  for (auto& [source, voice] : voices_) Release(voice);
+  voices_.clear();
+}
+
 void SdlAudio::DeviceAdded() {
   if (!open_) OpenDevice();
 }

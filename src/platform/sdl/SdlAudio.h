@@ -32,6 +32,8 @@ class SdlAudio {
   /// The output device went away: closes the mixer and opens the default device again. Playing
   /// sources start over on the next Sync.
   void Reopen();
+  /// Every sound stops; what still plays in the world synced next starts over.
+  void StopAll();
   /// A device appeared: tries again when there was none.
   void DeviceAdded();
   bool Audible() const { return open_; }

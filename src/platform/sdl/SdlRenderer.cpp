@@ -219,6 +219,25 @@ uint64_t SdlRenderer::Signature(const std::string& overlay) const {
   return h.Value();
 }
 
+void SdlRenderer::DrawBoxes(const std::vector<WatchPause::Box>& boxes) {
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+  for (const WatchPause::Box& box : boxes) {
+    const SDL_FRect rect = ToDrawable(box.Area);
+    const SDL_Color fill = ToSdl(box.Fill);
+    if (fill.a > 0) {
+      SDL_SetRenderDrawColor(renderer_, fill.r, fill.g, fill.b, fill.a);
+      SDL_RenderFillRectF(renderer_, &rect);
+    }
+    if (box.Label.empty()) continue;
+    Text label;
+    label.Value = box.Label;
+    label.FontSize = box.FontSize;
+    label.Bold = box.Bold;
+    label.Color = box.Ink;
+    DrawText(label, rect);
+  }
+}
+
 void SdlRenderer::DrawOverlay(const std::string& text) {
   const Letterbox::Area& vp = view_.Viewport();
   const int pixelSize = std::max(10, static_cast<int>(std::lround(13.0f * view_.Scale())));

@@ -13,6 +13,7 @@
 #include "SdlSpriteCopies.h"
 #include "SdlTextures.h"
 #include "SdlTint.h"
+#include "WatchPause.h"
 
 class Engine;
 class Image;
@@ -32,6 +33,8 @@ class SdlRenderer {
   /// present. In software, a frame that would draw what the last one drew draws nothing and
   /// returns false: the picture is already there.
   bool Draw(Engine& engine, const Letterbox& view, const std::string& overlay = {});
+  /// Boxes and their labels over the picture drawn last (a pause panel).
+  void DrawBoxes(const std::vector<WatchPause::Box>& boxes);
   /// The next Draw draws whatever it shows (the picture was lost, or is to be read back).
   void Invalidate() { drawnValid_ = false; }
   /// Frees the textures (the renderer lost them, or the window changed device).

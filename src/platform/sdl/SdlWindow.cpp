@@ -207,6 +207,7 @@ std::unique_ptr<SdlWindow> SdlWindow::Create(const CommandLine& options, Engine&
   SDL_SetHint(SDL_HINT_APP_NAME, "Roadgunner");
 
   std::unique_ptr<SdlWindow> w(new SdlWindow(engine.GetLog()));
+  w->clock_ = &engine.GetTime();
   const char* asked = SDL_getenv("SDL_RENDER_DRIVER");
   const char* videoAsked = SDL_getenv("SDL_VIDEODRIVER");
   const std::string videoEnv = videoAsked ? videoAsked : "";
@@ -677,8 +678,12 @@ bool SdlWindow::Draw(Engine& engine) {
       statsText_ = FrameStats::Describe(engine.GetFrameStats().LastSecond(), true);
     }
   }
+  const bool paused = engine.GetRunRecorder().ViewerPause().Paused();
+  if (paused != pauseShown_) painter_->Invalidate();
+  pauseShown_ = paused;
   const bool drawn = painter_->Draw(engine, view_, statsShown_ ? statsText_ : std::string());
   if (drawn) DrawFinger(engine);
+  if (drawn && paused) painter_->DrawBoxes(WatchPause::Panel());
   return drawn;
 }
 
@@ -714,8 +719,8 @@ void SdlWindow::DrawFinger(Engine& engine) {
 
 void SdlWindow::Present(Engine& engine) {
   const double begin = SteadySeconds();
-  const bool shoot = !screenshot_.empty() && !screenshotTaken_ &&
-                     engine.GetTime().UnscaledTime + 1e-9 >= screenshotAt_;
+  const bool shoot =
+      !screenshot_.empty() && !screenshotTaken_ && clock_->UnscaledTime + 1e-9 >= screenshotAt_;
   if (shoot) painter_->Invalidate();
   const bool drawn = Draw(engine);
   // SDL queues the drawing until the present, which may wait for the display: the flush does
@@ -733,6 +738,11 @@ void SdlWindow::Present(Engine& engine) {
 }
 
 void SdlWindow::Redraw() { painter_->Invalidate(); }
+
+void SdlWindow::Silence() {
+  audio_->StopAll();
+  painter_->Invalidate();
+}
 
 SdlWindow::Picture SdlWindow::Capture(Engine& engine) {
   painter_->Invalidate();

@@ -17,6 +17,7 @@ class Input;
 class Log;
 class SdlAudio;
 class SdlRenderer;
+struct Time;
 
 /// The game in a desktop (or phone) window through SDL2: a resizable portrait window with the
 /// picture letterboxed to 9:16, pointer and back key fed to the engine, sound, and pacing.
@@ -43,6 +44,7 @@ class SdlWindow : public Window {
   bool Suspended() const override;
   void Pace(int targetFps) override;
   void Present(Engine& engine) override;
+  void Silence() override;
 
   /// Draws the frame as Present does and returns it.
   Picture Capture(Engine& engine);
@@ -143,9 +145,13 @@ class SdlWindow : public Window {
 
   int64_t framesDrawn_ = 0;
   bool statsShown_ = false;
+  // The watched run's pause panel was drawn over the last frame.
+  bool pauseShown_ = false;
   double statsRefreshed_ = 0.0;
   std::string statsText_;
 
+  // The run's clock for --at: the engine the window was made for, whichever engine it draws.
+  const Time* clock_ = nullptr;
   std::filesystem::path screenshot_;
   double screenshotAt_ = 0.0;
   bool screenshotTaken_ = false;

@@ -70,6 +70,9 @@ class GamesBackend {
   virtual GamesStatus ReportProgress(const std::string& id, int percent,
                                      const std::string& requestId, bool& unlocked) = 0;
   virtual GamesStatus TopScores(const std::string& board, int limit, Board& out) = 0;
+  /// The run record of a verified entry (`ScoreRow::Entry`), compressed as the game wrote it.
+  virtual GamesStatus ReadRun(const std::string& board, const std::string& entry,
+                              std::string& record) = 0;
   virtual GamesStatus Achievements(std::vector<AchievementState>& out) = 0;
   virtual GamesStatus FindSlot(const std::string& name, SlotState& out) = 0;
   virtual GamesStatus ReadSlot(const std::string& name, std::vector<uint8_t>& data) = 0;

@@ -371,12 +371,18 @@ void GamesService::ShowLeaderboard(const std::string& leaderboardId) {
   }
   const std::string title = board->Name;
   auto scores = std::make_shared<GamesBackend::Board>();
-  auto fill = [this, title, scores](Status status) {
+  auto fill = [this, title, scores, id = board->Id](Status status) {
     std::vector<std::string> rows;
+    std::vector<std::string> runs;
+    std::vector<bool> watchable;
     for (const auto& s : scores->Top) {
+      // A verified run that can be played here gets a watch button, which marks it as well.
+      const bool watch = s.Verified && !s.Entry.empty() && watcher_ && backend_->Remote();
       rows.push_back(std::to_string(s.Rank) + ".   " + std::to_string(s.Score) + "   " +
                      (s.Name.empty() ? "" : s.Name + "   ") + ShortDate(s.At) +
-                     (s.Verified ? "   verified" : ""));
+                     (s.Verified && !watch ? "   verified" : ""));
+      runs.push_back(watch ? s.Entry : std::string());
+      watchable.push_back(watch);
     }
     std::string footer =
         scores->Best ? "Your best: " + std::to_string(*scores->Best) : "No scores yet";
@@ -390,8 +396,14 @@ void GamesService::ShowLeaderboard(const std::string& leaderboardId) {
       else
         footer += " (not verified)";
     }
-    if (status != Status::Success) footer = "The games service cannot be reached";
-    OpenScreen(title, rows, footer);
+    if (status != Status::Success) {
+      footer = "The games service cannot be reached";
+      runs.clear();
+      watchable.clear();
+    }
+    OpenScreen(title, rows, footer, watchable);
+    screenBoard_ = id;
+    screenRuns_ = std::move(runs);
   };
   auto work = [id = board->Id, scores](GamesBackend& b) {
     return b.TopScores(id, kLeaderboardRows, *scores);
@@ -473,8 +485,9 @@ void GamesService::ShowAchievements() {
 }
 
 void GamesService::OpenScreen(const std::string& title, const std::vector<std::string>& rows,
-                              const std::string& footer) {
+                              const std::string& footer, const std::vector<bool>& watchable) {
   CloseScreen();
+  screenFooter_ = footer;
   Template screen;
   try {
     screen = engine_.GetAssets().LoadTemplate(settings_.ScreenTemplate);
@@ -487,7 +500,7 @@ void GamesService::OpenScreen(const std::string& title, const std::vector<std::s
   engine_.GetScenes().KeepAcrossScenes(*o);
   screen_ = o->Ref();
   if (auto* s = o->GetComponent<GamesScreen>())
-    s->Fill(title, rows, footer);
+    s->Fill(title, rows, footer, watchable);
   else
     engine_.GetLog().Error("Games service: the screen template has no GamesScreen script");
 }
@@ -495,7 +508,73 @@ void GamesService::OpenScreen(const std::string& title, const std::vector<std::s
 void GamesService::CloseScreen() {
   if (SceneObject* o = screen_.Get()) engine_.GetWorld().Destroy(*o);
   screen_.Reset();
+  screenBoard_.clear();
+  screenFooter_.clear();
+  screenRuns_.clear();
+  fetchingRun_ = false;
 }
+
+void GamesService::SetScreenFooter(const std::string& footer) {
+  SceneObject* o = screen_.Get();
+  if (auto* s = o ? o->GetComponent<GamesScreen>() : nullptr) s->SetFooter(footer);
+}
+
+void GamesService::WatchRow(int row) {
+  TraceCall("watch_run");
+  if (row < 0 || static_cast<size_t>(row) >= screenRuns_.size() || screenRuns_[row].empty() ||
+      !watcher_ || !worker_ || fetchingRun_)
+    return;
+  if (Check("run download", true, false) != Status::Success) {
+    SetScreenFooter("Sign in to watch runs");
+    return;
+  }
+  fetchingRun_ = true;
+  SetScreenFooter("Loading the run...");
+  const ObjectRef opened = screen_;
+  auto record = std::make_shared<std::string>();
+  auto fetched = [this, opened, record](Status status) {
+    // Closed meanwhile: the player no longer waits for it.
+    if (!screen_.Get() || !(screen_ == opened)) return;
+    fetchingRun_ = false;
+    std::string problem;
+    switch (status) {
+      case Status::Success:
+        problem = watcher_ ? watcher_(*record) : "The run cannot load";
+        break;
+      case Status::NotSignedIn:
+        problem = "Sign in to watch runs";
+        break;
+      case Status::NotFound:
+        problem = "That run is gone";
+        break;
+      case Status::NetworkError:
+        problem = "Offline: the run cannot load";
+        break;
+      default:
+        problem = "The run cannot load";
+        break;
+    }
+    if (!problem.empty()) {
+      engine_.GetLog().Error("Games service: cannot watch the run: " + problem);
+      SetScreenFooter(problem);
+    }
+  };
+  auto work = [board = screenBoard_, entry = screenRuns_[row], record](GamesBackend& b) {
+    return b.ReadRun(board, entry, *record);
+  };
+  // Only a server keeps runs, and a server's calls go through the worker.
+  if (!worker_) return;
+  worker_->Post(
+      "watch_run",
+      [this, work](std::string& error) {
+        Status s = work(*backend_);
+        if (s != Status::Success) error = backend_->LastError();
+        return s;
+      },
+      fetched);
+}
+
+void GamesService::WatchEnded() { SetScreenFooter(screenFooter_); }
 
 SceneObject* GamesService::Screen() const { return screen_.Get(); }
 

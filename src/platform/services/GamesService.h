@@ -151,6 +151,17 @@ class GamesService {
   void ShowLeaderboard(const std::string& leaderboardId = "");
   void ShowAchievements();
   void CloseScreen();
+  /// Plays a downloaded run record over the game; returns why it cannot (a line for the
+  /// screen), or empty once the watch is under way.
+  using RunWatcher = std::function<std::string(const std::string& record)>;
+  /// Set by a front end that can play runs; without one the leaderboard offers none.
+  void SetRunWatcher(RunWatcher watcher) { watcher_ = std::move(watcher); }
+  /// The leaderboard screen's row `row` holds a run the server verified: fetches its record
+  /// (the footer says "Loading the run..." meanwhile, or what went wrong) and hands it to the
+  /// watcher.
+  void WatchRow(int row);
+  /// A watch is over and the player is back on the screen it started from.
+  void WatchEnded();
   bool ScreenOpen() const { return static_cast<bool>(screen_); }
   /// The screen's top object, or null.
   SceneObject* Screen() const;
@@ -245,7 +256,8 @@ class GamesService {
   const Resource* FindResource(const std::vector<Resource>& list, const std::string& id) const;
   OpenSlot* FindOpen(const SavedGame& game);
   void OpenScreen(const std::string& title, const std::vector<std::string>& rows,
-                  const std::string& footer);
+                  const std::string& footer, const std::vector<bool>& watchable = {});
+  void SetScreenFooter(const std::string& footer);
   void ShowPopup(const std::string& text);
   void PlacePopup();
   void UpdatePopups();
@@ -275,6 +287,13 @@ class GamesService {
   std::vector<OpenSlot> open_;
   uint64_t nextToken_ = 1;
   ObjectRef screen_;
+  RunWatcher watcher_;
+  // The leaderboard on screen: its board, the footer it opened with, each row's run (empty:
+  // none to watch) and whether a run is being fetched.
+  std::string screenBoard_;
+  std::string screenFooter_;
+  std::vector<std::string> screenRuns_;
+  bool fetchingRun_ = false;
   ObjectRef popup_;
   double popupEnds_ = 0.0;
   float popupMargin_ = 0.0f;

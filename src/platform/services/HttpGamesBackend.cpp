@@ -3,6 +3,8 @@
 #include <curl/curl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <random>
@@ -323,6 +325,22 @@ GamesStatus HttpGamesBackend::TopScores(const std::string& board, int limit, Boa
     }
   }
   return mine == GamesStatus::NotFound ? GamesStatus::Success : mine;
+}
+
+GamesStatus HttpGamesBackend::ReadRun(const std::string& board, const std::string& entry,
+                                      std::string& record) {
+  // The names come from the server's own answers; anything else in a path is refused here.
+  auto plain = [](const std::string& name) {
+    return !name.empty() && name.size() <= 100 &&
+           std::all_of(name.begin(), name.end(),
+                       [](unsigned char c) { return std::isalnum(c) || c == '-' || c == '_'; });
+  };
+  if (!plain(board) || !plain(entry)) return GamesStatus::BadRequest;
+  Answer a;
+  GamesStatus status =
+      Call("GET", "/v1/leaderboards/" + board + "/scores/" + entry + "/run", "", {}, a);
+  if (status == GamesStatus::Success) record = std::move(a.Body);
+  return status;
 }
 
 GamesStatus HttpGamesBackend::Achievements(std::vector<AchievementState>& out) {

@@ -36,6 +36,8 @@ class HttpGamesBackend : public GamesBackend {
   GamesStatus ReportProgress(const std::string& id, int percent, const std::string& requestId,
                              bool& unlocked) override;
   GamesStatus TopScores(const std::string& board, int limit, Board& out) override;
+  GamesStatus ReadRun(const std::string& board, const std::string& entry,
+                      std::string& record) override;
   GamesStatus Achievements(std::vector<AchievementState>& out) override;
   GamesStatus FindSlot(const std::string& name, SlotState& out) override;
   GamesStatus ReadSlot(const std::string& name, std::vector<uint8_t>& data) override;

@@ -23,6 +23,10 @@ class LocalGamesBackend : public GamesBackend {
   GamesStatus ReportProgress(const std::string& id, int percent, const std::string& requestId,
                              bool& unlocked) override;
   GamesStatus TopScores(const std::string& board, int limit, Board& out) override;
+  /// This machine's store keeps scores, not runs: there is none to watch.
+  GamesStatus ReadRun(const std::string&, const std::string&, std::string&) override {
+    return GamesStatus::NotFound;
+  }
   GamesStatus Achievements(std::vector<AchievementState>& out) override;
   GamesStatus FindSlot(const std::string& name, SlotState& out) override;
   GamesStatus ReadSlot(const std::string& name, std::vector<uint8_t>& data) override;

@@ -234,6 +234,29 @@ TEST(GamesServiceTest, EveryScoreIsKeptAndTheLeaderboardShowsTheBestNewestFirstA
   EXPECT_EQ(rows[9], "10.   10   2025-11-29 08:05") << "the top ten only";
 }
 
+TEST(GamesServiceTest, ALocalBoardOffersNoRunToWatchEvenToAFrontEndThatPlaysRuns) {
+  Device d;
+  d.SignIn();
+  int offered = 0;
+  d.Games().SetRunWatcher([&](const std::string&) {
+    ++offered;
+    return std::string();
+  });
+  d.Games().ReportScore(40, "board", {});
+  d.t.Frames(kLatencyFrames);
+  d.Games().ShowLeaderboard();
+  ASSERT_EQ(d.Rows()[0], "1.   40   2025-11-29 08:00");
+  for (int i = 0; i < 10; ++i) {
+    SceneObject* watch = d.Games().Screen()->FindChild("Panel/Row" + std::to_string(i) + "/Watch");
+    ASSERT_TRUE(watch);
+    EXPECT_FALSE(watch->ActiveInHierarchy()) << i;
+  }
+  d.Games().WatchRow(0);
+  d.t.Frames(kLatencyFrames);
+  EXPECT_EQ(offered, 0);
+  EXPECT_EQ(d.ScreenText("Panel/Footer"), "Your best: 40");
+}
+
 TEST(GamesServiceTest, AScreenIsKeptAcrossScenesTakesEveryPressAndClosesByItsButton) {
   Device d;
   d.SignIn();
