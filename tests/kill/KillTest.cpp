@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -49,8 +50,8 @@ bool Is(const std::string& line, const char* event) {
 }
 
 // Runs the game with `args` and `trace` as its trace. A battle run is killed `delayMs` after its
-// first bike rides, or at once when the battle's end is decided first; a garage run at once when
-// the bot makes its first purchase or starts a level (which charges the boosts).
+// first bike rides, or at once when the battle's end is decided first; a garage run `delayMs`
+// after the bot makes its first purchase or starts a level (which charges the boosts).
 Killed Run(const std::vector<std::string>& args, const fs::path& trace, int delayMs, bool battle) {
   fs::remove(trace);
   std::fflush(stdout);
@@ -65,7 +66,7 @@ Killed Run(const std::vector<std::string>& args, const fs::path& trace, int dela
     _exit(127);
   }
   Killed result;
-  std::string read, pending;
+  std::string pending;
   std::FILE* file = nullptr;
   std::optional<std::chrono::steady_clock::time_point> due;
   int status = 0;
@@ -86,13 +87,11 @@ Killed Run(const std::vector<std::string>& args, const fs::path& trace, int dela
           due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
         } else if (battle && Is(line, "outcome")) {
           due = std::chrono::steady_clock::now();
-        } else if (!battle && (Is(line, "purchase") || Is(line, "level_start"))) {
-          kill9();
+        } else if (!battle && !due && (Is(line, "purchase") || Is(line, "level_start"))) {
+          due = std::chrono::steady_clock::now() + std::chrono::milliseconds(delayMs);
           result.Purchase = line;
-          break;
         }
       }
-      if (!result.Purchase.empty()) break;
     }
     if (due && std::chrono::steady_clock::now() >= *due) {
       kill9();
@@ -199,43 +198,76 @@ std::string WentBack(const Profile& before, const Profile& after, bool spent) {
   return "";
 }
 
-// A purchase killed half-way must be all there or not at all: both balances as the trace line
-// says after it and the item owned, or both as before and the item not owned.
-std::string HalfDone(const Profile& before, const Profile& after, const std::string& line) {
-  const long long currency = std::atoll(Field(line, "currency").c_str());
-  const long long gems = std::atoll(Field(line, "gems").c_str());
-  const bool paid = Number(after, "Currency") == currency && Number(after, "Gems") == gems;
-  const bool unpaid = Number(after, "Currency") == Number(before, "Currency") &&
-                      Number(after, "Gems") == Number(before, "Gems");
-  if (!paid && !unpaid) return "the balances are neither before nor after " + line;
-  const std::string item = Field(line, "item");
-  std::string key;
-  if (item.rfind("car", 0) == 0) key = "Car" + item.substr(3);
-  if (item.rfind("gun", 0) == 0) key = "Gun" + item.substr(3);
-  if (item.rfind("projectile", 0) == 0) key = "Projectile" + item.substr(10);
-  if (!key.empty() && (Number(after, key) == 1) != paid)
-    return key + " is " + std::to_string(Number(after, key)) + " after " + line;
-  if (item.rfind("stats", 0) == 0) {
-    const long long points = paid ? std::atoll(item.substr(5).c_str()) : 0;
-    if (Number(after, "StatsToSpend") - Number(before, "StatsToSpend") != points)
-      return "StatsToSpend went from " + std::to_string(Number(before, "StatsToSpend")) + " to " +
-             std::to_string(Number(after, "StatsToSpend")) + " by " + line;
-  }
-  return "";
-}
-
-// The profile just before the frame of `purchase`: `start` with every write the trace shows in
-// the frames before it. What a purchase touches (balances, the item, stat points) reaches the
-// disk at the end of its frame, so those frames' values are on disk when this one begins.
-Profile BeforeFrameOf(const Profile& start, const fs::path& trace, const std::string& purchase) {
+// The profile at each frame's end from the one before `purchase`'s frame to the last frame the
+// trace holds, each paired with its frame: `start` with every write the trace shows up to then.
+// Every change but those of the keys that may wait reaches the disk at the end of its frame, in
+// one transaction, and the game runs on for some frames between the line being read and the kill
+// landing (many on a loaded machine), so the disk holds one of these.
+std::vector<std::pair<long long, Profile>> FrameEnds(const Profile& start, const fs::path& trace,
+                                                     const std::string& purchase) {
   const long long frame = std::atoll(Field(purchase, "frame").c_str());
-  Profile before = start;
+  std::vector<std::pair<long long, Profile>> ends{{frame - 1, start}};
   std::ifstream in(trace);
   for (std::string line; std::getline(in, line);) {
-    if (std::atoll(Field(line, "frame").c_str()) >= frame) break;
-    if (Is(line, "profile")) before[Field(line, "key")] = Field(line, "value");
+    const long long at = std::atoll(Field(line, "frame").c_str());
+    if (at >= frame && at > ends.back().first) ends.push_back({at, ends.back().second});
+    if (Is(line, "profile")) ends.back().second[Field(line, "key")] = Field(line, "value");
   }
-  return before;
+  return ends;
+}
+
+// A purchase killed half-way must be all there or not at all: the profile on disk as it was at
+// the end of one frame, the one before the purchase or a later one (then with the balances the
+// trace line says after it, the item owned, the stat points added). Compared are the whole numbers
+// of every key but the play time, which may wait.
+std::string HalfDone(const std::vector<std::pair<long long, Profile>>& ends, const Profile& after,
+                     const std::string& line, bool& saved) {
+  const long long frame = std::atoll(Field(line, "frame").c_str());
+  const auto whole = [](const std::string& v) {
+    return !v.empty() && v.find_first_not_of("-0123456789") == std::string::npos;
+  };
+  const Profile& last = ends.back().second;
+  Profile all = after;
+  all.insert(last.begin(), last.end());
+  std::vector<std::string> keys;
+  for (const auto& [key, value] : all)
+    if (key != "TimePlayed" && (!after.count(key) || whole(after.at(key))) &&
+        (!last.count(key) || whole(last.at(key))))
+      keys.push_back(key);
+  const auto at = [&](const Profile& p) {
+    for (const auto& key : keys)
+      if (Number(p, key) != Number(after, key)) return false;
+    return true;
+  };
+  for (const auto& [end, profile] : ends) {
+    if (!at(profile)) continue;
+    saved = end >= frame;
+    if (!saved) return "";
+    // Paid: the purchase's frame, as far as the trace holds it, holds all of the purchase.
+    const Profile& before = ends.front().second;
+    const Profile& paid = ends[1].second;
+    if (Number(paid, "Currency") != std::atoll(Field(line, "currency").c_str()) ||
+        Number(paid, "Gems") != std::atoll(Field(line, "gems").c_str()))
+      return "the balances are not those of " + line;
+    const std::string item = Field(line, "item");
+    std::string key;
+    if (item.rfind("car", 0) == 0) key = "Car" + item.substr(3);
+    if (item.rfind("gun", 0) == 0) key = "Gun" + item.substr(3);
+    if (item.rfind("projectile", 0) == 0) key = "Projectile" + item.substr(10);
+    if (!key.empty() && Number(paid, key) != 1)
+      return key + " is " + std::to_string(Number(paid, key)) + " after " + line;
+    const long long points = item.rfind("stats", 0) == 0 ? std::atoll(item.substr(5).c_str()) : 0;
+    if (Number(paid, "StatsToSpend") - Number(before, "StatsToSpend") != points)
+      return "StatsToSpend went from " + std::to_string(Number(before, "StatsToSpend")) + " to " +
+             std::to_string(Number(paid, "StatsToSpend")) + " by " + line;
+    return "";
+  }
+  std::string differs;
+  for (const auto& key : keys)
+    if (Number(last, key) != Number(after, key))
+      differs += " " + key + " " + std::to_string(Number(after, key)) + " (trace " +
+                 std::to_string(Number(last, key)) + ")";
+  return "the profile is at no frame's end from the one before " + line + " on:" + differs;
 }
 
 bool HasMovedAside(const fs::path& dir) {
@@ -278,9 +310,11 @@ int main(int argc, char** argv) {
   Profile last = Read(dir / "profile.db", error);
   const size_t keysAtStart = last.size();
   int inBattles = 0, inPurchases = 0, inLevelStarts = 0;
+  long long ranOn = 0;  // the most frames a purchase's run went on before its kill landed
+  int saves = 0;        // purchases and level starts found on disk after their kill
   for (int i = 0; i < kills; ++i) {
-    // The bot plays: every third run from the garage, killed at its first purchase or level
-    // start; the others in battles of every mode and level, killed anywhere in the fight.
+    // The bot plays: every third run from the garage, killed at or after its first purchase or
+    // level start; the others in battles of every mode and level, killed anywhere in the fight.
     const bool battle = i % 3 != 0;
     const int mode = static_cast<int>(random() % 4);
     const int level = mode == 3 ? 1 : static_cast<int>(random() % 10) + 1;
@@ -292,7 +326,9 @@ int main(int argc, char** argv) {
         "--data-dir", data,         "--trace",    trace.string()};
     if (battle)
       args.insert(args.end(), {"--battle", std::to_string(mode) + ":" + std::to_string(level)});
-    const Killed killed = Run(args, trace, at, battle);
+    // Half the garage runs are killed as soon as the line is read, mostly inside the purchase's
+    // frame; the others up to 40 ms later, after it is saved and into what the bot does next.
+    const Killed killed = Run(args, trace, battle ? at : std::max(0, at - 200) / 5, battle);
 
     Profile now = Read(dir / "profile.db", error);
     std::string fault = error;
@@ -300,8 +336,13 @@ int main(int argc, char** argv) {
     if (fault.empty() && killed.Where == Landed::Elsewhere)
       fault = "the kill landed in neither a battle nor a purchase";
     if (fault.empty()) fault = WentBack(last, now, !battle);
-    if (fault.empty() && killed.Where == Landed::Purchase)
-      fault = HalfDone(BeforeFrameOf(last, trace, killed.Purchase), now, killed.Purchase);
+    if (fault.empty() && killed.Where == Landed::Purchase) {
+      const auto ends = FrameEnds(last, trace, killed.Purchase);
+      bool saved = false;
+      fault = HalfDone(ends, now, killed.Purchase, saved);
+      saves += saved ? 1 : 0;
+      ranOn = std::max(ranOn, ends.back().first - ends.front().first - 1);
+    }
     if (fault.empty() && now.size() < keysAtStart) fault = "the profile was reset";
     if (fault.empty() && !Boot(exe, data)) fault = "the boot after it failed";
     if (fault.empty() && HasMovedAside(dir)) fault = "the profile was moved aside";
@@ -322,9 +363,9 @@ int main(int argc, char** argv) {
     last = booted;
   }
   std::printf(
-      "kill test: %d kills, %d in battles, %d in purchases and %d in level starts, nothing lost; "
-      "Currency %lld, TimePlayed %lld\n",
-      kills, inBattles, inPurchases, inLevelStarts, Number(last, "Currency"),
+      "kill test: %d kills, %d in battles, %d in purchases and %d in level starts (%d found saved, "
+      "kills up to %lld frames after the line), nothing lost; Currency %lld, TimePlayed %lld\n",
+      kills, inBattles, inPurchases, inLevelStarts, saves, ranOn, Number(last, "Currency"),
       Number(last, "TimePlayed"));
   fs::remove_all(dir);
   fs::remove(trace);
