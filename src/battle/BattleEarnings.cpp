@@ -32,8 +32,9 @@ std::string BattleEarnings::Lines(int score, int currency, int gems) const {
   const long long coins = static_cast<long long>(currency) - currencyAtStart_;
   const long long gained = static_cast<long long>(gems) - gemsAtStart_;
   std::string text;
-  if (coins > 0) text += "+" + std::to_string(coins) + " coins\n";
-  if (gained > 0) text += "+" + std::to_string(gained) + (gained == 1 ? " gem\n" : " gems\n");
+  if (coins > 0) text.append("+").append(std::to_string(coins)).append(" coins\n");
+  if (gained > 0)
+    text.append("+").append(std::to_string(gained)).append(gained == 1 ? " gem\n" : " gems\n");
   text += "Score " + std::to_string(score);
   if (!opened_.empty()) text += "\n" + opened_;
   return text;

@@ -132,7 +132,8 @@ std::string ProfileLine(const RunRecord& r) {
   std::string s = "{\"profile\":{";
   bool first = true;
   for (const auto& [key, value] : r.Profile) {
-    s += (first ? "" : ",") + Json(key).dump(-1, ' ', false, Json::error_handler_t::replace) + ":";
+    if (!first) s += ',';
+    s.append(Json(key).dump(-1, ' ', false, Json::error_handler_t::replace)).append(":");
     first = false;
     if (const auto* i = std::get_if<int32_t>(&value))
       s += std::to_string(*i);

@@ -106,7 +106,7 @@ std::string NumberText::PortableShortest(double v) {
   const int exponent = std::atoi(scientific.c_str() + e + 1);
 
   std::string sci = mantissa.substr(0, 1);
-  if (mantissa.size() > 1) sci += "." + mantissa.substr(1);
+  if (mantissa.size() > 1) sci.append(".").append(mantissa, 1);
   const int absExponent = exponent < 0 ? -exponent : exponent;
   sci += exponent < 0 ? "e-" : "e+";
   if (absExponent < 10) sci += "0";
