@@ -1,5 +1,7 @@
 #include "HttpServer.h"
 
+#include <signal.h>
+
 #include <atomic>
 #include <boost/asio.hpp>
 #include <boost/beast/core.hpp>
@@ -326,4 +328,19 @@ void HttpServer::Run() {
 
 void HttpServer::Stop() {
   net::post(impl_->io, [impl = impl_] { impl->BeginStop(); });
+}
+
+void HttpServer::IgnoreStopSignals() {
+  // Blocked here while the set gives them back to their default and they are ignored, so that
+  // one sent in between waits and is then dropped.
+  sigset_t stops, was;
+  sigemptyset(&stops);
+  sigaddset(&stops, SIGTERM);
+  sigaddset(&stops, SIGINT);
+  pthread_sigmask(SIG_BLOCK, &stops, &was);
+  beast::error_code ec;
+  impl_->signals.clear(ec);
+  std::signal(SIGTERM, SIG_IGN);
+  std::signal(SIGINT, SIG_IGN);
+  pthread_sigmask(SIG_SETMASK, &was, nullptr);
 }

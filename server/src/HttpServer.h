@@ -37,6 +37,10 @@ class HttpServer {
   void Run();
   /// Thread-safe.
   void Stop();
+  /// After Run: SIGTERM and SIGINT are ignored from now on, for the whole process. Without it
+  /// they go back to their default with this object, and a supervisor's second SIGTERM would end
+  /// the process while its caller still closes what the server served from.
+  void IgnoreStopSignals();
 
  private:
   struct Impl;

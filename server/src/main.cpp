@@ -88,6 +88,7 @@ int main(int argc, char** argv) {
     log.Note("listening on " + options->Http.Address + ":" + std::to_string(server.Port()) +
              ", store " + StoreUrl::Redacted(options->Store));
     server.Run();
+    server.IgnoreStopSignals();
     log.Note("stopped");
   } catch (const std::exception& e) {
     std::fprintf(stderr, "roadgunner-server: %s\n", e.what());

@@ -55,20 +55,10 @@ class ServerProcess {
 
   /// SIGTERM and wait; the exit code (or -signal). A server that has not exited after 30 s is
   /// killed, so that a hang fails the test instead of holding the run.
-  int Stop() {
-    if (pid_ <= 0) return exit_;
-    kill(pid_, SIGTERM);
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 3000 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) usleep(10000);
-    if (done == 0) {
-      kill(pid_, SIGKILL);
-      waitpid(pid_, &status, 0);
-    }
-    pid_ = 0;
-    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
-    return exit_;
-  }
+  int Stop() { return StopWith(false); }
+  /// As Stop, with SIGTERM sent again every millisecond until the server has exited, as an
+  /// impatient supervisor does.
+  int StopInsisting() { return StopWith(true); }
   void Terminate() { kill(pid_, SIGTERM); }
   /// Stops answering (the connections stay open), as a server that hangs does; Resume goes on.
   void Pause() { kill(pid_, SIGSTOP); }
@@ -91,6 +81,24 @@ class ServerProcess {
   }
 
  private:
+  int StopWith(bool insist) {
+    if (pid_ <= 0) return exit_;
+    kill(pid_, SIGTERM);
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < 30000 && (done = waitpid(pid_, &status, WNOHANG)) == 0; ++i) {
+      if (insist) kill(pid_, SIGTERM);
+      usleep(1000);
+    }
+    if (done == 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status, 0);
+    }
+    pid_ = 0;
+    exit_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return exit_;
+  }
+
   std::filesystem::path dir_;
   pid_t pid_ = 0;
   int port_ = 0;

@@ -189,6 +189,15 @@ TEST_P(ServerProcessTest, ASigtermRightAfterTheListeningLineExitsZero) {
   }
 }
 
+// A supervisor may send SIGTERM again while the server closes its store.
+TEST_P(ServerProcessTest, SigtermsWhileItStopsStillExitZero) {
+  for (int i = 0; i < 5; ++i) {
+    servertest::ServerProcess server(TestDir(), {}, NewServerArgs());
+    ASSERT_EQ(StatusOf(Exchange(server.Port(), Request("POST", "/v1/auth/device", kSignIn))), 200);
+    EXPECT_EQ(server.StopInsisting(), 0) << "stop " << i;
+  }
+}
+
 TEST_P(ServerProcessTest, ARestartKeepsTokensAndTheLogHoldsNoSecret) {
   fs::path dir = TestDir();
   std::vector<std::string> store = NewServerArgs();
