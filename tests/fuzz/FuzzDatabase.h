@@ -6,6 +6,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -81,6 +82,59 @@ inline void SaveMemory(sqlite3* db, const std::filesystem::path& file) {
   }
   sqlite3_free(bytes);
   sqlite3_close(db);
+}
+
+// Schema work on the main database only: nothing that reaches another file.
+inline int AuthorizeDamage(void*, int action, const char* a, const char*, const char* database,
+                           const char*) {
+  switch (action) {
+    case SQLITE_ATTACH:
+    case SQLITE_DETACH:
+      return SQLITE_DENY;
+    case SQLITE_PRAGMA: {
+      const std::string name = a ? a : "";
+      for (const char* allowed : {"user_version", "application_id", "writable_schema",
+                                  "schema_version", "ignore_check_constraints"})
+        if (sqlite3_stricmp(name.c_str(), allowed) == 0) return SQLITE_OK;
+      return SQLITE_DENY;
+    }
+    default:
+      return database && sqlite3_stricmp(database, "main") != 0 &&
+                     sqlite3_stricmp(database, "temp") != 0
+                 ? SQLITE_DENY
+                 : SQLITE_OK;
+  }
+}
+
+inline bool Mentions(const char* sql, const char* word) {
+  std::string lower;
+  for (const char* c = sql; *c; ++c)
+    lower += static_cast<char>(std::tolower(static_cast<unsigned char>(*c)));
+  return lower.find(word) != std::string::npos;
+}
+
+// Runs `sql` (at most 64 statements) on `db` as another tool might: the schema may change in any
+// way, but nothing reaches another file and nothing runs for long.
+inline void DamageSchema(sqlite3* db, const std::string& sql) {
+  sqlite3_set_authorizer(db, AuthorizeDamage, nullptr);
+  sqlite3_limit(db, SQLITE_LIMIT_LENGTH, 1 << 20);
+  // A statement that would run forever is cut short.
+  sqlite3_progress_handler(
+      db, 100000, [](void*) { return 1; }, nullptr);
+  const char* at = sql.c_str();
+  for (int n = 0; *at && n < 64; ++n) {
+    sqlite3_stmt* statement = nullptr;
+    const char* tail = nullptr;
+    if (sqlite3_prepare_v2(db, at, -1, &statement, &tail) != SQLITE_OK || tail == at) break;
+    // VACUUM INTO writes a file of its own.
+    if (statement && !Mentions(sqlite3_sql(statement), "vacuum"))
+      while (sqlite3_step(statement) == SQLITE_ROW) {
+      }
+    sqlite3_finalize(statement);
+    at = tail;
+  }
+  sqlite3_progress_handler(db, 0, nullptr, nullptr);
+  sqlite3_set_authorizer(db, nullptr, nullptr);
 }
 
 }  // namespace fuzz

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <ctime>
 #include <system_error>
+#include <type_traits>
 
 #include "DamagedFile.h"
 
@@ -17,16 +18,17 @@ namespace {
 constexpr int kBusyTimeoutMs = 250;
 constexpr int kOpenBusyTimeoutMs = 2000;
 
-struct ColumnSpec {
-  const char* Name;
-  const char* Type;
-  bool NotNull;
-  int Key;
-};
 struct TableSpec {
   const char* Name;
   const char* Create;
-  std::vector<ColumnSpec> Columns;
+  std::vector<const char*> Columns;
+  /// The text SQLite keeps of Create.
+  std::string Stored() const {
+    const std::string create = Create;
+    const std::string guard = "IF NOT EXISTS ";
+    const size_t at = create.find(guard);
+    return create.substr(0, at) + create.substr(at + guard.size());
+  }
 };
 
 const std::vector<TableSpec>& Tables() {
@@ -34,25 +36,23 @@ const std::vector<TableSpec>& Tables() {
       {"achievements",
        "CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, progress INTEGER NOT NULL, "
        "unlocked_at TEXT)",
-       {{"id", "TEXT", false, 1},
-        {"progress", "INTEGER", true, 0},
-        {"unlocked_at", "TEXT", false, 0}}},
+       {"id", "progress", "unlocked_at"}},
       {"scores",
        "CREATE TABLE IF NOT EXISTS scores(leaderboard TEXT NOT NULL, score INTEGER NOT NULL, "
        "reported_at TEXT NOT NULL)",
-       {{"leaderboard", "TEXT", true, 0},
-        {"score", "INTEGER", true, 0},
-        {"reported_at", "TEXT", true, 0}}},
+       {"leaderboard", "score", "reported_at"}},
       {"slots",
        "CREATE TABLE IF NOT EXISTS slots(name TEXT PRIMARY KEY, data BLOB NOT NULL, "
        "description TEXT NOT NULL, played_time_ms INTEGER, modified_at TEXT NOT NULL)",
-       {{"name", "TEXT", false, 1},
-        {"data", "BLOB", true, 0},
-        {"description", "TEXT", true, 0},
-        {"played_time_ms", "INTEGER", false, 0},
-        {"modified_at", "TEXT", true, 0}}},
+       {"name", "data", "description", "played_time_ms", "modified_at"}},
   };
   return tables;
+}
+
+const TableSpec* FindTable(const std::string& name) {
+  for (const TableSpec& table : Tables())
+    if (name == table.Name) return &table;
+  return nullptr;
 }
 
 std::string ColumnText(sqlite3_stmt* statement, int column) {
@@ -68,11 +68,6 @@ std::optional<std::string> ColumnOptionalText(sqlite3_stmt* statement, int colum
 
 void BindText(sqlite3_stmt* statement, int index, const std::string& text) {
   sqlite3_bind_text(statement, index, text.data(), static_cast<int>(text.size()), SQLITE_TRANSIENT);
-}
-
-std::string OneLine(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', ' ');
-  return text;
 }
 
 }  // namespace
@@ -95,18 +90,27 @@ std::unique_ptr<GamesDatabase> GamesDatabase::Open(const fs::path& file) {
 
 std::unique_ptr<GamesDatabase> GamesDatabase::OpenMovingDamagedAside(const fs::path& file,
                                                                      std::string& notice) {
+  std::vector<DamagedError::Table> readable;
   try {
     return Open(file);
   } catch (const DamagedError& damaged) {
     const fs::path moved = DamagedFile::MoveAside(file, "games database");
-    notice = OneLine("Games database " + file.string() + " is not usable (" + damaged.what() +
-                     "); moved it to " + moved.string() + " and started an empty one");
+    readable = damaged.Readable;
+    notice = "Games database " + file.string() + " is not usable (" + damaged.what() +
+             "); moved it to " + moved.string() + " and started ";
   }
+  std::unique_ptr<GamesDatabase> fresh;
   try {
-    return Open(file);
+    fresh = Open(file);
   } catch (const DamagedError& again) {
     throw std::runtime_error("Cannot create games database " + file.string() + ": " + again.what());
   }
+  const size_t rows = fresh->Carry(readable);
+  notice = DamagedFile::OneLine(notice + (rows == 0 ? "an empty one"
+                                                    : "a new one with the " + std::to_string(rows) +
+                                                          (rows == 1 ? " row" : " rows") +
+                                                          " it could read"));
+  return fresh;
 }
 
 std::unique_ptr<GamesDatabase> GamesDatabase::OpenPath(const std::string& path,
@@ -164,53 +168,176 @@ void GamesDatabase::Fail(int code, const std::string& what) const {
 
 bool GamesDatabase::Validate() {
   const auto none = [](sqlite3_stmt*) {};
-  // One read transaction, so every check sees the same file.
+  // One read transaction, so every check sees the same file. A file that is no database at all
+  // fails here, with nothing to read.
   Each(Prepare("BEGIN"), none);
-  std::string firstCheck;
+  bool isNew = false;
+  std::string fault;
+  try {
+    fault = Fault(isNew);
+  } catch (const DamagedError& damaged) {
+    fault = damaged.what();
+  }
+  if (!fault.empty()) {
+    auto readable = ReadableRows();
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw DamagedError(fault, std::move(readable));
+  }
+  Each(Prepare("COMMIT"), none);
+  return isNew;
+}
+
+std::string GamesDatabase::Fault(bool& isNew) {
+  // Rows that break the table's own constraints come with a schema of someone's own.
+  std::string firstFault;
   Each(Prepare("PRAGMA quick_check"), [&](sqlite3_stmt* s) {
-    if (firstCheck.empty()) firstCheck = ColumnText(s, 0);
+    const std::string line = ColumnText(s, 0);
+    if (line != "ok" && firstFault.empty()) firstFault = line;
   });
-  if (firstCheck != "ok") throw DamagedError("integrity check failed: " + firstCheck);
+  if (!firstFault.empty()) return "integrity check failed: " + firstFault;
   int64_t version = 0;
   Each(Prepare("PRAGMA user_version"),
        [&](sqlite3_stmt* s) { version = sqlite3_column_int64(s, 0); });
-  std::vector<std::pair<std::string, std::string>> objects;  // type, name
-  Each(Prepare("SELECT type, name FROM sqlite_master WHERE name NOT LIKE 'sqlite\\_%' ESCAPE '\\'"),
-       [&](sqlite3_stmt* s) { objects.emplace_back(ColumnText(s, 0), ColumnText(s, 1)); });
-  if (version == 0 && objects.empty()) {
-    Each(Prepare("COMMIT"), none);
-    return true;
+  bool empty = true;
+  Each(Prepare("SELECT 1 FROM sqlite_master LIMIT 1"), [&](sqlite3_stmt*) { empty = false; });
+  isNew = version == 0 && empty;
+  return isNew ? "" : ForeignSchema(version);
+}
+
+std::string GamesDatabase::ForeignSchema(int64_t version) const {
+  if (version != 1) return "schema version " + std::to_string(version) + " instead of 1";
+  // Exactly the game's tables as it makes them: a constraint, collation, generated column,
+  // index or trigger of someone's own may refuse the game's writes or read two keys as one.
+  std::string why;
+  size_t tables = 0;
+  Statement objects = Prepare("SELECT type, name, tbl_name, sql FROM sqlite_master");
+  int code = SQLITE_ROW;
+  while (why.empty() && (code = sqlite3_step(objects.get())) == SQLITE_ROW) {
+    const std::string type = ColumnText(objects.get(), 0), name = ColumnText(objects.get(), 1);
+    const std::string table = ColumnText(objects.get(), 2);
+    const bool hasSql = sqlite3_column_type(objects.get(), 3) != SQLITE_NULL;
+    const TableSpec* spec = FindTable(name);
+    if (type == "table" && spec) {
+      ++tables;
+      if (ColumnText(objects.get(), 3) != spec->Stored())
+        why = "table " + name + " is not as the game makes it";
+      continue;
+    }
+    // The primary keys' own indexes, and SQLite's tables of counters and statistics.
+    const bool keyIndex = type == "index" && !hasSql &&
+                          (table == "achievements" || table == "slots") &&
+                          name == "sqlite_autoindex_" + table + "_1";
+    const bool internal = type == "table" && (name == "sqlite_sequence" || name == "sqlite_stat1" ||
+                                              name == "sqlite_stat4");
+    if (!keyIndex && !internal) why = "unexpected " + type + " '" + name + "'";
   }
-  if (version != 1)
-    throw DamagedError("schema version " + std::to_string(version) + " instead of 1");
-  for (const auto& object : objects) {
-    // Not a structured binding: clang 14, which builds the fuzzing targets, cannot capture one.
-    const auto& [type, name] = object;
-    const bool known =
-        type == "table" && std::any_of(Tables().begin(), Tables().end(),
-                                       [&](const TableSpec& t) { return object.second == t.Name; });
-    if (!known) throw DamagedError("unexpected " + type + " '" + name + "'");
-  }
-  for (const TableSpec& table : Tables()) {
-    Statement info = Prepare("SELECT name, type, \"notnull\", pk FROM pragma_table_info(?1)");
-    sqlite3_bind_text(info.get(), 1, table.Name, -1, SQLITE_STATIC);
-    size_t n = 0;
-    bool match = true;
-    Each(info, [&](sqlite3_stmt* s) {
-      if (n < table.Columns.size()) {
-        const ColumnSpec& c = table.Columns[n];
-        match = match && sqlite3_stricmp(ColumnText(s, 0).c_str(), c.Name) == 0 &&
-                sqlite3_stricmp(ColumnText(s, 1).c_str(), c.Type) == 0 &&
-                (sqlite3_column_int(s, 2) != 0) == c.NotNull && sqlite3_column_int(s, 3) == c.Key;
+  if (!why.empty()) return why;
+  if (code != SQLITE_DONE) Fail(code, "cannot read its schema");
+  return tables == Tables().size() ? "" : "not every table of the service";
+}
+
+std::vector<GamesDatabase::DamagedError::Table> GamesDatabase::ReadableRows() const {
+  std::vector<DamagedError::Table> out;
+  for (const TableSpec& spec : Tables()) {
+    // A column the table lacks reads as null (a row the service needs it in is dropped later).
+    // Bare names: a missing column quoted would read as a text of its name.
+    std::vector<std::string> present;
+    sqlite3_stmt* info = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), "SELECT name FROM pragma_table_xinfo(?1)", -1, &info,
+                           nullptr) == SQLITE_OK) {
+      sqlite3_bind_text(info, 1, spec.Name, -1, SQLITE_STATIC);
+      while (sqlite3_step(info) == SQLITE_ROW) present.push_back(ColumnText(info, 0));
+    }
+    sqlite3_finalize(info);
+    if (present.empty()) continue;
+    std::string sql = "SELECT ";
+    for (const char* column : spec.Columns) {
+      const bool has = std::any_of(present.begin(), present.end(), [&](const std::string& name) {
+        return sqlite3_stricmp(name.c_str(), column) == 0;
+      });
+      sql += std::string(column == spec.Columns.front() ? "" : ", ") + (has ? column : "NULL");
+    }
+    sql += std::string(" FROM ") + spec.Name;
+    sqlite3_stmt* raw = nullptr;
+    if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
+      sqlite3_finalize(raw);
+      continue;
+    }
+    Statement select(raw);
+    DamagedError::Table table{spec.Name, {}};
+    while (sqlite3_step(raw) == SQLITE_ROW) {
+      auto& row = table.Rows.emplace_back();
+      for (int c = 0; c < static_cast<int>(spec.Columns.size()); ++c) {
+        switch (sqlite3_column_type(raw, c)) {
+          case SQLITE_INTEGER:
+            row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(raw, c)));
+            break;
+          case SQLITE_FLOAT:
+            row.emplace_back(sqlite3_column_double(raw, c));
+            break;
+          case SQLITE_TEXT:
+            row.emplace_back(ColumnText(raw, c));
+            break;
+          case SQLITE_BLOB: {
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(raw, c));
+            row.emplace_back(std::vector<uint8_t>(bytes, bytes + sqlite3_column_bytes(raw, c)));
+            break;
+          }
+          default:
+            row.emplace_back(std::monostate{});
+        }
       }
-      ++n;
-    });
-    if (n == 0) throw DamagedError(std::string("no table ") + table.Name);
-    if (!match || n != table.Columns.size())
-      throw DamagedError(std::string("table ") + table.Name + " has other columns");
+    }
+    out.push_back(std::move(table));
   }
-  Each(Prepare("COMMIT"), none);
-  return false;
+  return out;
+}
+
+size_t GamesDatabase::Carry(const std::vector<DamagedError::Table>& tables) {
+  size_t rows = 0;
+  if (tables.empty()) return 0;
+  Exec("BEGIN IMMEDIATE");
+  try {
+    for (const auto& table : tables) {
+      const TableSpec* spec = FindTable(table.Name);
+      if (!spec) continue;
+      std::string sql = std::string("INSERT OR IGNORE INTO ") + spec->Name + " VALUES (";
+      for (size_t c = 0; c < spec->Columns.size(); ++c) sql += c ? ", ?" : "?";
+      sql += ")";
+      Statement insert = Prepare(sql.c_str());
+      for (const auto& row : table.Rows) {
+        sqlite3_reset(insert.get());
+        for (size_t c = 0; c < row.size(); ++c) {
+          const int at = static_cast<int>(c) + 1;
+          std::visit(
+              [&](const auto& v) {
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, int64_t>)
+                  sqlite3_bind_int64(insert.get(), at, v);
+                else if constexpr (std::is_same_v<V, double>)
+                  sqlite3_bind_double(insert.get(), at, v);
+                else if constexpr (std::is_same_v<V, std::string>)
+                  BindText(insert.get(), at, v);
+                else if constexpr (std::is_same_v<V, std::vector<uint8_t>>)
+                  // An empty blob from a null pointer would be bound as NULL.
+                  sqlite3_bind_blob(insert.get(), at,
+                                    v.empty() ? "" : static_cast<const void*>(v.data()),
+                                    static_cast<int>(v.size()), SQLITE_TRANSIENT);
+                else
+                  sqlite3_bind_null(insert.get(), at);
+              },
+              row[c]);
+        }
+        Each(insert, [](sqlite3_stmt*) {});
+        rows += static_cast<size_t>(sqlite3_changes(db_.get()));
+      }
+    }
+    Exec("COMMIT");
+  } catch (...) {
+    sqlite3_exec(db_.get(), "ROLLBACK", nullptr, nullptr, nullptr);
+    throw;
+  }
+  return rows;
 }
 
 void GamesDatabase::Initialise(bool isNew) {
@@ -278,9 +405,12 @@ void GamesDatabase::AddScore(const std::string& leaderboard, int64_t score,
 
 std::vector<GamesDatabase::Score> GamesDatabase::TopScores(const std::string& leaderboard,
                                                            int limit) {
-  // rowid last: reports stamped in the same millisecond still list the later one first.
+  // rowid last: reports stamped in the same millisecond still list the later one first. Here and
+  // below, a score another tool left as a text or a blob is none: it would sort above every
+  // number.
   Statement s = Prepare(
-      "SELECT score, reported_at FROM scores WHERE leaderboard = ?1 "
+      "SELECT score, reported_at FROM scores WHERE leaderboard = ?1 AND typeof(score) IN "
+      "('integer', 'real') "
       "ORDER BY score DESC, reported_at DESC, rowid DESC LIMIT ?2");
   BindText(s.get(), 1, leaderboard);
   sqlite3_bind_int(s.get(), 2, limit);
@@ -292,7 +422,9 @@ std::vector<GamesDatabase::Score> GamesDatabase::TopScores(const std::string& le
 }
 
 std::optional<int64_t> GamesDatabase::BestScore(const std::string& leaderboard) {
-  Statement s = Prepare("SELECT max(score) FROM scores WHERE leaderboard = ?1");
+  Statement s = Prepare(
+      "SELECT max(score) FROM scores WHERE leaderboard = ?1 AND typeof(score) IN ('integer', "
+      "'real')");
   BindText(s.get(), 1, leaderboard);
   std::optional<int64_t> best;
   Each(s, [&](sqlite3_stmt* row) {
@@ -302,7 +434,9 @@ std::optional<int64_t> GamesDatabase::BestScore(const std::string& leaderboard) 
 }
 
 int64_t GamesDatabase::ScoreCount(const std::string& leaderboard) {
-  Statement s = Prepare("SELECT count(*) FROM scores WHERE leaderboard = ?1");
+  Statement s = Prepare(
+      "SELECT count(*) FROM scores WHERE leaderboard = ?1 AND typeof(score) IN ('integer', "
+      "'real')");
   BindText(s.get(), 1, leaderboard);
   int64_t n = 0;
   Each(s, [&](sqlite3_stmt* row) { n = sqlite3_column_int64(row, 0); });

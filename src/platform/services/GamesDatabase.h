@@ -6,6 +6,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <variant>
 #include <vector>
 
 struct sqlite3;
@@ -17,10 +18,19 @@ struct sqlite3_stmt;
 /// SQL as a bound parameter. Failures throw std::runtime_error naming the file.
 class GamesDatabase {
  public:
-  /// The file is not this service's database. It was only read, never written.
+  /// The file is not this service's database, or one the game cannot write as it is (another
+  /// schema version, a table, index, trigger or constraint of someone's own). It was only read,
+  /// never written; Readable holds the rows of the service's tables that could be read from it.
   class DamagedError : public std::runtime_error {
    public:
-    using std::runtime_error::runtime_error;
+    using Value = std::variant<std::monostate, int64_t, double, std::string, std::vector<uint8_t>>;
+    struct Table {
+      std::string Name;
+      std::vector<std::vector<Value>> Rows;
+    };
+    explicit DamagedError(const std::string& why, std::vector<Table> readable = {})
+        : std::runtime_error(why), Readable(std::move(readable)) {}
+    std::vector<Table> Readable;
   };
   struct Score {
     int64_t Value = 0;
@@ -44,8 +54,9 @@ class GamesDatabase {
   /// Opens or creates `file`. Throws DamagedError, or std::runtime_error when it cannot be opened.
   static std::unique_ptr<GamesDatabase> Open(const std::filesystem::path& file);
   /// Open, but a damaged file is first renamed to "<file>.corrupt-<YYYYMMDD-HHMMSS>[-N]" with its
-  /// -wal and -shm files, and `notice` gets one line naming both paths. Throws std::runtime_error
-  /// only when no database can be opened at `file`.
+  /// -wal and -shm files, and `notice` gets one line naming both paths; the rows that could be
+  /// read from it go into the new file. Throws std::runtime_error only when no database can be
+  /// opened at `file`.
   static std::unique_ptr<GamesDatabase> OpenMovingDamagedAside(const std::filesystem::path& file,
                                                                std::string& notice);
 
@@ -85,6 +96,14 @@ class GamesDatabase {
   static std::unique_ptr<GamesDatabase> OpenPath(const std::string& path, const std::string& label);
   /// True for a brand-new empty file.
   bool Validate();
+  /// Why the game cannot use the file as it is; empty when it can.
+  std::string Fault(bool& isNew);
+  /// Why the game cannot write the file's schema as it is; empty when it can.
+  std::string ForeignSchema(int64_t version) const;
+  /// The service's tables' rows, as far as they can be read.
+  std::vector<DamagedError::Table> ReadableRows() const;
+  /// Puts rows read from another file into this (new) one; how many went in.
+  size_t Carry(const std::vector<DamagedError::Table>& tables);
   void Initialise(bool isNew);
   void Exec(const char* sql);
   Statement Prepare(const char* sql) const;

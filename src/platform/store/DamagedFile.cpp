@@ -1,5 +1,6 @@
 #include "DamagedFile.h"
 
+#include <cstdio>
 #include <ctime>
 #include <stdexcept>
 
@@ -51,4 +52,22 @@ fs::path DamagedFile::UnusedName(const fs::path& file) {
   for (int n = 1; taken(target); ++n)
     target = WithSuffix(base, std::string("-").append(std::to_string(n)));
   return target;
+}
+
+std::string DamagedFile::OneLine(const std::string& text) {
+  std::string line;
+  line.reserve(text.size());
+  for (const char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      line += ' ';
+    } else if (byte < 0x20 || byte == 0x7f) {
+      char escaped[8];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
+      line += escaped;
+    } else {
+      line += c;
+    }
+  }
+  return line;
 }

@@ -12,4 +12,7 @@ struct DamagedFile {
                                          const std::string& what);
   /// The name MoveAside would choose now: a copy of `file` may be kept there.
   static std::filesystem::path UnusedName(const std::filesystem::path& file);
+  /// `text` as one log line: a newline reads as a space, other control bytes (a NUL would end the
+  /// line early) as \xNN. For messages that quote a damaged file's keys, names or values.
+  static std::string OneLine(const std::string& text);
 };

@@ -1,7 +1,6 @@
 #include "ProfileStore.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <stdexcept>
@@ -26,25 +25,6 @@ static_assert(kHolds<ProfileStore::ValueType::Int, int32_t> &&
 bool Same(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 bool Same(int32_t a, int32_t b) { return a == b; }
 bool Same(const std::string& a, const std::string& b) { return a == b; }
-
-// A key or value of any bytes in a message read as one whole line: a NUL would end it early.
-std::string OneLine(const std::string& text) {
-  std::string line;
-  line.reserve(text.size());
-  for (const char c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (c == '\n') {
-      line += ' ';
-    } else if (byte < 0x20 || byte == 0x7f) {
-      char escaped[8];
-      std::snprintf(escaped, sizeof escaped, "\\x%02x", byte);
-      line += escaped;
-    } else {
-      line += c;
-    }
-  }
-  return line;
-}
 
 }  // namespace
 
@@ -84,15 +64,15 @@ std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Rep
     const auto* foreign = dynamic_cast<const ProfileDatabase::ForeignSchemaError*>(&damaged);
     if (foreign) {
       carried = foreign->Rows;
-      for (const std::string& note : foreign->Notes) store->Report(OneLine(note));
-      store->Report(OneLine(
+      for (const std::string& note : foreign->Notes) store->Report(DamagedFile::OneLine(note));
+      store->Report(DamagedFile::OneLine(
           "Profile database " + file.string() + " has a table the game cannot write as it is (" +
           damaged.what() + "); moved it to " + moved.string() +
           " and started a new profile with its " + std::to_string(carried.size()) + " values"));
     } else {
-      store->Report(OneLine("Profile database " + file.string() + " is not a usable profile (" +
-                            damaged.what() + "); moved it to " + moved.string() +
-                            " and started an empty profile"));
+      store->Report(DamagedFile::OneLine(
+          "Profile database " + file.string() + " is not a usable profile (" + damaged.what() +
+          "); moved it to " + moved.string() + " and started an empty profile"));
     }
     rows.clear();
     notes.clear();
@@ -103,7 +83,7 @@ std::unique_ptr<ProfileStore> ProfileStore::Open(const fs::path& file, const Rep
                                again.what());
     }
   }
-  for (const std::string& note : notes) store->Report(OneLine(note));
+  for (const std::string& note : notes) store->Report(DamagedFile::OneLine(note));
   store->entries_.reserve(rows.size());
   for (auto& [key, value] : rows) store->entries_.emplace(std::move(key), Entry{std::move(value)});
   if (!carried.empty()) {
@@ -166,8 +146,8 @@ void ProfileStore::Flush() {
   if (const auto error = db_->Write(rows)) {
     if (*error != lastFlushError_) {
       lastFlushError_ = *error;
-      Report(OneLine("Could not save the profile to " + file_.string() + ": " + *error +
-                     "; will retry"));
+      Report(DamagedFile::OneLine("Could not save the profile to " + file_.string() + ": " +
+                                  *error + "; will retry"));
     }
     return;
   }
