@@ -135,16 +135,41 @@ const std::vector<char>* SdlTextures::Source(const std::string& name) {
     failed_.insert(name);
     return nullptr;
   }
-  // Rasterising takes time with the number of shapes times the pixels, and the game waits.
-  if (const auto elements = std::count(bytes.begin(), bytes.end(), '<');
-      IsSvg(file) && elements > kMaxSvgElements) {
-    log_.Error("sprite " + name + ": " + std::to_string(elements) +
-               " elements, more than an SVG sprite may have (" + std::to_string(kMaxSvgElements) +
-               "); it is drawn as its colour");
+  // Rasterising takes time with the shapes and their points, and the game waits.
+  if (const std::string refusal = IsSvg(file) ? SvgRefusal(bytes) : ""; !refusal.empty()) {
+    log_.Error("sprite " + name + ": " + refusal + "; it is drawn as its colour");
     failed_.insert(name);
     return nullptr;
   }
   return &(sources_[name] = std::move(bytes));
+}
+
+std::string SdlTextures::SvgRefusal(const std::vector<char>& bytes) {
+  long elements = 0, numbers = 0, inElement = 0, busiest = 0;
+  bool digit = false;
+  for (const char c : bytes) {
+    if (c == '<') {
+      ++elements;
+      busiest = std::max(busiest, inElement);
+      inElement = 0;
+    }
+    const bool isDigit = c >= '0' && c <= '9';
+    if (isDigit && !digit) {
+      ++numbers;
+      ++inElement;
+    }
+    digit = isDigit;
+  }
+  busiest = std::max(busiest, inElement);
+  const auto more = [](long n, const char* what, long most) {
+    return std::to_string(n) + " " + what + ", more than an SVG sprite may have (" +
+           std::to_string(most) + ")";
+  };
+  if (elements > kMaxSvgElements) return more(elements, "elements", kMaxSvgElements);
+  if (numbers > kMaxSvgNumbers) return more(numbers, "numbers", kMaxSvgNumbers);
+  if (busiest > kMaxSvgElementNumbers)
+    return more(busiest, "numbers in one element", kMaxSvgElementNumbers);
+  return "";
 }
 
 SurfaceHandle SdlTextures::Rasterise(const std::string& name, int width, int height) {

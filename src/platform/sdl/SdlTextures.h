@@ -39,11 +39,19 @@ class SdlTextures {
   /// an SVG's width and height (or its viewBox), a PNG's header. None when the file says none.
   static std::optional<std::pair<double, double>> DeclaredSize(const std::vector<char>& bytes,
                                                                bool svg);
-  /// Sprite files past these are not drawn (too large to decode, too many shapes to rasterise
-  /// within a frame) but named in the log. The game's own SVGs are below 60 KiB and 600 elements.
+  /// Sprite files past these are not drawn (too large to decode, too many shapes or points to
+  /// rasterise within a frame) but named in the log. The game's own SVGs are below 60 KiB, 600
+  /// elements and 10,000 numbers (3,300 in one element). Rasterising takes time with the points
+  /// of a shape times the points it crosses on each row, so one long path costs most.
   static constexpr size_t kMaxSvgBytes = size_t{1} << 20;
   static constexpr size_t kMaxPngBytes = size_t{64} << 20;
   static constexpr long kMaxSvgElements = 10000;
+  static constexpr long kMaxSvgNumbers = 20000;
+  static constexpr long kMaxSvgElementNumbers = 8000;
+  /// Why an SVG's text is too complex to rasterise (its elements, its numbers, which bound its
+  /// path points, or those of its busiest element); empty when it is not. Counted, not parsed:
+  /// every number has a run of digits, so the runs bound the numbers.
+  static std::string SvgRefusal(const std::vector<char>& bytes);
 
  private:
   struct Entry {

@@ -74,6 +74,14 @@ TEST(SdlTexturesTest, ASpriteFileTooLargeOrWithTooManyShapesIsNamedAndNotDrawn) 
   std::string shapes;
   for (int i = 0; i < 20000; ++i) shapes += R"(<rect width="8" height="8"/>)";
   Write(root / "sprites" / "busy.svg", square + shapes + "</svg>");
+  // Curves the rasterising of which takes seconds: in one path, and over many.
+  std::string curves;
+  for (int i = 0; i < 3000; ++i) curves += "C0 10 10 -10 10 10 ";
+  Write(root / "sprites" / "long.svg",
+        square + R"(<path stroke="#000" d="M0 0)" + curves + R"("/></svg>)");
+  std::string paths;
+  for (int i = 0; i < 40; ++i) paths += R"(<path d="M0 0)" + curves.substr(0, 2000) + R"("/>)";
+  Write(root / "sprites" / "paths.svg", square + paths + "</svg>");
   Write(root / "sprites" / "huge.png", std::string(PngHeader(8, 8).data(), 29));
   fs::resize_file(root / "sprites" / "huge.png", 65u << 20);
   const ScriptRegistry registry;
@@ -96,6 +104,9 @@ TEST(SdlTexturesTest, ASpriteFileTooLargeOrWithTooManyShapesIsNamedAndNotDrawn) 
              "sprite padded: 1536 KiB, more than a sprite file may be (1024 KiB); it is "
              "drawn as its colour"},
         Case{"busy", "sprite busy: 20002 elements, more than an SVG sprite may have (10000)"},
+        Case{"long",
+             "sprite long: 18003 numbers in one element, more than an SVG sprite may have (8000)"},
+        Case{"paths", "sprite paths: 25364 numbers, more than an SVG sprite may have (20000)"},
         Case{"huge", "sprite huge: 66560 KiB, more than a sprite file may be (65536 KiB)"}}) {
     EXPECT_EQ(textures.Get(c.Name, 32, 32), nullptr) << c.Name;
     EXPECT_TRUE(std::any_of(log.Captured().begin(), log.Captured().end(), [&](const Log::Line& l) {
@@ -106,4 +117,19 @@ TEST(SdlTexturesTest, ASpriteFileTooLargeOrWithTooManyShapesIsNamedAndNotDrawn) 
     EXPECT_EQ(textures.Get(c.Name, 32, 32), nullptr);
     EXPECT_EQ(log.Captured().size(), lines) << c.Name;
   }
+}
+
+TEST(SdlTexturesTest, TheGamesOwnSvgsAreWithinTheBoundsOfWhatASpriteMayHold) {
+  namespace fs = std::filesystem;
+  int svgs = 0;
+  for (const auto& e : fs::recursive_directory_iterator(ROADGUNNER_BUILD_ASSETS)) {
+    if (e.path().extension() != ".svg") continue;
+    ++svgs;
+    std::ifstream in(e.path(), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+    EXPECT_LE(bytes.size(), SdlTextures::kMaxSvgBytes) << e.path();
+    EXPECT_EQ(SdlTextures::SvgRefusal(bytes), "") << e.path();
+  }
+  EXPECT_GT(svgs, 50);
 }
