@@ -7,6 +7,7 @@
 #include "AssetCatalog.h"
 #include "AudioSource.h"
 #include "Log.h"
+#include "OggHeader.h"
 #include "SceneObject.h"
 #include "WaveHeader.h"
 #include "World.h"
@@ -135,6 +136,12 @@ std::string SdlAudio::Refusal(const std::filesystem::path& file) {
   if (file.extension() == ".wav") {
     const auto header = WaveHeader::Read(file);
     return header ? header->Refusal() : "not a RIFF/WAVE file";
+  }
+  // Counted from its pages: a small file may hold hours of packets, and the mixer decodes them
+  // all before the sound can play.
+  if (file.extension() == ".ogg") {
+    const auto header = OggHeader::Read(file);
+    return header ? header->Refusal() : "not an Ogg file";
   }
   std::error_code ec;
   const uintmax_t bytes = std::filesystem::file_size(file, ec);

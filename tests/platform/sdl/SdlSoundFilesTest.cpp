@@ -58,17 +58,22 @@ TEST(SdlSoundFilesTest, ASoundThatWouldTakeGigabytesMixedStaysSilentAndIsNamed) 
                                           Little(8000, 4) + Little(1, 2) + Little(8, 2) + "data" +
                                           Little(kBytes, 4));
   fs::resize_file(root / "sounds" / "long.wav", 44 + kBytes);
+  // The mixer tells a sound by its first bytes, not its name: as an .ogg it slipped past the
+  // length of a WAV file.
+  fs::copy_file(root / "sounds" / "long.wav", root / "sounds" / "disguised.ogg");
 
   TestEngine t{[](ScriptRegistry&) {}, false, root};
   SdlAudio audio(t.Game->GetAssets(), t.Game->GetLog());
   if (!audio.Audible()) GTEST_SKIP() << "no sound device, not even a dummy one";
   t.Open(R"({"objects": [
     {"name": "Long", "components": {"AudioSource": {"clip": "long", "playOnAwake": true}}},
+    {"name": "Disguised", "components": {"AudioSource": {"clip": "disguised", "playOnAwake": true}}},
     {"name": "Click", "components": {"AudioSource": {"clip": "click", "playOnAwake": true}}}]})");
   t.Frames(1);
   audio.Sync(t.Game->GetWorld());
   EXPECT_TRUE(Logged(t.Game->GetLog(),
                      "sound long: 7200 s long, more than a sound may be (600 s); it stays silent"));
+  EXPECT_TRUE(Logged(t.Game->GetLog(), "sound disguised: not an Ogg file; it stays silent"));
   EXPECT_FALSE(Logged(t.Game->GetLog(), "sound click"));
   t.Game->GetLog().ClearCaptured();
   // Once: it is not tried again at the next play.
