@@ -4,16 +4,18 @@
 #include <cstdio>
 
 #include "Api.h"
+#include "RequestLog.h"
 #include "RunVerifier.h"
 
-RunQueue::RunQueue(Api& api, const RunVerifier& verifier)
-    : api_(api), verifier_(verifier), thread_([this] { Loop(); }) {}
+RunQueue::RunQueue(Api& api, const RunVerifier& verifier, RequestLog& log)
+    : api_(api), verifier_(verifier), log_(log), thread_([this] { Loop(); }) {}
 
 RunQueue::~RunQueue() {
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
+  cancel_ = true;
   wake_.notify_all();
   thread_.join();
 }
@@ -37,7 +39,15 @@ void RunQueue::Loop() {
     }
     try {
       while (auto run = api_.TakeQueuedRun()) {
-        api_.FinishRun(*run, verifier_.Play(run->Record, run->Score));
+        const std::string name = "verifier: run " + std::to_string(run->Id);
+        log_.Note(name + " playing");
+        const RunVerifier::Outcome outcome = verifier_.Play(run->Record, run->Score, &cancel_);
+        if (outcome.Cancelled) {
+          log_.Note(name + " left queued: the server is stopping");
+          return;
+        }
+        api_.FinishRun(*run, outcome);
+        log_.Note(name + (outcome.Verified ? " verified" : " refused: " + outcome.Reason));
         std::lock_guard lock(mutex_);
         if (stop_) return;
       }

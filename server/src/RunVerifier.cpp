@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,22 @@ namespace {
 constexpr size_t kMaxHeaderBytes = 64 * 1024;
 constexpr size_t kMaxOutputBytes = 4096;
 
+// How often the parent looks at the child's resident size and the clock.
+constexpr int kLookMilliseconds = 10;
+
+// VmHWM of /proc/PID/status, in bytes; 0 when it does not read (the child has just exited).
+int64_t PeakResidentBytes(const std::string& statusFile) {
+  const int fd = open(statusFile.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return 0;
+  char text[4096];
+  const ssize_t n = read(fd, text, sizeof text - 1);
+  close(fd);
+  if (n <= 0) return 0;
+  text[n] = '\0';
+  const char* line = std::strstr(text, "VmHWM:");
+  return line ? std::strtoll(line + 6, nullptr, 10) * 1024 : 0;
+}
+
 struct TempFolder {
   fs::path Path;
   ~TempFolder() {
@@ -32,7 +49,40 @@ struct TempFolder {
 };
 }  // namespace
 
-RunVerifier::RunVerifier(Settings settings) : settings_(std::move(settings)) {}
+RunVerifier::RunVerifier(Settings settings) : settings_(std::move(settings)) {
+  for (const auto& [version, exe] : settings_.Games) {
+    if (ReservesAddressSpace(exe)) sanitized_.insert(exe);
+  }
+}
+
+bool RunVerifier::ReservesAddressSpace(const fs::path& exe) {
+  // The runtime's entry point is named in the executable (its dynamic symbols or, linked in, its
+  // own table): a look at the bytes needs no ELF reader.
+  static const std::string kMarks[] = {"__asan_init", "__hwasan_init", "__msan_init",
+                                       "__tsan_init"};
+  std::ifstream in(exe, std::ios::binary);
+  constexpr size_t kChunk = 1 << 20, kOverlap = 16;
+  std::string window;
+  std::vector<char> chunk(kChunk);
+  while (in) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    window.append(chunk.data(), static_cast<size_t>(in.gcount()));
+    for (const auto& mark : kMarks) {
+      if (window.find(mark) != std::string::npos) return true;
+    }
+    if (window.size() > kOverlap) window.erase(0, window.size() - kOverlap);
+  }
+  return false;
+}
+
+std::string RunVerifier::Describe() const {
+  std::string text = sandbox_.Describe();
+  for (const auto& exe : sanitized_) {
+    text += "\nverifier " + exe.string() +
+            " is a sanitizer's build: its memory is held by its resident size alone";
+  }
+  return text;
+}
 
 std::string RunVerifier::VersionOf(const std::string& record) {
   z_stream z{};
@@ -53,7 +103,8 @@ std::string RunVerifier::VersionOf(const std::string& record) {
   return j["version"].get<std::string>();
 }
 
-RunVerifier::Outcome RunVerifier::Play(const std::string& record, int64_t claimed) const {
+RunVerifier::Outcome RunVerifier::Play(const std::string& record, int64_t claimed,
+                                       const std::atomic<bool>* cancel) const {
   Outcome out;
   if (record.empty()) {
     out.Reason = "sent without its run record";
@@ -87,19 +138,30 @@ RunVerifier::Outcome RunVerifier::Play(const std::string& record, int64_t claime
       return out;
     }
   }
+  // The output, and a pipe that closes at the exec: until then the child is a copy of the
+  // server, whose resident size is not the replay's.
   int pipeFds[2];
-  if (pipe(pipeFds) != 0) {
+  int execFds[2];
+  if (pipe2(pipeFds, O_CLOEXEC) != 0) {
+    out.Reason = "the verifier cannot start";
+    return out;
+  }
+  if (pipe2(execFds, O_CLOEXEC) != 0) {
+    close(pipeFds[0]);
+    close(pipeFds[1]);
     out.Reason = "the verifier cannot start";
     return out;
   }
   const std::string exe = game->second.string();
+  const std::string folderArg = folder.Path.string();
   const std::string recordArg = file.string();
   const std::string dataArg = (folder.Path / "data").string();
   const std::string logArg = (folder.Path / "game.log").string();
+  const bool addressLimit = settings_.MemoryBytes > 0 && !sanitized_.count(game->second);
+  const pid_t parent = getpid();
   const pid_t child = fork();
   if (child < 0) {
-    close(pipeFds[0]);
-    close(pipeFds[1]);
+    for (int fd : {pipeFds[0], pipeFds[1], execFds[0], execFds[1]}) close(fd);
     out.Reason = "the verifier cannot start";
     return out;
   }
@@ -111,18 +173,24 @@ RunVerifier::Outcome RunVerifier::Play(const std::string& record, int64_t claime
       dup2(null, STDIN_FILENO);
       dup2(null, STDERR_FILENO);
     }
-    for (int fd = 3; fd < 1024; ++fd) close(fd);
+    for (int fd = 3; fd < 1024; ++fd)
+      if (fd != execFds[1]) close(fd);
     setpgid(0, 0);
+    // A server that dies (even by SIGKILL) takes its replay with it; the run stays queued.
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (getppid() != parent) _exit(126);
+    if (chdir(folderArg.c_str()) != 0) _exit(126);
     rlimit cpu{static_cast<rlim_t>(settings_.CpuSeconds),
                static_cast<rlim_t>(settings_.CpuSeconds)};
     setrlimit(RLIMIT_CPU, &cpu);
-    if (settings_.MemoryBytes > 0) {
-      rlimit mem{static_cast<rlim_t>(settings_.MemoryBytes),
-                 static_cast<rlim_t>(settings_.MemoryBytes)};
+    if (addressLimit) {
+      const rlim_t bytes = static_cast<rlim_t>(settings_.MemoryBytes + (int64_t{1} << 30));
+      rlimit mem{bytes, bytes};
       setrlimit(RLIMIT_AS, &mem);
     }
     rlimit files{static_cast<rlim_t>(64) << 20, static_cast<rlim_t>(64) << 20};
     setrlimit(RLIMIT_FSIZE, &files);
+    if (!sandbox_.Enter(folderArg.c_str())) _exit(126);
     const char* argv[] = {exe.c_str(),     "--verify",   recordArg.c_str(), "--data-dir",
                           dataArg.c_str(), "--log-file", logArg.c_str(),    nullptr};
     // No display, no sound device, no server: what the verify mode needs is the record.
@@ -132,35 +200,61 @@ RunVerifier::Outcome RunVerifier::Play(const std::string& record, int64_t claime
     _exit(127);
   }
   close(pipeFds[1]);
+  close(execFds[1]);
+  char ignored;
+  while (read(execFds[0], &ignored, 1) < 0 && errno == EINTR) {
+  }
+  close(execFds[0]);
   std::string output;
   const auto deadline =
       std::chrono::steady_clock::now() + std::chrono::seconds(settings_.WallSeconds);
-  bool timedOut = false;
+  const std::string statusFile = "/proc/" + std::to_string(child) + "/status";
+  enum class Stop { None, Wall, Memory, Cancel } stop = Stop::None;
+  int status = 0;
+  bool open = true;
   for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                          deadline - std::chrono::steady_clock::now())
-                          .count();
-    if (left <= 0) {
-      timedOut = true;
-      break;
+    const pid_t done = waitpid(child, &status, WNOHANG);
+    if (done == child) break;
+    if (done < 0 && errno != EINTR) break;
+    if (stop == Stop::None) {
+      if (cancel && cancel->load()) {
+        stop = Stop::Cancel;
+      } else if (std::chrono::steady_clock::now() >= deadline) {
+        stop = Stop::Wall;
+      } else if (settings_.MemoryBytes > 0 &&
+                 PeakResidentBytes(statusFile) > settings_.MemoryBytes) {
+        stop = Stop::Memory;
+      }
+      if (stop != Stop::None) kill(-child, SIGKILL), kill(child, SIGKILL);
     }
-    pollfd p{pipeFds[0], POLLIN, 0};
-    const int ready = poll(&p, 1, static_cast<int>(std::min<int64_t>(left, 1000)));
-    if (ready < 0 && errno != EINTR) break;
-    if (ready <= 0) continue;
-    char chunk[512];
-    const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-    if (n <= 0) break;
-    if (output.size() < kMaxOutputBytes) output.append(chunk, static_cast<size_t>(n));
+    // Short looks: the resident size is watched between them.
+    if (open) {
+      pollfd p{pipeFds[0], POLLIN, 0};
+      if (poll(&p, 1, kLookMilliseconds) > 0) {
+        char chunk[512];
+        const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
+        if (n > 0 && output.size() < kMaxOutputBytes) output.append(chunk, static_cast<size_t>(n));
+        if (n == 0 || (n < 0 && errno != EINTR)) open = false;
+      }
+    } else {
+      usleep(kLookMilliseconds * 1000);
+    }
   }
   close(pipeFds[0]);
-  if (timedOut) kill(-child, SIGKILL), kill(child, SIGKILL);
-  int status = 0;
-  while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-  }
-  if (timedOut) {
-    out.Reason = "the replay ran past " + std::to_string(settings_.WallSeconds) + " s";
-    return out;
+  switch (stop) {
+    case Stop::Cancel:
+      out.Cancelled = true;
+      out.Reason = "stopped before it ended";
+      return out;
+    case Stop::Wall:
+      out.Reason = "the replay ran past " + std::to_string(settings_.WallSeconds) + " s";
+      return out;
+    case Stop::Memory:
+      out.Reason = "the replay went over its " + std::to_string(settings_.MemoryBytes >> 20) +
+                   " MB of memory";
+      return out;
+    case Stop::None:
+      break;
   }
   if (WIFSIGNALED(status)) {
     const int sig = WTERMSIG(status);

@@ -170,7 +170,7 @@ std::string ServerOptions::Usage() {
          "                           again (repeatable); with one, Extreme scores are ranked\n"
          "                           only once their run records replay to them\n"
          "  --verify-cpu-seconds S   CPU time a replay may take (default 20)\n"
-         "  --verify-memory-mb M     address space a replay may take (default 1024; 0: none)\n"
+         "  --verify-memory-mb M     resident memory a replay may take (default 1024; 0: none)\n"
          "  --verify-wall-seconds S  wall-clock time a replay may take (default 60)\n"
          "  --seed-scores N          add N scores (and accounts) to the first leaderboard, exit\n"
          "  --help, --version\n"

@@ -79,7 +79,10 @@ int main(int argc, char** argv) {
     // Before the listener and after the API: it stops before either goes.
     std::unique_ptr<RunQueue> queue;
     if (verifier.Enabled()) {
-      queue = std::make_unique<RunQueue>(api, verifier);
+      std::string line;
+      for (std::istringstream lines(verifier.Describe()); std::getline(lines, line);)
+        log.Note(line);
+      queue = std::make_unique<RunQueue>(api, verifier, log);
       api.SetRunQueue(queue.get());
     }
     HttpServer server(api, log, options->Http);

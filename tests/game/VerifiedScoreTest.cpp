@@ -212,11 +212,10 @@ std::string Press(double t, const std::string& path) {
 
 TEST(VerifiedScoreTest, TheBotsRunIsVerifiedAndRankedAndRaisedOrBrokenRunsAreRefused) {
   const fs::path dir = FreshDir("verified-score");
-  // The test's game is the sanitizer's build, which reserves more address space than any limit.
+  // The memory limit holds in the sanitizer's build too: the server watches the resident size.
   servertest::ServerProcess server(
-      dir / "server",
-      {"--verifier", std::string(ROADGUNNER_VERSION) + "=" + ROADGUNNER_EXE, "--verify-cpu-seconds",
-       "40", "--verify-memory-mb", "0", "--verify-wall-seconds", "80"});
+      dir / "server", {"--verifier", std::string(ROADGUNNER_VERSION) + "=" + ROADGUNNER_EXE,
+                       "--verify-cpu-seconds", "40", "--verify-wall-seconds", "80"});
   const int port = server.Port();
 
   // A strong car, so that the battle scores.
@@ -319,15 +318,26 @@ TEST(VerifiedScoreTest, TheBotsRunIsVerifiedAndRankedAndRaisedOrBrokenRunsAreRef
   EXPECT_EQ(Http(port, "GET", "/v1/health").Status, 200);
   EXPECT_EQ(server.Stop(), 0);
 
-  // A replay that needs more CPU time than the verifier gives it is stopped and refused.
-  servertest::ServerProcess tight(
-      dir / "tight", {"--verifier", std::string(ROADGUNNER_VERSION) + "=" + ROADGUNNER_EXE,
-                      "--verify-cpu-seconds", "1", "--verify-memory-mb", "0"});
-  const std::string player = SignIn(tight.Port(), "device-tight");
-  Submit(tight.Port(), player, parsed.Score, "tight", record);
-  json cut = Settled(tight.Port(), player);
-  EXPECT_EQ(cut["latest_run"]["reason"], "the replay ran past its 1 s of CPU time") << cut.dump();
-  EXPECT_EQ(tight.Stop(), 0);
+  // A replay that needs more CPU time or memory than the verifier gives it is stopped and
+  // refused.
+  const struct {
+    const char* Option;
+    const char* Value;
+    const char* Reason;
+  } limits[] = {
+      {"--verify-cpu-seconds", "1", "the replay ran past its 1 s of CPU time"},
+      {"--verify-memory-mb", "24", "the replay went over its 24 MB of memory"},
+  };
+  for (const auto& limit : limits) {
+    servertest::ServerProcess tight(
+        dir / "tight", {"--verifier", std::string(ROADGUNNER_VERSION) + "=" + ROADGUNNER_EXE,
+                        limit.Option, limit.Value});
+    const std::string player = SignIn(tight.Port(), std::string("device-tight") + limit.Option);
+    Submit(tight.Port(), player, parsed.Score, "tight", record);
+    json cut = Settled(tight.Port(), player);
+    EXPECT_EQ(cut["latest_run"]["reason"], limit.Reason) << cut.dump();
+    EXPECT_EQ(tight.Stop(), 0);
+  }
 }
 
 TEST(VerifiedScoreTest, AVerifiedRunIsWatchedFromTheBoardPausedAndLeftAndThePlayerKeepsTheirGame) {

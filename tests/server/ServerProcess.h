@@ -73,6 +73,7 @@ class ServerProcess {
     exit_ = -SIGKILL;
   }
   int Port() const { return port_; }
+  pid_t Pid() const { return pid_; }
   std::string Log() const {
     std::ifstream in(dir_ / "requests.log");
     std::stringstream s;
