@@ -212,6 +212,12 @@ Api::Api(Store& store, std::unique_ptr<MemoryRanks> own, Ranks* shared, Catalog 
   }
 }
 
+void Api::ShareLimits(RateLimiter::Shared& shared) {
+  perAddress_.Share(shared, "address");
+  perAccount_.Share(shared, "account");
+  signIns_.Share(shared, "sign-in");
+}
+
 const std::vector<Api::Route>& Api::Routes() {
   constexpr size_t kJson = ApiLimits::kJsonBody;
   constexpr size_t kAuth = ApiLimits::kAuthBody;
@@ -494,12 +500,7 @@ HttpResponse Api::ListScores(Call& call) {
   }
   Ranks::Period period = PeriodOf(board.Id, span, call.Now);
   // One more than asked tells whether another page follows.
-  std::vector<RankIndex::Entry> page;
-  int64_t rank = 0;
-  ranks_.Reading(period, [&](Ranks& ranks) {
-    page = ranks.Page(period, after, limit + 1);
-    if (!page.empty()) rank = ranks.RankOf(period, page.front().AccountId).value_or(0);
-  });
+  auto [page, rank] = ranks_.RankedPage(period, after, limit + 1);
   bool more = static_cast<int>(page.size()) > limit;
   if (more) page.pop_back();
   json entries = EntriesJson(period, page, rank, 0);
@@ -513,18 +514,11 @@ HttpResponse Api::ScoresAroundMe(Call& call) {
   Span span = SpanOf(call.Request);
   int around = PageSize(call.Request, 5);
   Ranks::Period period = PeriodOf(board.Id, span, call.Now);
-  std::optional<int64_t> rank;
-  int64_t first = 1;
-  std::vector<RankIndex::Entry> page;
-  ranks_.Reading(period, [&](Ranks& ranks) {
-    rank = ranks.RankOf(period, call.AccountId);
-    if (!rank) return;
-    first = std::max<int64_t>(1, *rank - around);
-    page = ranks.FromRank(period, first, static_cast<int>(*rank - first) + around + 1);
-  });
-  if (!rank) throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
-  json entries = EntriesJson(period, page, first, call.AccountId);
-  return Json({{"entries", entries}, {"rank", *rank}, {"span", Periods::NameOf(span)}});
+  Ranks::Around near = ranks_.Surrounding(period, call.AccountId, around);
+  if (!near.Rank)
+    throw ApiError(Code::NotFound, "you have no score on this leaderboard in that span");
+  json entries = EntriesJson(period, near.Entries, near.First, call.AccountId);
+  return Json({{"entries", entries}, {"rank", *near.Rank}, {"span", Periods::NameOf(span)}});
 }
 
 HttpResponse Api::MyScore(Call& call) {
@@ -619,9 +613,7 @@ HttpResponse Api::QueueRun(Call& call, const Catalog::Leaderboard& board, const 
 
 std::pair<std::optional<Ranks::Entry>, std::optional<int64_t>> Api::BestAndRank(
     const Ranks::Period& period, int64_t accountId) {
-  return ranks_.Reading(period, [&](Ranks& ranks) {
-    return std::pair(ranks.EntryOf(period, accountId), ranks.RankOf(period, accountId));
-  });
+  return ranks_.EntryAndRank(period, accountId);
 }
 
 std::unique_lock<std::mutex> Api::StoreLock() {

@@ -55,6 +55,9 @@ class Api : public HttpHandler {
   HttpResponse Refusal(int status, const std::string& message) const override;
 
   static int64_t SystemClock();
+  /// Counts the rate limits through `shared` (which must outlive the Api), with every instance
+  /// that shares it.
+  void ShareLimits(RateLimiter::Shared& shared);
 
   // The verifier's worker (RunQueue).
   /// Told of every run queued.

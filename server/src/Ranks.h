@@ -1,8 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "RankIndex.h"
@@ -35,7 +37,41 @@ class Ranks {
                                   int limit) = 0;
   /// Up to `limit` entries from rank `first` (1-based).
   virtual std::vector<Entry> FromRank(const Period& period, int64_t first, int limit) = 0;
+
+  // Answers made of several look-ups, each of one moment where the ranks can (one round trip in
+  // Redis); by default the look-ups one after the other.
+  /// The account's entry and rank.
+  virtual std::pair<std::optional<Entry>, std::optional<int64_t>> EntryAndRank(const Period& period,
+                                                                               int64_t accountId) {
+    return {EntryOf(period, accountId), RankOf(period, accountId)};
+  }
+  /// Page's entries and the rank of the first (0 for none).
+  virtual std::pair<std::vector<Entry>, int64_t> RankedPage(const Period& period,
+                                                            const std::optional<Entry>& after,
+                                                            int limit) {
+    std::vector<Entry> page = Page(period, after, limit);
+    int64_t rank = page.empty() ? 0 : RankOf(period, page.front().AccountId).value_or(0);
+    return {std::move(page), rank};
+  }
+  /// The account's rank and the entries from `around` above it to `around` below it, the first
+  /// at rank `First`; no entries without a rank.
+  struct Around {
+    std::optional<int64_t> Rank;
+    int64_t First = 1;
+    std::vector<Entry> Entries;
+  };
+  virtual Around Surrounding(const Period& period, int64_t accountId, int around) {
+    Around a;
+    a.Rank = RankOf(period, accountId);
+    if (!a.Rank) return a;
+    a.First = std::max<int64_t>(1, *a.Rank - around);
+    a.Entries = FromRank(period, a.First, static_cast<int>(*a.Rank - a.First) + around + 1);
+    return a;
+  }
   /// True when `period` is held and reading it changes nothing, so that reads of it may run side
   /// by side while nothing writes; false (the default) has every call made alone.
   virtual bool Holds(const Period&) const { return false; }
+  /// True when calls may come from several threads at once, each atomic on its own (ranks that
+  /// several instances share: a lock in one would not make two of its calls one moment anyway).
+  virtual bool ThreadSafe() const { return false; }
 };

@@ -5,6 +5,15 @@
 
 int64_t RateLimiter::Take(const std::string& key, int64_t nowMs) {
   if (perMinute_ <= 0) return 0;
+  if (shared_) {
+    // A minute's window: coarser than a bucket (a burst may straddle two windows), and one
+    // round trip.
+    constexpr int64_t kWindow = 60000;
+    if (auto count = shared_->Add(name_ + ":" + key, kWindow, nowMs)) {
+      if (static_cast<double>(*count) <= perMinute_) return 0;
+      return std::max<int64_t>(1, (kWindow - nowMs % kWindow + 999) / 1000);
+    }
+  }
   std::lock_guard lock(mutex_);
   if (nowMs - lastSweep_ > 60000) Sweep(nowMs);
   auto [it, fresh] = buckets_.try_emplace(key, Bucket{perMinute_, nowMs});

@@ -8,6 +8,7 @@
 #include "Catalog.h"
 #include "HttpServer.h"
 #include "Periods.h"
+#include "RedisLimits.h"
 #include "RedisRanks.h"
 #include "RequestLog.h"
 #include "RunQueue.h"
@@ -58,7 +59,10 @@ int main(int argc, char** argv) {
     }
     RequestLog log(options->LogPath);
     std::unique_ptr<RedisRanks> ranks;
+    std::unique_ptr<RedisLimits> sharedLimits;
     if (!options->RankUrl.empty()) {
+      sharedLimits = std::make_unique<RedisLimits>(
+          RedisLimits::Settings{options->RankUrl, options->RankPrefix});
       ranks = std::make_unique<RedisRanks>(
           store, RedisRanks::Settings{options->RankUrl, options->RankPrefix, 500, 5});
       if (options->RebuildRanks) {
@@ -76,6 +80,7 @@ int main(int argc, char** argv) {
     limits.VerifyRuns = verifier.Enabled();
     Api api = ranks ? Api(store, *ranks, std::move(catalog), limits, &Api::SystemClock)
                     : Api(store, std::move(catalog), limits, &Api::SystemClock);
+    if (sharedLimits) api.ShareLimits(*sharedLimits);
     // Before the listener and after the API: it stops before either goes.
     std::unique_ptr<RunQueue> queue;
     if (verifier.Enabled()) {

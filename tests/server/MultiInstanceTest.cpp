@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <nlohmann/json.hpp>
 #include <set>
 #include <thread>
@@ -21,6 +22,7 @@ using servertest::RedisServer;
 using servertest::Send;
 using servertest::ServerProcess;
 using servertest::TestDir;
+using namespace std::chrono_literals;
 
 const std::string kScores = std::string("/v1/leaderboards/") + servertest::kBoard + "/scores";
 
@@ -152,6 +154,53 @@ TEST_F(MultiInstanceTest, AnInstanceKilledInASlotCommitLeavesTheOldOrTheNewSlotW
   EXPECT_EQ(after["version"], retried);  // not written twice
   EXPECT_EQ(retry.Status, 200) << retry.Body;
   EXPECT_EQ(json::parse(retry.Body)["version"], retried);
+}
+
+TEST_F(MultiInstanceTest, RateLimitsCountEveryInstanceTogetherAndEachOnItsOwnWithoutRedis) {
+  auto& pg = servertest::SharedPostgres();
+  std::string store = pg.Url(pg.NewDatabase());
+  RedisServer redis(servertest::ServiceDir("rdl"));  // of this test's own, since it is killed
+  std::string prefix = servertest::NewRankPrefix();
+  auto limited = [&](const std::string& name) {
+    return std::make_unique<ServerProcess>(
+        TestDir() / name,
+        std::vector<std::string>{"--rate-address", "0", "--rate-account", "6", "--rate-sign-in",
+                                 "0"},
+        std::vector<std::string>{"--store", store, "--rank", redis.Url(), "--rank-prefix", prefix});
+  };
+  auto one = limited("one");
+  auto two = limited("two");
+  std::vector<int> ports{one->Port(), two->Port()};
+  auto minute = [] { return std::chrono::system_clock::now().time_since_epoch() / 1min; };
+  const std::vector<int> sixThenRefused{200, 200, 200, 200, 200, 200, 429, 429};
+  // The shared count is a minute's: a run that straddles two minutes is run again.
+  std::vector<int> statuses;
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    std::string token = SignIn(ports[0], "device-rate" + std::to_string(attempt))["access_token"];
+    auto start = minute();
+    statuses.clear();
+    std::string retryAfter;
+    for (int i = 0; i < 8; ++i) {
+      Answer a = Send(ports[i % 2], "GET", "/v1/achievements", token);
+      statuses.push_back(a.Status);
+      if (a.Status == 429) retryAfter = a.Head.substr(a.Head.find("Retry-After: ") + 13, 2);
+    }
+    if (minute() != start) continue;
+    EXPECT_GE(std::stoi(retryAfter), 1);
+    EXPECT_LE(std::stoi(retryAfter), 60);
+    break;
+  }
+  EXPECT_EQ(statuses, sixThenRefused);
+
+  // Without Redis each instance counts on its own: six each.
+  redis.Kill();
+  std::string token = SignIn(ports[0], "device-rate9")["access_token"];
+  for (int port : ports) {
+    statuses.clear();
+    for (int i = 0; i < 8; ++i)
+      statuses.push_back(Send(port, "GET", "/v1/achievements", token).Status);
+    EXPECT_EQ(statuses, sixThenRefused) << port;
+  }
 }
 
 TEST_F(MultiInstanceTest, PostgresRestartedUnderLoadLosesNoAcknowledgedWrite) {

@@ -2,7 +2,9 @@
 // flush or a restart, and answering from memory while Redis is out.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <random>
+#include <thread>
 
 #include "MemoryRanks.h"
 #include "RedisRanks.h"
@@ -133,6 +135,52 @@ TEST_P(RedisRanksTest, AFlushedOrLostRedisLosesNoRankAndIsRefilledWhenBack) {
   EXPECT_TRUE(ranks.OnRedis());
   std::string zset = "{" + settings.Prefix + ":" + servertest::kBoard + ":0:0}:z";
   EXPECT_EQ(redisServer.Command("ZCARD " + zset), "4");
+}
+
+// Two instances on one Redis: one ranks new scores while the other drops and fills the period
+// again and again (each fill in several pipelined batches) and reads pages on a third thread.
+// Whatever the interleaving, no submit is lost and the order ends as the store's.
+TEST_P(RedisRanksTest, FillsRacingSubmitsAndDropsEndInTheStoresOrder) {
+  auto store = StoreUrl::Open(NewStoreUrl(), PostgresStore::Settings{});
+  if (!store->ThreadSafe()) GTEST_SKIP() << "the embedded store is reached one call at a time";
+  constexpr int64_t kSeeded = 10000;
+  store->SeedScores("board", kSeeded, servertest::kWednesdayNoon);
+  RedisRanks::Settings settings = Settings();
+  RedisRanks one(*store, settings);
+  RedisRanks two(*store, settings);
+  std::thread submitter([&] {
+    for (int64_t i = 0; i < 300; ++i) {
+      Ranks::Entry e{2'000'000 + i % 7, servertest::kWednesdayNoon + i, 1 + (i * 37) % kSeeded};
+      store->ReportScore({e.AccountId,
+                          "board",
+                          "r" + std::to_string(i),
+                          e.Score,
+                          e.SubmittedAt,
+                          {{Span::AllTime, 0}}});
+      one.Offer(kAll, e);
+    }
+  });
+  std::atomic<bool> done{false};
+  std::thread reader([&] {
+    while (!done) EXPECT_LE(two.Page(kAll, std::nullopt, 10).size(), 10u);
+  });
+  for (int i = 0; i < 4; ++i) two.Rebuild(kAll);
+  submitter.join();
+  done = true;
+  reader.join();
+  ASSERT_TRUE(one.OnRedis() && two.OnRedis());
+
+  MemoryRanks memory(*store);
+  auto expected = memory.FromRank(kAll, 1, kSeeded + 1);
+  ASSERT_EQ(expected.size(), static_cast<size_t>(kSeeded));
+  for (Ranks* ranks : std::initializer_list<Ranks*>{&one, &two}) {
+    auto held = ranks->FromRank(kAll, 1, kSeeded + 1);
+    ASSERT_EQ(held.size(), expected.size());
+    for (size_t i = 0; i < held.size(); ++i) {
+      ASSERT_EQ(held[i].AccountId, expected[i].AccountId) << "rank " << i + 1;
+      ASSERT_EQ(held[i].Score, expected[i].Score) << "rank " << i + 1;
+    }
+  }
 }
 
 TEST(RedisRanksUrlTest, MalformedAddressesAreNamed) {
