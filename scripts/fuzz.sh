@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Builds the fuzzing targets of tests/fuzz with clang's libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer (warnings are the test build's job), and runs each for FUZZ_SECONDS
-# (default 30) from its seeds.
+# (default 30) from its seeds, FUZZ_JOBS of them at once (default: half the cores, at least two;
+# each target is one process on one core).
 # Arguments: the targets to run (all by default), such as SceneFileFuzz.
-# A crash leaves its input in build/fuzz/findings/<target>/ and fails the run.
+# A crash leaves its input in build/fuzz/findings/<target>/ and fails the run. Each target's
+# inputs a second go to build/fuzz/<target>.log ("stat::average_exec_per_sec").
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -23,14 +25,15 @@ if [ -z "$base" ] && [ -w /dev/shm ]; then base=/dev/shm; fi
 TMPDIR=$(mktemp -d "${base:-/tmp}/roadgunner-fuzz.XXXXXX")
 export TMPDIR
 trap 'rm -rf "$TMPDIR"' EXIT
-failed=()
-for t in "${targets[@]}"; do
+jobs="${FUZZ_JOBS:-$(( $(nproc) / 2 ))}"
+if [ "$jobs" -lt 2 ]; then jobs=2; fi
+# One target, its log in build/fuzz/<target>.log; its exit status is the fuzzer's.
+run() {
+  local t=$1
   # The seeds stay as they are; what the fuzzer learns goes to a corpus of the build.
-  corpus="build/fuzz/corpus/$t"
-  findings="build/fuzz/findings/$t"
+  local corpus="build/fuzz/corpus/$t" findings="build/fuzz/findings/$t"
   mkdir -p "$corpus" "$findings"
-  extra=()
-  asan="${ASAN_OPTIONS:-}"
+  local extra=() asan="${ASAN_OPTIONS:-}"
   # A target whose inputs are a language of their own has the words of it.
   if [ -f "tests/fuzz/dicts/$t.dict" ]; then extra+=(-dict="tests/fuzz/dicts/$t.dict"); fi
   # SDL_image (2.6) keeps the 16 bytes of an SVG it parsed but cannot size, once for each such
@@ -40,15 +43,39 @@ for t in "${targets[@]}"; do
     extra+=(-detect_leaks=0)
     asan="${asan:+$asan:}detect_leaks=0"
   fi
-  echo "fuzz: $t for ${seconds}s"
-  if ! ASAN_OPTIONS="$asan" "build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 "${extra[@]}" \
-      -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" "tests/fuzz/seeds/$t" \
-      >"build/fuzz/$t.log" 2>&1; then
+  ASAN_OPTIONS="$asan" "build/fuzz/$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+    "${extra[@]}" -artifact_prefix="$findings/" -print_final_stats=1 "$corpus" \
+    "tests/fuzz/seeds/$t" >"build/fuzz/$t.log" 2>&1
+}
+report() {
+  local t=$1 status=$2
+  if [ "$status" -ne 0 ]; then
     tail -40 "build/fuzz/$t.log"
     failed+=("$t")
   else
-    grep -E "^stat::number_of_executed_units" "build/fuzz/$t.log" || true
+    echo "fuzz: $t: $(grep -E "^stat::number_of_executed_units" "build/fuzz/$t.log" |
+      awk '{print $2}') inputs, $(grep -E "^stat::average_exec_per_sec" "build/fuzz/$t.log" |
+      awk '{print $2}') a second"
   fi
+}
+echo "fuzz: ${#targets[@]} targets for ${seconds}s each, $jobs at once"
+failed=()
+declare -A running=()
+for t in "${targets[@]}"; do
+  while [ ${#running[@]} -ge "$jobs" ]; do
+    status=0
+    wait -n -p done "${!running[@]}" || status=$?
+    report "${running[$done]}" "$status"
+    unset "running[$done]"
+  done
+  run "$t" &
+  running[$!]=$t
+done
+while [ ${#running[@]} -gt 0 ]; do
+  status=0
+  wait -n -p done "${!running[@]}" || status=$?
+  report "${running[$done]}" "$status"
+  unset "running[$done]"
 done
 if [ ${#failed[@]} -gt 0 ]; then
   echo "fuzz: failed: ${failed[*]} (inputs in build/fuzz/findings/)"
