@@ -1,5 +1,6 @@
 #include "GameScripts.h"
 
+#include "Engine.h"
 #include "ScriptRegistry.h"
 #include "battle/BackgroundScroll.h"
 #include "battle/BattleHints.h"
@@ -19,6 +20,7 @@
 #include "enemies/ProjectileSticky.h"
 #include "menu/Menu.h"
 #include "menu/RateGame.h"
+#include "profile/ProfileKeys.h"
 #include "profile/Timer.h"
 #include "services/Admob.h"
 #include "services/AudioHandler.h"
@@ -65,4 +67,9 @@ void RegisterGameScripts(ScriptRegistry& registry) {
   registry.Register<ProjectileSticky>("ProjectileSticky");
   registry.Register<ProjectileGrowing>("ProjectileGrowing");
   registry.Register<ProjectileHoming>("ProjectileHoming");
+}
+
+void PrepareGameRun(Engine& engine, const CommandLine& options) {
+  engine.GetRunRecorder().SetProfileKeys(ProfileKeys::BattleReads());
+  BattleShortcut::Prepare(engine, options);
 }

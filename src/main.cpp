@@ -4,7 +4,6 @@
 #include "GameRunner.h"
 #include "GameScripts.h"
 #include "bot/Bot.h"
-#include "services/BattleShortcut.h"
 #ifdef ROADGUNNER_HAS_SDL
 #include "SdlWindow.h"
 #endif
@@ -15,6 +14,6 @@ int main(int argc, char** argv) {
 #ifdef ROADGUNNER_HAS_SDL
   window = SdlWindow::Open;
 #endif
-  GameRunner runner(RegisterGameScripts, window, BattleShortcut::Prepare, Bot::Hook());
+  GameRunner runner(RegisterGameScripts, window, PrepareGameRun, Bot::Hook());
   return runner.Run(args, argv[0]);
 }

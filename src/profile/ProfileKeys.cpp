@@ -54,6 +54,36 @@ const std::vector<ProfileKeys::Default>& ProfileKeys::FirstRunDefaults() {
   return table;
 }
 
+const std::vector<std::string>& ProfileKeys::BattleReads() {
+  static const std::vector<std::string> keys = [] {
+    std::vector<std::string> k;
+    auto indexed = [&k](const IndexedIntKey& key) {
+      for (int i = key.First; i < key.First + key.Count; ++i) k.push_back(key.Name(i));
+    };
+    // The audio settings, read by the battle's start and the sound controls.
+    for (const FloatKey& f : {MusicVolume, EffectsVolume}) k.push_back(f.Name);
+    for (const IntKey& i : {Music, Effects}) k.push_back(i.Name);
+    // The battle: its mode and level, the car, its stats and boosts, the guns and their shots,
+    // the balances the pick-ups add to, and what its outcome reads before it writes.
+    for (const IntKey& i : {GameMode, CurentLevel, Cars, Speed, Power, Health, Armor, BoostSpeed,
+                            BoostPower, BoostHealth, BoostArmor, Currency, Gems, SpecialLevel,
+                            UnlockedGameModes, RateGameCounter})
+      k.push_back(i.Name);
+    for (const IntKey& i : SpecialLevelCompleteOfMode) k.push_back(i.Name);
+    indexed(Gun);
+    indexed(ProjectileForGun);
+    k.push_back(UnlockedLevels.Name);
+    // Run-wide: the earned achievements and the play time (the games service's), the energy and
+    // the membership rewards (the timer).
+    indexed(Achievement);
+    k.push_back(TimePlayed.Name);
+    for (const IntKey& i : {Energy, VIP1, VIP2}) k.push_back(i.Name);
+    for (const StringKey& s : {SavedTime, SavedTimeVIP}) k.push_back(s.Name);
+    return k;
+  }();
+  return keys;
+}
+
 void ProfileKeys::WriteFirstRunDefaults(ProfileStore& profile) {
   for (const auto& d : FirstRunDefaults()) {
     if (profile.HasKey(d.Key)) continue;

@@ -120,4 +120,10 @@ struct ProfileKeys {
   static const std::vector<Default>& FirstRunDefaults();
   /// Writes the first-run default of every absent key, in order; present keys stay as they are.
   static void WriteFirstRunDefaults(ProfileStore& profile);
+  /// Every key a battle reads, at its start or while it runs: the battle's own scripts, the
+  /// enemies and their shots, and what runs through every scene (the audio, the games service's
+  /// play time and achievements, the energy and membership timer). A battle's run record keeps
+  /// these of the profile and a replay sets these: the rest (what only the garage reads) would
+  /// play the same whatever it held.
+  static const std::vector<std::string>& BattleReads();
 };

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +17,7 @@
 #include "RunRecord.h"
 #include "WatchPause.h"
 #include "WatchedRun.h"
+#include "profile/ProfileKeys.h"
 
 namespace fs = std::filesystem;
 
@@ -117,6 +119,14 @@ TEST(RunRecordTest, TheBotsExtremeBattleReplaysToItsScoreAndAChangedRecordIsRefu
   ASSERT_GT(record.Score, 0) << "the battle should score for the checks below to mean much";
   EXPECT_EQ(record.Version, ROADGUNNER_VERSION);
   EXPECT_EQ(record.Seed, 1u);
+  // Of the profile, only what a battle reads.
+  const std::vector<std::string>& reads = ProfileKeys::BattleReads();
+  bool strong = false;
+  for (const auto& [key, value] : record.Profile) {
+    EXPECT_NE(std::find(reads.begin(), reads.end(), key), reads.end()) << key;
+    if (key == "Power") strong = std::get<int32_t>(value) == 100;
+  }
+  EXPECT_TRUE(strong);
   const std::string expected = "score " + std::to_string(record.Score) + ", as claimed\n";
 
   // Another process, twice, in a fresh temporary folder and in one whose profile is another's.
@@ -329,4 +339,31 @@ TEST(RunRecordTest, TheViewersPauseTakesTheViewersPressesOnly) {
   // No battle on screen: a tap where its button would be is no pause.
   WatchPause early;
   EXPECT_EQ(early.Feed(tap(pauseButton.Center()), std::nullopt), Action::None);
+}
+
+TEST(RunRecordTest, ARecordWithEveryProfileValueAndTheSameRunTrimmedVerifyToItsScore) {
+  // The bot's ten-minute Extreme battle (Power 1000, seed 1), recorded when records kept the
+  // whole profile.
+  const fs::path stored = fs::path(ROADGUNNER_BUILD_ASSETS).parent_path() / "tests" / "game" /
+                          "data" / "run-every-profile-value.rgrun";
+  RunRecord whole;
+  ASSERT_EQ(RunRecord::Decode(ReadBytes(stored), whole), std::nullopt);
+  ASSERT_EQ(whole.Score, 24);
+  const std::vector<std::string>& reads = ProfileKeys::BattleReads();
+  auto read = [&](const std::string& key) {
+    return std::find(reads.begin(), reads.end(), key) != reads.end();
+  };
+  RunRecord trimmed = whole;
+  std::erase_if(trimmed.Profile, [&](const auto& entry) { return !read(entry.first); });
+  ASSERT_LT(trimmed.Profile.size(), whole.Profile.size()) << "it holds values no battle reads";
+  // A stored record outlives the version it was made by; its run is this version's still.
+  whole.Version = trimmed.Version = ROADGUNNER_VERSION;
+  const fs::path dir = FreshDir("run-record-whole-profile");
+  WriteRecord(dir / "whole.rgrun", whole);
+  WriteRecord(dir / "trimmed.rgrun", trimmed);
+  for (const char* file : {"whole.rgrun", "trimmed.rgrun"}) {
+    const Verified v = Verify(dir / file);
+    EXPECT_EQ(v.Code, 0) << file;
+    EXPECT_EQ(v.Out, "score 24, as claimed\n") << file;
+  }
 }

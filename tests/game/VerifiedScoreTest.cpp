@@ -25,7 +25,6 @@
 #include "Text.h"
 #include "WatchPause.h"
 #include "server/ServerProcess.h"
-#include "services/BattleShortcut.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -184,7 +183,7 @@ int PlayAsViewer(const fs::path& data, const std::string& url, const std::string
                  double seconds) {
   const fs::path replay = data.string() + ".jsonl";
   std::ofstream(replay) << presses;
-  GameRunner runner(RegisterGameScripts, nullptr, BattleShortcut::Prepare);
+  GameRunner runner(RegisterGameScripts, nullptr, PrepareGameRun);
   const std::vector<std::string> args = {"--headless",    "--data-dir", data.string(),
                                          "--games-url",   url,          "--replay",
                                          replay.string(), "--seconds",  std::to_string(seconds)};

@@ -199,14 +199,17 @@ std::optional<GamesStatus> RunRecord::StatusNamed(std::string_view name) {
 }
 
 void RunRecord::SetProfile(ProfileStore& profile) const {
-  for (const auto& [key, value] : Profile) {
-    if (const auto* i = std::get_if<int32_t>(&value))
-      profile.SetInt(key, *i);
-    else if (const auto* f = std::get_if<float>(&value))
-      profile.SetFloat(key, *f);
-    else
-      profile.SetString(key, std::get<std::string>(value));
-  }
+  for (const auto& [key, value] : Profile) SetValue(profile, key, value);
+}
+
+void RunRecord::SetValue(ProfileStore& profile, const std::string& key,
+                         const ProfileStore::Value& value) {
+  if (const auto* i = std::get_if<int32_t>(&value))
+    profile.SetInt(key, *i);
+  else if (const auto* f = std::get_if<float>(&value))
+    profile.SetFloat(key, *f);
+  else
+    profile.SetString(key, std::get<std::string>(value));
 }
 
 int64_t RunRecord::FrameCount() const {

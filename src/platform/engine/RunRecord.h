@@ -15,7 +15,8 @@
 
 /// One scored battle, as much as a replay needs to play it again and no more: the game's
 /// version and seed, the engine as it stood when the battle's scene opened (clocks, the
-/// generator, the input, whether the games service was signed in), the profile's values then,
+/// generator, the input, whether the games service was signed in), the profile's values then
+/// (those the battle reads, when the game names them: RunRecorder::SetProfileKeys),
 /// and every frame after it with its length, the input it saw and the games service's answers
 /// it received, up to the frame the score was reported in.
 ///
@@ -78,6 +79,8 @@ class RunRecord {
 
   /// Writes the record's profile values into `profile`.
   void SetProfile(ProfileStore& profile) const;
+  static void SetValue(ProfileStore& profile, const std::string& key,
+                       const ProfileStore::Value& value);
 
   int64_t FrameCount() const;
   /// The run time the frames cover, in seconds.

@@ -18,6 +18,11 @@ void RunRecorder::Enable(fs::path folder) {
   folder_ = std::move(folder);
 }
 
+bool RunRecorder::Kept(const std::string& key) const {
+  return profileKeys_.empty() ||
+         std::find(profileKeys_.begin(), profileKeys_.end(), key) != profileKeys_.end();
+}
+
 void RunRecorder::Play(RunRecord record) {
   playing_ = std::move(record);
   pickedUp_ = false;
@@ -39,15 +44,20 @@ void RunRecorder::Capture(Engine& engine, int buildIndex) {
   r.Scene = buildIndex;
   r.At = engine.PickUpPoint();
   const ProfileStore& profile = engine.GetProfile();
-  for (const std::string& key : profile.Keys())
+  for (const std::string& key : profile.Keys()) {
+    if (!Kept(key)) continue;
     if (auto value = profile.Get(key)) r.Profile.emplace_back(key, std::move(*value));
+  }
   seen_ = r.At.Pointer;
   open_ = std::move(r);
 }
 
 void RunRecorder::Restore(Engine& engine) {
   const RunRecord& r = *playing_;
-  r.SetProfile(engine.GetProfile());
+  // A record written before the list, with every value, plays the same as one with the list's.
+  ProfileStore& profile = engine.GetProfile();
+  for (const auto& [key, value] : r.Profile)
+    if (Kept(key)) RunRecord::SetValue(profile, key, value);
   engine.PickUp(r.At);
   // The answers the battle received come from the record, at the frames they came in.
   std::vector<GamesService::PlayedAnswer> answers;

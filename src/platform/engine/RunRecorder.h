@@ -20,6 +20,9 @@ class RunRecorder {
  public:
   /// Records are kept from now on; `folder` gets the last few as files (empty: none written).
   void Enable(std::filesystem::path folder);
+  /// The profile values a battle reads (the game's list): a record keeps only these, and a
+  /// played record sets only these, however many it holds. Empty (the default): every value.
+  void SetProfileKeys(std::vector<std::string> keys) { profileKeys_ = std::move(keys); }
   /// The run plays `record`: at the opening of its scene the engine is set as the record says.
   void Play(RunRecord record);
   bool Playing() const { return playing_.has_value(); }
@@ -53,10 +56,12 @@ class RunRecorder {
   static constexpr size_t kFilesKept = 5;
 
  private:
+  bool Kept(const std::string& key) const;
   void Capture(Engine& engine, int buildIndex);
   void Restore(Engine& engine);
 
   bool enabled_ = false;
+  std::vector<std::string> profileKeys_;
   std::filesystem::path folder_;
   // The record being made; none until a scene opens, and again after its score.
   std::optional<RunRecord> open_;
