@@ -11,10 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "CommandLine.h"
+#include "Engine.h"
+#include "GameScripts.h"
 #include "ProfileStore.h"
 #include "Random.h"
+#include "RectLayout.h"
 #include "RunGame.h"
 #include "RunRecord.h"
+#include "SceneManager.h"
+#include "SceneObject.h"
+#include "TestEngine.h"
 #include "WatchPause.h"
 #include "WatchedRun.h"
 #include "profile/ProfileKeys.h"
@@ -106,6 +113,17 @@ RunRecord SmallRecord() {
   f.Answers.push_back({"report_achievement", GamesStatus::NetworkError});
   r.Frames.push_back(f);
   return r;
+}
+
+// The bot's ten-minute Extreme battle (Power 1000, seed 1, score 24), recorded when records
+// kept the whole profile. A stored record outlives the version it was made by; its run is this
+// version's still.
+bool StoredRecord(RunRecord& out) {
+  const fs::path stored = fs::path(ROADGUNNER_BUILD_ASSETS).parent_path() / "tests" / "game" /
+                          "data" / "run-every-profile-value.rgrun";
+  if (RunRecord::Decode(ReadBytes(stored), out) || out.Score != 24) return false;
+  out.Version = ROADGUNNER_VERSION;
+  return true;
 }
 
 }  // namespace
@@ -342,13 +360,8 @@ TEST(RunRecordTest, TheViewersPauseTakesTheViewersPressesOnly) {
 }
 
 TEST(RunRecordTest, ARecordWithEveryProfileValueAndTheSameRunTrimmedVerifyToItsScore) {
-  // The bot's ten-minute Extreme battle (Power 1000, seed 1), recorded when records kept the
-  // whole profile.
-  const fs::path stored = fs::path(ROADGUNNER_BUILD_ASSETS).parent_path() / "tests" / "game" /
-                          "data" / "run-every-profile-value.rgrun";
   RunRecord whole;
-  ASSERT_EQ(RunRecord::Decode(ReadBytes(stored), whole), std::nullopt);
-  ASSERT_EQ(whole.Score, 24);
+  ASSERT_TRUE(StoredRecord(whole));
   const std::vector<std::string>& reads = ProfileKeys::BattleReads();
   auto read = [&](const std::string& key) {
     return std::find(reads.begin(), reads.end(), key) != reads.end();
@@ -356,8 +369,6 @@ TEST(RunRecordTest, ARecordWithEveryProfileValueAndTheSameRunTrimmedVerifyToItsS
   RunRecord trimmed = whole;
   std::erase_if(trimmed.Profile, [&](const auto& entry) { return !read(entry.first); });
   ASSERT_LT(trimmed.Profile.size(), whole.Profile.size()) << "it holds values no battle reads";
-  // A stored record outlives the version it was made by; its run is this version's still.
-  whole.Version = trimmed.Version = ROADGUNNER_VERSION;
   const fs::path dir = FreshDir("run-record-whole-profile");
   WriteRecord(dir / "whole.rgrun", whole);
   WriteRecord(dir / "trimmed.rgrun", trimmed);
@@ -366,4 +377,54 @@ TEST(RunRecordTest, ARecordWithEveryProfileValueAndTheSameRunTrimmedVerifyToItsS
     EXPECT_EQ(v.Code, 0) << file;
     EXPECT_EQ(v.Out, "score 24, as claimed\n") << file;
   }
+}
+
+TEST(RunRecordTest, AWatchedRunPausedManyTimesEndsWithItsScoreInItsLastFrame) {
+  RunRecord record;
+  ASSERT_TRUE(StoredRecord(record));
+  TestEngine t{RegisterGameScripts, true};
+  WatchedRun watch(record, *t.Assets, [](Engine& e) { PrepareGameRun(e, CommandLine()); });
+  const float dt = 1.0f / 60.0f;
+  Input::State none;
+  int frames = 0;
+  while (!watch.Showing() && !watch.Over() && ++frames < 1000) watch.Frame(dt, none, nullptr);
+  ASSERT_TRUE(watch.Showing());
+
+  // The viewer's frames: a tap on the battle's pause button, a long wait, RESUME; then the back
+  // key and the pause key, over and over; in between, the run plays a stretch.
+  SceneObject* button = watch.GetEngine().GetScenes().FindByPath("Canvas/TopBar/PauseButton");
+  ASSERT_TRUE(button && button->GetComponent<RectLayout>());
+  const Vector2 onButton = button->GetComponent<RectLayout>()->ScreenRect().Center();
+  auto tap = [](Vector2 at) {
+    Input::State s;
+    s.PointerHeld = true;
+    s.Pointer = at;
+    return s;
+  };
+  Input::State back, pauseKey;
+  back.BackHeld = true;
+  pauseKey.PauseHeld = true;
+  auto play = [&](int n) {
+    for (int i = 0; i < n && !watch.Over(); ++i) watch.Frame(dt, none, nullptr);
+  };
+  auto holds = [&](const Input::State& press, const Input::State& release) {
+    const double at = watch.RunSeconds();
+    EXPECT_EQ(watch.Frame(dt, press, nullptr), WatchPause::Action::Pause);
+    play(300);
+    EXPECT_TRUE(watch.Paused());
+    EXPECT_EQ(watch.RunSeconds(), at) << "the run stands still while paused";
+    EXPECT_EQ(watch.Frame(dt, release, nullptr), WatchPause::Action::Resume);
+    EXPECT_FALSE(watch.Paused());
+  };
+  play(600);
+  holds(tap(onButton), tap(WatchPause::kResume.Center()));
+  for (int i = 0; i < 20 && !watch.Over(); ++i) {
+    play(40 + 97 * i);
+    holds(i % 2 ? back : pauseKey, i % 3 ? pauseKey : tap(WatchPause::kResume.Center()));
+  }
+  play(100'000);
+  ASSERT_TRUE(watch.Over());
+  ASSERT_TRUE(watch.Score().has_value());
+  EXPECT_EQ(*watch.Score(), 24);
+  EXPECT_TRUE(watch.ScoredAtEnd());
 }
