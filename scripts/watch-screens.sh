@@ -7,6 +7,8 @@
 #   watch-playing.png  the run under way, the recorded finger as a marker
 #   watch-paused.png   the viewer's pause (the back key)
 #   watch-left.png     the board again after LEAVE
+#   watch-back.png     with END=1: the board again after the whole run was watched (in real time,
+#                      about 8 minutes), the viewer's log saying it ended with the board's score
 #   scripts/watch-screens.sh [OUT-DIR]      (default build/screenshots). Needs xvfb and curl.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -59,11 +61,12 @@ cat >"$work/presses.jsonl" <<'JSONL'
 {"t":34.0,"pointer":"down","x":540,"y":670}
 {"t":34.1,"pointer":"up"}
 JSONL
+head -2 "$work/presses.jsonl" >"$work/whole.jsonl"
 shot() {
-  local name=$1 at=$2
+  local name=$1 at=$2 presses=${3:-$work/presses.jsonl}
   rm -rf "$work/viewer"
   SDL_AUDIODRIVER=dummy xvfb-run -a -s "-screen 0 1280x1024x24" "$game" --window 540x960 \
-    --data-dir "$work/viewer" --games-url "$url" --replay "$work/presses.jsonl" --seed 3 \
+    --data-dir "$work/viewer" --games-url "$url" --replay "$presses" --seed 3 \
     --screenshot "$out/$name.png" --at "$at" --seconds "$(python3 -c "print($at + 0.2)")" \
     >/dev/null 2>&1
   echo "$out/$name.png"
@@ -73,3 +76,8 @@ shot watch-loading 5.04
 shot watch-playing 20
 shot watch-paused 32
 shot watch-left 36
+if [ "${END:-0}" = 1 ]; then
+  # The run is about 450 s of play; the board is back well before 600 s even on a slow host.
+  shot watch-back 600 "$work/whole.jsonl"
+  grep "watched a run" "$work/viewer/roadgunner.log"
+fi
