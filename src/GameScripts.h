@@ -1,6 +1,6 @@
 #pragma once
 
-class CommandLine;
+struct CommandLine;
 class Engine;
 class ScriptRegistry;
 

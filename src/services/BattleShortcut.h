@@ -2,7 +2,7 @@
 
 #include "ScriptClass.h"
 
-class CommandLine;
+struct CommandLine;
 class Engine;
 
 /// The developer's way straight into a battle (--battle MODE:LEVEL): on its first frame, after
