@@ -491,6 +491,7 @@ def top_bar():
                color=DARK_FACE, children=[picture("Icon", "icon_trophy", 0, 0, 76, 76)]),
         button("LeaderboardButton", 475, 0, 110, 110, "LeaderboardButton", face="level_frame",
                color=DARK_FACE, children=[picture("Icon", "icon_leaderboard", 0, 0, 76, 76)]),
+        notice(),
     ], Image=image("#1f1d2b", raycast=True))
 
 
@@ -514,10 +515,11 @@ def tab_bar():
 
 
 def notice():
-    """The garage's short notice ("Not enough gems"), under the top bar; Menu shows it."""
-    return obj("Notice", rect(0, -BANNER - 200, 900, 100, amin=[0.5, 1], amax=[0.5, 1]), [
-        obj("Text", rect(0, 0, -30, -10, stretch=True), Text=text("", 42, "#ffffff", True)),
-    ], active=False, Image=image("#7a1c1cf0"))
+    """The garage's short notice ("Not enough gems"); Menu shows it. For its moment it covers the
+    top bar above the bar's edge, and no page's heading or row."""
+    return obj("Notice", rect(0, 3, 0, -6, stretch=True), [
+        obj("Text", rect(0, 0, -30, -10, stretch=True), Text=text("", 46, "#ffffff", True)),
+    ], active=False, Image=image("#7a1c1c"))
 
 
 def yes_no(yes_op, no_op, y, yes="YES", no="NO", target=MENU, script=MENU):
@@ -628,7 +630,7 @@ def scene():
         obj("Background", rect(0, 0, 0, 0, stretch=True), Image=image("#ffffff", "garage_floor")),
         # The pop-ups after the rate prompt: the exit question, which the back key opens over
         # anything, is drawn over its card and dims it.
-        pages, top_bar(), tab_bar(), notice(), rate_prompt(), popups(),
+        pages, top_bar(), tab_bar(), rate_prompt(), popups(),
     ], Canvas={"sortOrder": 0})
     canvas["scripts"] = []
     rp = next(c for c in canvas["children"] if c["name"] == "RatePrompt")
@@ -652,8 +654,8 @@ def scene():
         "RateGameObject": "Canvas/RatePrompt",
         "TopBarLayout": "Canvas/TopBar",
         "PagesLayout": "Canvas/Pages",
-        "Notice": "Canvas/Notice",
-        "NoticeText": "Canvas/Notice/Text",
+        "Notice": "Canvas/TopBar/Notice",
+        "NoticeText": "Canvas/TopBar/Notice/Text",
         # car and stats
         "StatsText": P + "CarPage/StatsText",
         "StatsImages": [P + "CarPage/Stat%s/Bar/Fill" % s for s in STATS],

@@ -193,11 +193,27 @@ void Menu::TakeTheBannersStrip() {
   RectLayout* bar = TopBarLayout.Get();
   RectLayout* pages = PagesLayout.Get();
   if (!bar || !pages) return;
-  // The bar hangs below the strip by the strip's height; the pages grow into what it frees.
+  // The bar hangs below the strip by the strip's height; the pages grow into what it frees, and
+  // their rows, closed up for the banner (tools/make_menu.py), move apart again by as much, so
+  // that the first row stays under the bar and the last above the tab bar.
   const float strip = -bar->AnchoredPosition.y;
+  const float height = pages->ScreenRect().Size().y;
   bar->AnchoredPosition.y = 0.0f;
   pages->AnchoredPosition.y += strip / 2.0f;
   pages->SizeDelta.y += strip;
+  if (height <= 0.0f) return;
+  const float spread = (height + strip) / height;
+  const auto apart = [spread](const SceneObject& parent) {
+    for (SceneObject* row : parent.Children())
+      if (RectLayout* r = row->GetComponent<RectLayout>();
+          r && r->AnchorMin.y == 0.5f && r->AnchorMax.y == 0.5f)
+        r->AnchoredPosition.y *= spread;
+  };
+  for (SceneObject* page : pages->Object().Children()) {
+    apart(*page);
+    // The level grid spans its page: its rows are the page's rows.
+    if (SceneObject* levels = page->FindChild("Levels")) apart(*levels);
+  }
 }
 
 void Menu::SetTopBarText() {

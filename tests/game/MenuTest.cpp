@@ -1001,21 +1001,24 @@ TEST(MenuNotice, ATapTheBalanceDoesNotCoverSaysWhatIsShort) {
       p.SetInt("Gems", 0);
       p.SetInt("Currency", 0);
     });
-    EXPECT_FALSE(g.Shown("Canvas/Notice"));
+    EXPECT_FALSE(g.Shown("Canvas/TopBar/Notice"));
     for (const std::string& press : c.Presses) g.Press(press);
     EXPECT_EQ(g.Page(), 1) << "the shop";
     EXPECT_EQ(g.PopUpShown(), -1);
-    ASSERT_TRUE(g.Shown("Canvas/Notice"));
-    EXPECT_EQ(g.TextOf("Canvas/Notice/Text"), c.Notice);
+    ASSERT_TRUE(g.Shown("Canvas/TopBar/Notice"));
+    EXPECT_EQ(g.TextOf("Canvas/TopBar/Notice/Text"), c.Notice);
+    EXPECT_GE(g.Obj("Canvas/TopBar/Notice")->GetComponent<RectLayout>()->ScreenRect().Min.y,
+              g.Obj("Canvas/Pages")->GetComponent<RectLayout>()->ScreenRect().Max.y)
+        << "it hides nothing of the page, its heading least";
     EXPECT_EQ(g.Get("BoostSpeed") + g.Get("BoostArmor"), 0) << "nothing chosen or paid";
     g.t.Frames(130);
-    EXPECT_FALSE(g.Shown("Canvas/Notice")) << "it goes after a moment";
+    EXPECT_FALSE(g.Shown("Canvas/TopBar/Notice")) << "it goes after a moment";
   }
   // What the balance covers opens its question, with no notice.
   Garage rich([](ProfileStore& p) { p.SetInt("Gems", 900); });
   rich.Press(P + "ArmoryPage/GunSlots/Gun4");
   EXPECT_EQ(rich.PopUpShown(), 4);
-  EXPECT_FALSE(rich.Shown("Canvas/Notice"));
+  EXPECT_FALSE(rich.Shown("Canvas/TopBar/Notice"));
 }
 
 // The stat rows, the boost rows and the projectile buttons say in one line what they do, the
@@ -1076,7 +1079,8 @@ TEST(MenuTexts, TheStatAndBoostLinesTellWhatTheBattleDoes) {
 }
 
 // With no advertisements to come, the top bar takes the top of the screen and the pages grow
-// into the strip; while ads may come, the banner's strip stays above the bar.
+// into the strip, their rows spread over it; while ads may come, the banner's strip stays above
+// the bar.
 TEST(MenuShell, WithoutAdvertisementsTheTopBarTakesTheTop) {
   struct Case {
     const char* Name;
@@ -1103,5 +1107,18 @@ TEST(MenuShell, WithoutAdvertisementsTheTopBarTakesTheTop) {
     // The pages start where the bar ends and end where the tab bar starts, either way.
     EXPECT_FLOAT_EQ(pages.Max.y, bar.Min.y);
     EXPECT_FLOAT_EQ(pages.Min.y, 210.0f);
+    // Each page's rows reach from just under the bar to just above the tab bar.
+    for (SceneObject* page : canvas->FindChild("Pages")->Children()) {
+      Rect rows{{0.0f, pages.Max.y}, {0.0f, pages.Min.y}};
+      for (SceneObject* row : page->Children()) {
+        const Rect r = row->GetComponent<RectLayout>()->ScreenRect();
+        rows.Min.y = std::min(rows.Min.y, r.Min.y);
+        rows.Max.y = std::max(rows.Max.y, r.Max.y);
+      }
+      EXPECT_LE(pages.Max.y - rows.Max.y, 48.0f) << page->Name() << ": room above its first row";
+      EXPECT_LE(rows.Min.y - pages.Min.y, 48.0f) << page->Name() << ": room under its last row";
+      EXPECT_GE(rows.Min.y, pages.Min.y) << page->Name();
+      EXPECT_LE(rows.Max.y, pages.Max.y) << page->Name();
+    }
   }
 }
