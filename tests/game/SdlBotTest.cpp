@@ -7,9 +7,9 @@
 
 #include "GameScripts.h"
 #include "Input.h"
+#include "OffscreenWindow.h"
 #include "PressWatch.h"
 #include "SceneObject.h"
-#include "SdlWindow.h"
 #include "TestEngine.h"
 #include "Text.h"
 #include "bot/Bot.h"
@@ -22,10 +22,8 @@ namespace {
 class SdlBotTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    window = SdlWindow::Create(CommandLine{}, *t.Game, error);
+    window = OffscreenWindow(*t.Game, error);
     if (!window) GTEST_SKIP() << "no offscreen window: " << error;
     for (const auto& d : ProfileKeys::FirstRunDefaults())
       if (auto* i = std::get_if<int>(&d.Value)) t.Profile->SetInt(d.Key, *i);

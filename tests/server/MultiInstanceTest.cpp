@@ -39,24 +39,29 @@ class MultiInstanceTest : public ::testing::Test {
     if (!PostgresServer::Available()) GTEST_SKIP() << PostgresServer::kMissing;
     if (!RedisServer::Available()) GTEST_SKIP() << RedisServer::kMissing;
   }
-  /// A server process on the given PostgreSQL database and Redis, its limits off.
-  std::unique_ptr<ServerProcess> Instance(const std::string& name, const std::string& store,
-                                          const std::string& redis, const std::string& prefix) {
-    return std::make_unique<ServerProcess>(
-        TestDir() / name,
-        std::vector<std::string>{"--rate-address", "0", "--rate-account", "0", "--rate-sign-in",
-                                 "0"},
-        std::vector<std::string>{"--store", store, "--rank", redis, "--rank-prefix", prefix});
+  struct Instances {
+    std::unique_ptr<ServerProcess> One, Two;
+  };
+  /// Two server processes on the given PostgreSQL database, their ranks in the shared Redis under
+  /// a prefix of their own, their limits off.
+  Instances TwoInstances(const std::string& store) {
+    const std::string prefix = servertest::NewRankPrefix();
+    const std::string redis = servertest::SharedRedis().Url();
+    const auto instance = [&](const char* name) {
+      return std::make_unique<ServerProcess>(
+          TestDir() / name,
+          std::vector<std::string>{"--rate-address", "0", "--rate-account", "0", "--rate-sign-in",
+                                   "0"},
+          std::vector<std::string>{"--store", store, "--rank", redis, "--rank-prefix", prefix});
+    };
+    return {instance("one"), instance("two")};
   }
 };
 
 TEST_F(MultiInstanceTest, AWriteThroughOneInstanceIsReadThroughTheOtherAtOnce) {
   auto& pg = servertest::SharedPostgres();
   std::string store = pg.Url(pg.NewDatabase());
-  std::string prefix = servertest::NewRankPrefix();
-  std::string redis = servertest::SharedRedis().Url();
-  auto one = Instance("one", store, redis, prefix);
-  auto two = Instance("two", store, redis, prefix);
+  auto [one, two] = TwoInstances(store);
 
   // Signed in on one, the slot read on two; the token is the store's, not the instance's.
   json player = SignIn(one->Port(), "device-multi0");
@@ -104,10 +109,7 @@ TEST_F(MultiInstanceTest, AWriteThroughOneInstanceIsReadThroughTheOtherAtOnce) {
 TEST_F(MultiInstanceTest, AnInstanceKilledInASlotCommitLeavesTheOldOrTheNewSlotWhole) {
   auto& pg = servertest::SharedPostgres();
   std::string store = pg.Url(pg.NewDatabase());
-  std::string prefix = servertest::NewRankPrefix();
-  std::string redis = servertest::SharedRedis().Url();
-  auto one = Instance("one", store, redis, prefix);
-  auto two = Instance("two", store, redis, prefix);
+  auto [one, two] = TwoInstances(store);
   std::string token = SignIn(two->Port(), "device-kill1")["access_token"];
   // Each write is 2 MiB of one byte, the byte told by its played time: a torn write shows.
   auto payload = [](int64_t played) { return std::string(2 << 20, char('a' + played % 26)); };
@@ -207,10 +209,7 @@ TEST_F(MultiInstanceTest, PostgresRestartedUnderLoadLosesNoAcknowledgedWrite) {
   PostgresServer pg(servertest::ServiceDir("pgl"));
   std::string db = pg.NewDatabase();
   std::string store = pg.Url(db);
-  std::string prefix = servertest::NewRankPrefix();
-  std::string redis = servertest::SharedRedis().Url();
-  auto one = Instance("one", store, redis, prefix);
-  auto two = Instance("two", store, redis, prefix);
+  auto [one, two] = TwoInstances(store);
   std::vector<int> ports{one->Port(), two->Port()};
   constexpr int kPlayers = 6;
   std::vector<std::string> tokens;

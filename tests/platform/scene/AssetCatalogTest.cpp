@@ -39,16 +39,21 @@ struct FileCase {
   std::string Error;  // empty: the folder opens
 };
 
-// The message of opening the folder with `c`'s file in it; empty when it opens.
-std::string OpenWith(const FileCase& c) {
+// Opens the folder with `c`'s file in it: it opens, or its message says `c.Error`.
+void ExpectOpening(const FileCase& c) {
   const fs::path root = SmallAssets();
   Write(root / c.File, c.Text);
   const ScriptRegistry registry;
+  std::string error;
   try {
     AssetCatalog assets(root, registry);
-    return "";
   } catch (const LoadError& e) {
-    return e.what();
+    error = e.what();
+  }
+  if (c.Error.empty()) {
+    EXPECT_EQ(error, "") << c.Name;
+  } else {
+    EXPECT_NE(error.find(c.Error), std::string::npos) << c.Name << ": " << error;
   }
 }
 
@@ -68,14 +73,7 @@ TEST(AssetCatalogTest, TheBuildListNamesScenesOfTheScenesFolderOnly) {
        "\"build.json\" is not the name"},
       {"an empty name", "scenes/build.json", R"({"scenes": [""]})", "\"\" is not the name"},
   };
-  for (const FileCase& c : cases) {
-    const std::string error = OpenWith(c);
-    if (c.Error.empty()) {
-      EXPECT_EQ(error, "") << c.Name;
-    } else {
-      EXPECT_NE(error.find(c.Error), std::string::npos) << c.Name << ": " << error;
-    }
-  }
+  for (const FileCase& c : cases) ExpectOpening(c);
 }
 
 TEST(AssetCatalogTest, EveryLayerHasANameOfItsOwn) {
@@ -87,14 +85,7 @@ TEST(AssetCatalogTest, EveryLayerHasANameOfItsOwn) {
        "layer \"Default\" is named twice"},
       {"none", "layers.json", R"({"layers": []})", "1 to 32 layers"},
   };
-  for (const FileCase& c : cases) {
-    const std::string error = OpenWith(c);
-    if (c.Error.empty()) {
-      EXPECT_EQ(error, "") << c.Name;
-    } else {
-      EXPECT_NE(error.find(c.Error), std::string::npos) << c.Name << ": " << error;
-    }
-  }
+  for (const FileCase& c : cases) ExpectOpening(c);
 }
 
 TEST(AssetCatalogTest, AMaterialTilesByTwoFiniteNumbers) {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Input.h"
-#include "SdlWindow.h"
+#include "OffscreenWindow.h"
 #include "TestEngine.h"
 
 namespace {
@@ -16,10 +16,8 @@ namespace {
 class SdlInputTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "offscreen", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
     std::string error;
-    window = SdlWindow::Create(CommandLine{}, *t.Game, error);
+    window = OffscreenWindow(*t.Game, error);
     if (!window) GTEST_SKIP() << "no offscreen window: " << error;
     window->PollEvents(*t.Game);
   }
