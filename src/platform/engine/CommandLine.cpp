@@ -249,6 +249,9 @@ Failure CheckCombination(const CommandLine& c) {
   if (!c.Screenshot.empty() && c.Headless)
     return "--screenshot needs a window, and --headless draws nothing (SDL_VIDEODRIVER=offscreen "
            "gives a window without a screen)";
+  if ((c.GamesLink || !c.GamesJoin.empty()) && c.GamesUrl.empty())
+    return std::string(c.GamesLink ? "--games-link" : "--games-join") + " needs --games-url";
+  if (c.GamesLink && !c.GamesJoin.empty()) return "--games-link and --games-join go one at a time";
   if (!c.Watch.empty() || !c.Verify.empty()) {
     if (!c.Watch.empty() && !c.Verify.empty()) return "--watch and --verify go one at a time";
     if (!c.Replay.empty() || !c.Record.empty() || c.Autoplay || c.Battle)

@@ -255,10 +255,6 @@ std::optional<int> GameRunner::ReadFlags(const std::vector<std::string>& args) {
       std::find(autoplay_.Goals.begin(), autoplay_.Goals.end(), options.Until) ==
           autoplay_.Goals.end())
     error = "--until does not know the goal \"" + options.Until + "\"";
-  if (!error && (options.GamesLink || !options.GamesJoin.empty()) && options.GamesUrl.empty())
-    error = std::string(options.GamesLink ? "--games-link" : "--games-join") + " needs --games-url";
-  if (!error && options.GamesLink && !options.GamesJoin.empty())
-    error = "--games-link and --games-join go one at a time";
   if (error) {
     std::fprintf(stderr, "roadgunner: %s\n%s", error->c_str(), usage.c_str());
     return 2;

@@ -46,6 +46,9 @@ void GamesOutbox::Save() {
       if (!r.Run.empty()) line["run"] = r.Run;
       out << line.dump() << "\n";
     }
+    // The last of it is written by the close: a full disk shows there, and a short file must
+    // not go over the whole one.
+    out.close();
     if (!out) throw std::runtime_error(next.string() + ": cannot write the outbox");
   }
   std::filesystem::rename(next, file_);

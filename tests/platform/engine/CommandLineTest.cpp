@@ -153,6 +153,16 @@ TEST(CommandLineTest, ABadFlagOrValueIsToldInOneLineAndChangesNothing) {
        "gives a window without a screen)"},
       {{"--replay", "in.jsonl", "--record", "./in.jsonl"},
        "--record would overwrite the --replay file"},
+      {{"--games-link"}, "--games-link needs --games-url"},
+      {{"--games-join", "AbCd1234"}, "--games-join needs --games-url"},
+      {{"--games-url", "http://127.0.0.1:1", "--games-link", "--games-join", "AbCd1234"},
+       "--games-link and --games-join go one at a time"},
+      {{"--watch", "a.run", "--verify", "b.run"}, "--watch and --verify go one at a time"},
+      {{"--verify", "a.run", "--battle", "1:1"},
+       "--verify plays a record alone: no --replay, --record, --autoplay or --battle"},
+      {{"--watch", "a.run", "--replay", "in.jsonl"},
+       "--watch plays a record alone: no --replay, --record, --autoplay or --battle"},
+      {{"--watch", "a.run", "--headless"}, "--watch needs the window; use --verify headless"},
   };
   for (const Case& c : cases) {
     CommandLine out;
