@@ -11,6 +11,7 @@
 #include "Image.h"
 #include "RectLayout.h"
 #include "SceneObject.h"
+#include "SdlBlend.h"
 #include "Slider.h"
 #include "SpriteRenderer.h"
 #include "Text.h"
@@ -263,8 +264,7 @@ void SdlRenderer::DrawOverlay(const std::string& text) {
   const float x = std::round(vp.X + pad), y = std::round(vp.Y + pad);
   SDL_FRect panel{x, y, static_cast<float>(width) + 2 * pad, static_cast<float>(height) + 2 * pad};
   SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
-  SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 176);
-  SDL_RenderFillRectF(renderer_, &panel);
+  FillRect(panel, {0, 0, 0, 176});
   float top = y + pad;
   for (const SdlFonts::Rendered& line : lines) {
     SDL_FRect dst{x + pad, top, static_cast<float>(line.Width), static_cast<float>(line.Height)};
@@ -642,11 +642,7 @@ void SdlRenderer::DrawImage(const Image& image, const SceneObject& object, const
         else
           SDL_RenderCopyF(renderer_, texture, nullptr, &r);
       } else {
-        // Opaque: written, not blended, which is the same pixels at a fraction of the cost.
-        if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
-        SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
-        SDL_RenderFillRectF(renderer_, &r);
-        SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
+        FillRect(r, color);
       }
       break;
     case Image::FillKind::Horizontal:
@@ -711,6 +707,32 @@ void SdlRenderer::DrawText(const Text& text, const SDL_FRect& rect) {
                 static_cast<float>(drawn.Height)};
   SDL_RenderCopyF(renderer_, Tinted(drawn.Texture, drawn.Tint, drawn.Width, drawn.Height, color),
                   nullptr, &dst);
+}
+
+void SdlRenderer::FillRect(const SDL_FRect& r, SDL_Color color) {
+  // See-through, in software: SDL blends a fill a pixel at a time, which under the scene's fade
+  // is the whole view; our blend draws the same pixels four at a time.
+  if (software_ && color.a != 255 && !SDL_GetRenderTarget(renderer_)) {
+    if (SDL_Window* window = SDL_RenderGetWindow(renderer_)) {
+      // Drawn where SDL's fill would be: the whole pixels it starts in and spans, in the clip.
+      const SDL_Rect px{static_cast<int>(r.x), static_cast<int>(r.y),
+                        std::max(static_cast<int>(r.w), 1), std::max(static_cast<int>(r.h), 1)};
+      SDL_Rect clip{}, area = px, viewport{};
+      SDL_RenderGetViewport(renderer_, &viewport);
+      if (SDL_RenderIsClipEnabled(renderer_)) SDL_RenderGetClipRect(renderer_, &clip);
+      if (viewport.x == 0 && viewport.y == 0) {
+        if (!SDL_RectEmpty(&clip) && !SDL_IntersectRect(&px, &clip, &area)) return;
+        // What SDL has queued lands first.
+        SDL_RenderFlush(renderer_);
+        if (SdlBlend::Fill(SDL_GetWindowSurface(window), area, color)) return;
+      }
+    }
+  }
+  // Opaque: written, not blended, which is the same pixels at a fraction of the cost.
+  if (color.a == 255) SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_NONE);
+  SDL_SetRenderDrawColor(renderer_, color.r, color.g, color.b, color.a);
+  SDL_RenderFillRectF(renderer_, &r);
+  SDL_SetRenderDrawBlendMode(renderer_, SDL_BLENDMODE_BLEND);
 }
 
 void SdlRenderer::FillCircle(SDL_FPoint centre, float radius, SDL_Color color) {

@@ -109,6 +109,8 @@ class SdlRenderer {
   /// A parallelogram: `origin` is a corner, `u` and `v` its edges; uv spans the texture part.
   void Quad(SDL_Texture* texture, SDL_FPoint origin, SDL_FPoint u, SDL_FPoint v, SDL_Color color,
             SDL_FPoint uv0 = {0, 0}, SDL_FPoint uv1 = {1, 1});
+  /// A rectangle in `color`, blended unless opaque.
+  void FillRect(const SDL_FRect& rect, SDL_Color color);
   void FillCircle(SDL_FPoint centre, float radius, SDL_Color color);
   void FillRoundBar(const SDL_FRect& rect, SDL_Color color);
   void RadialFill(SDL_Texture* texture, const SDL_FRect& rect, float amount, SDL_Color color);
