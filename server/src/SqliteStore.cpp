@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <stdexcept>
 
 #include "Migrations.h"
@@ -270,6 +271,28 @@ void SqliteStore::Migrate(Connection& db) {
         .Bind(m.Name)
         .Run();
     t.Commit();
+  }
+  // A file of this version with a table or column gone (dropped by hand, another tool's file)
+  // would fail request after request: refused here instead, by name. Tables, columns, indexes
+  // and triggers of the operator's own are left alone.
+  const std::string memory = ":memory:";
+  Connection made(memory, false);
+  for (const Migration& m : all) made.Exec(m.Sql);
+  const auto columns = [](Connection& of) {
+    std::map<std::string, std::set<std::string>> out;
+    Statement s = of.Prepare(
+        "SELECT m.name, c.name FROM sqlite_master AS m, pragma_table_info(m.name) AS c "
+        "WHERE m.type = 'table'");
+    while (s.Step()) out[s.Text(0)].insert(s.Text(1));
+    return out;
+  };
+  const auto have = columns(db);
+  for (const auto& [table, wanted] : columns(made)) {
+    const auto found = have.find(table);
+    if (found == have.end()) db.Fail("no table " + table + "; not a store of this server");
+    for (const std::string& column : wanted)
+      if (!found->second.count(column))
+        db.Fail("table " + table + " has no column " + column + "; not a store of this server");
   }
 }
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <filesystem>
+#include <fstream>
+
 #include "Migrations.h"
 #include "ServerTestSupport.h"
 #include "SqliteStore.h"
@@ -32,6 +35,52 @@ TEST(SqliteStoreTest, MigratesOnceAndRefusesAFileFromANewerServer) {
     FAIL() << "a newer schema was opened";
   } catch (const std::runtime_error& e) {
     EXPECT_NE(std::string(e.what()).find("newer than this server"), std::string::npos) << e.what();
+  }
+}
+
+// A file of this server's version that lacks a table or column of it is refused at the start,
+// named, instead of failing at each request; what an operator adds beside them stays.
+TEST(SqliteStoreTest, AFileMissingATableOrColumnIsRefusedAtTheStartAndAdditionsAreKept) {
+  struct Case {
+    const char* Name;
+    const char* Sql;
+    std::string Refusal;  // empty: opened
+  };
+  const Case cases[] = {
+      {"a dropped table", "DROP TABLE devices", "no table devices; not a store of this server"},
+      {"a renamed column", "ALTER TABLE accounts RENAME COLUMN display_name TO name",
+       "table accounts has no column display_name"},
+      {"an index, a trigger, a column and a table of the operator's own",
+       "CREATE INDEX mine ON accounts(created_at); CREATE TABLE notes(text); "
+       "ALTER TABLE accounts ADD COLUMN note TEXT; "
+       "CREATE TRIGGER seen AFTER INSERT ON accounts BEGIN INSERT INTO notes VALUES ('x'); END",
+       ""},
+      {"not a database", nullptr, "file is not a database"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const auto file = TestDir() / "games.db";
+    std::filesystem::remove(file);
+    if (c.Sql) {
+      { SqliteStore made(file); }
+      sqlite3* db = nullptr;
+      ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+      EXPECT_EQ(sqlite3_exec(db, c.Sql, nullptr, nullptr, nullptr), SQLITE_OK)
+          << sqlite3_errmsg(db);
+      sqlite3_close(db);
+    } else {
+      std::ofstream(file) << "someone's notes";
+    }
+    try {
+      SqliteStore store(file);
+      EXPECT_EQ(c.Refusal, "") << "opened";
+      store.CreateAccount("device-one", "hash", 1);
+      EXPECT_TRUE(store.FindDevice("device-one"));
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(c.Refusal, "") << e.what();
+      EXPECT_NE(std::string(e.what()).find(c.Refusal), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(file.string()), std::string::npos) << e.what();
+    }
   }
 }
 

@@ -160,8 +160,13 @@ void GamesDatabase::Exec(const char* sql) {
 }
 
 void GamesDatabase::Fail(int code, const std::string& what) const {
-  const std::string message = sqlite3_errmsg(db_.get());
+  std::string message = sqlite3_errmsg(db_.get());
   const int primary = code & 0xff;
+  // "disk I/O error" alone does not say that the disk is full.
+  const bool system =
+      primary == SQLITE_IOERR || primary == SQLITE_FULL || primary == SQLITE_CANTOPEN;
+  if (system && sqlite3_system_errno(db_.get()) != 0)
+    message += std::string(" (") + std::strerror(sqlite3_system_errno(db_.get())) + ")";
   if (primary == SQLITE_NOTADB || primary == SQLITE_CORRUPT) throw DamagedError(message);
   throw std::runtime_error("Games database " + label_ + ": " + what + ": " + message);
 }
