@@ -371,13 +371,16 @@ TEST(HardeningRunTest, AReadOnlyProfileInAWritableFolderIsRefusedAtTheStart) {
   fs::permissions(dir / "profile.db", fs::perms::owner_all);
 }
 
-// Outputs that would clobber each other, and an input file that is a pipe.
+// Outputs that would clobber each other, and an input file that is a pipe or far too long.
 TEST(HardeningRunTest, OutputsOnTheLogOrOnEachOtherAndAPipeToReplayAreRefused) {
   fs::path dir = FreshDir("clobbering-outputs");
   const std::string data = " --data-dir " + (dir / "data").string();
   const std::string log = (dir / "data" / "roadgunner.log").string();
   const std::string same = (dir / "same.jsonl").string();
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const std::string huge = (dir / "huge.jsonl").string();
+  std::ofstream(huge) << "{\"t\":0,\"frame\":0.016}\n";
+  fs::resize_file(huge, 300u << 20);  // sparse: nothing is written
   struct Case {
     std::string Flags;
     int Code;
@@ -388,7 +391,9 @@ TEST(HardeningRunTest, OutputsOnTheLogOrOnEachOtherAndAPipeToReplayAreRefused) {
                         Case{"--log-file " + same + " --trace " + same, 2, " is the log"},
                         Case{"--trace " + same + " --record " + same, 2, "are one file, " + same},
                         Case{"--replay " + (dir / "pipe").string(), 2,
-                             (dir / "pipe").string() + ": cannot be read (not a regular file)"}}) {
+                             (dir / "pipe").string() + ": cannot be read (not a regular file)"},
+                        Case{"--replay " + huge, 2,
+                             huge + ": 300 MiB, more than an input file may be (256 MiB)"}}) {
     RunResult r = RunGameWithEnv("timeout 60 ", "--headless --frames 2" + data + " " + c.Flags);
     EXPECT_EQ(r.Code, c.Code) << c.Flags << ": " << r.Err;
     EXPECT_NE(r.Err.find(c.Line), std::string::npos) << c.Flags << ": " << r.Err;

@@ -155,6 +155,11 @@ std::optional<std::string> InputFile::Read(const std::filesystem::path& file,
   if (!std::filesystem::is_regular_file(file, ec))
     return file.string() + ": cannot be read" +
            (std::filesystem::exists(file, ec) ? " (not a regular file)" : "");
+  // Read whole, and its lines kept several times their text's size: a file far longer than any
+  // recording would take the memory before a line of it is looked at.
+  if (const uintmax_t bytes = std::filesystem::file_size(file, ec); !ec && bytes > kMaxFileBytes)
+    return file.string() + ": " + std::to_string(bytes >> 20) +
+           " MiB, more than an input file may be (" + std::to_string(kMaxFileBytes >> 20) + " MiB)";
   std::ifstream in(file, std::ios::binary);
   if (!in) return file.string() + ": cannot be read";
   std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

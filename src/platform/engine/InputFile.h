@@ -54,8 +54,11 @@ class InputFile {
                                           std::vector<Line>& out);
   /// One line's text; on failure returns what is wrong with it and leaves `out` alone.
   static std::optional<std::string> ParseLine(std::string_view text, Line& out);
-  /// Reads and parses a file; a file that cannot be read is an error like a bad line.
+  /// Reads and parses a file; a file that cannot be read, or is larger than kMaxFileBytes, is an
+  /// error like a bad line.
   static std::optional<std::string> Read(const std::filesystem::path& file, std::vector<Line>& out);
+  /// An hour recorded in a window is about 12 MiB (a line a frame, and one a move of a finger).
+  static constexpr uintmax_t kMaxFileBytes = uintmax_t{256} << 20;
   /// One line of JSON without the newline. Numbers are written so that they read back exactly.
   static std::string Format(const Line& line);
 };
