@@ -4,7 +4,8 @@
 # rate limits off, and PLAYERS simulated players (default 1,000) on CLIENTS client threads
 # (default 8) for SECONDS seconds (default 60, at most 600). Prints the load average before and
 # after, requests a second and p50/p99 latency by route. SERVER_THREADS (default 4) sets the
-# server's network threads.
+# server's network threads. SERVER=PATH runs that server binary instead of the one built here
+# (to compare two builds on the same host, one run after the other).
 #   STORE=postgres   PostgreSQL and the ranks in Redis instead of the embedded store, both private
 #                    to build/load/pg (seeded with generate_series, the seeding timed, and each run
 #                    on a fresh copy of the seeded database); INSTANCES (default 1) servers side
@@ -20,7 +21,7 @@ instances=${INSTANCES:-1}
 scripts/setup.sh
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build/release -j "${JOBS:-6}" --target roadgunner-server roadgunner-load
-server=build/release/server/roadgunner-server
+server=${SERVER:-build/release/server/roadgunner-server}
 mkdir -p build/load
 pids=()
 cleanup() {

@@ -1,8 +1,14 @@
 #include "SqliteStore.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -173,16 +179,25 @@ class SqliteStore::Reader {
   std::unique_ptr<Connection> db_;
 };
 
-/// The writing connection, under the store's write lock.
+/// The writing connection, under the store's write lock. When it goes, the lock is let go first
+/// and then the log is synced past whatever was committed through it, so that the next write
+/// commits while this one waits for the disk and one sync serves every write waiting for it.
 class SqliteStore::Writer {
  public:
-  Writer(std::mutex& mutex, Connection& db) : lock_(mutex), db_(db) {}
-  Connection* operator->() const { return &db_; }
-  Connection& operator*() const { return db_; }
+  explicit Writer(SqliteStore& store) : store_(store), lock_(store.writeMutex_) {}
+  ~Writer() {
+    const uint64_t commit = store_.Committed();
+    lock_.unlock();
+    store_.SyncPast(commit);
+  }
+  Writer(const Writer&) = delete;
+  Writer& operator=(const Writer&) = delete;
+  Connection* operator->() const { return store_.writer_.get(); }
+  Connection& operator*() const { return *store_.writer_; }
 
  private:
-  std::lock_guard<std::mutex> lock_;
-  Connection& db_;
+  SqliteStore& store_;
+  std::unique_lock<std::mutex> lock_;
 };
 
 SqliteStore::SqliteStore(const std::filesystem::path& file, int readers)
@@ -195,9 +210,9 @@ SqliteStore::SqliteStore(const std::filesystem::path& file, int readers)
     throw std::runtime_error(label_ + ": cannot use a write-ahead log (journal mode \"" + mode +
                              "\")");
   }
-  // FULL syncs the log at every commit: an acknowledged write survives a power cut, not only a
-  // crash of the server (NORMAL would sync only at checkpoints).
-  writer_->Exec("PRAGMA synchronous=FULL");
+  // NORMAL: SQLite syncs the log only around checkpoints; each write is synced by SyncPast
+  // before its call returns, one sync for all the writes that wait at once.
+  writer_->Exec("PRAGMA synchronous=NORMAL");
   writer_->Exec("PRAGMA foreign_keys=ON");
   Migrate(*writer_);
   // The first reader now, so that a file readers cannot open fails here, not at a request.
@@ -205,7 +220,58 @@ SqliteStore::SqliteStore(const std::filesystem::path& file, int readers)
   open_ = 1;
 }
 
-SqliteStore::~SqliteStore() = default;
+SqliteStore::~SqliteStore() {
+  if (logFd_ >= 0) close(logFd_);
+}
+
+uint64_t SqliteStore::Committed() {
+  std::lock_guard lock(syncMutex_);
+  return ++commits_;
+}
+
+void SqliteStore::SyncPast(uint64_t commit) {
+  std::unique_lock lock(syncMutex_);
+  while (synced_ < commit) {
+    if (syncing_) {
+      syncDone_.wait(lock);
+      continue;
+    }
+    // Every commit counted so far has reached the log file: this sync covers them all.
+    syncing_ = true;
+    const uint64_t upTo = commits_;
+    lock.unlock();
+    const std::string failure = SyncLog();
+    lock.lock();
+    syncing_ = false;
+    if (!failure.empty()) {
+      // After a failed sync what the disk holds is unknown, and a retry may report success over
+      // lost pages: stop rather than acknowledge writes that may not be kept. Opening the file
+      // again recovers every commit the log holds.
+      std::fprintf(stderr, "roadgunner-server: %s: cannot sync the write-ahead log: %s\n",
+                   label_.c_str(), failure.c_str());
+      std::abort();
+    }
+    synced_ = std::max(synced_, upTo);
+    syncDone_.notify_all();
+  }
+}
+
+std::string SqliteStore::SyncLog() {
+  if (logFd_ < 0) {
+    const std::string log = label_ + "-wal";
+    logFd_ = open(log.c_str(), O_RDWR | O_CLOEXEC);
+    if (logFd_ < 0) return log + ": " + std::strerror(errno);
+    // The log's name in its folder must be on disk too.
+    const std::string folder = std::filesystem::path(label_).parent_path().string();
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const bool synced = dir >= 0 && fsync(dir) == 0;
+    const int error = errno;
+    if (dir >= 0) close(dir);
+    if (!synced) return folder + ": " + std::strerror(error);
+  }
+  if (fdatasync(logFd_) != 0) return std::strerror(errno);
+  return "";
+}
 
 SqliteStore::Reader SqliteStore::Read() {
   std::unique_lock lock(poolMutex_);
@@ -235,7 +301,7 @@ void SqliteStore::GiveBack(std::unique_ptr<Connection> db) {
   freed_.notify_one();
 }
 
-SqliteStore::Writer SqliteStore::Write() { return Writer(writeMutex_, *writer_); }
+SqliteStore::Writer SqliteStore::Write() { return Writer(*this); }
 
 int SqliteStore::SchemaVersion() {
   Reader db = Read();

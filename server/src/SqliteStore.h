@@ -87,6 +87,12 @@ class SqliteStore : public Store {
   /// The writing connection, for the caller alone until the Writer goes.
   Writer Write();
   void GiveBack(std::unique_ptr<Connection> connection);
+  /// Counts a commit through the writer (under the write lock); its number.
+  uint64_t Committed();
+  /// Returns once the log is synced to disk past commit number `commit`.
+  void SyncPast(uint64_t commit);
+  /// fdatasync of the log; what failed, or "".
+  std::string SyncLog();
   void Migrate(Connection& db);
   static Run RunAt(const Statement& s, bool withRecord);
   static bool RememberRequest(Connection& db, int64_t accountId, const std::string& requestId,
@@ -103,4 +109,12 @@ class SqliteStore : public Store {
   std::condition_variable freed_;
   std::vector<std::unique_ptr<Connection>> idle_;
   int open_ = 0;
+  /// Around the commit count, how far the log is synced, and whether a sync is under way (one
+  /// at a time, by whichever waiting writer came first).
+  std::mutex syncMutex_;
+  std::condition_variable syncDone_;
+  uint64_t commits_ = 0;
+  uint64_t synced_ = 0;
+  bool syncing_ = false;
+  int logFd_ = -1;
 };
