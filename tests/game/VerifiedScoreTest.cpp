@@ -177,7 +177,7 @@ struct VerifiedRun {
 };
 
 // The game as a player runs it, in this process: headless, on the server, with `presses` as
-// its input (InputFile lines). Its first minute of frames is paced at a millisecond each, so
+// its input (InputFile lines). Its first 100 s of frames are paced at a millisecond each, so
 // that the server's answers come before the presses that need them; the rest run at once.
 int PlayAsViewer(const fs::path& data, const std::string& url, const std::string& presses,
                  double seconds) {
@@ -189,7 +189,7 @@ int PlayAsViewer(const fs::path& data, const std::string& url, const std::string
                                          replay.string(), "--seconds",  std::to_string(seconds)};
   if (auto code = runner.Start(args, ROADGUNNER_EXE)) return *code;
   for (int frame = 0; runner.Step(); ++frame)
-    if (frame < 3600) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (frame < 6000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   return runner.Finish();
 }
 
@@ -402,7 +402,8 @@ TEST(VerifiedScoreTest, AVerifiedRunIsWatchedFromTheBoardPausedAndLeftAndThePlay
     // Another player watches the run from the board, pausing it twice (the back key, then
     // the pause key), and it ends with the board's score in the record's last frame.
     const fs::path viewer = dir / "viewer";
-    const double watchAt = 30.0;
+    // The board has had three seconds of real time to come by then.
+    const double watchAt = 50.0;
     std::string presses = Press(3.0, "Canvas/TopBar/LeaderboardButton") +
                           Press(watchAt, "GamesScreen/Panel/Row0/Watch") + Key(70.0, "back") +
                           Tap(100.0, WatchPause::kResume.Center()) + Key(130.0, "pause") +
