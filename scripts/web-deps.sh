@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libraries of the browser build (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType,
-# SQLite, GoogleTest) with emscripten from Debian's source packages, into a prefix that later runs
-# reuse. The system's apt configuration is left alone: the source list and its indexes live in the
-# cache folder. The libraries that need none of the others build side by side.
+# SQLite, zlib, GoogleTest) with emscripten from Debian's source packages, into a prefix that
+# later runs reuse. The system's apt configuration is left alone: the source list and its
+# indexes live in the cache folder. The libraries that need none of the others build side by side.
 #   WEB_DEPS=folder   the cache (default build/web/deps)
 #   WEB_JOBS=N        compile jobs of each library's build (default: the cores)
 set -euo pipefail
@@ -44,11 +44,15 @@ EOF
 apt_opts=(-o "Dir::Etc::SourceList=$apt_dir/sources.list" -o Dir::Etc::SourceParts=/dev/null
           -o "Dir::State::Lists=$apt_dir/lists" -o "Dir::Cache=$apt_dir/cache"
           -o APT::Sandbox::User=root)
-packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3)
-if ! ls "$src_dir"/*.dsc >/dev/null 2>&1; then
-  echo "web-deps: fetching the sources of ${packages[*]}"
+packages=(libsdl2 libsdl2-image libsdl2-ttf libsdl2-mixer freetype sqlite3 zlib)
+missing=()
+for p in "${packages[@]}"; do
+  ls "$src_dir/$p"_*.dsc >/dev/null 2>&1 || missing+=("$p")
+done
+if [ "${#missing[@]}" -gt 0 ]; then
+  echo "web-deps: fetching the sources of ${missing[*]}"
   apt-get "${apt_opts[@]}" -qq update
-  (cd "$src_dir" && apt-get "${apt_opts[@]}" -qq source --download-only "${packages[@]}")
+  (cd "$src_dir" && apt-get "${apt_opts[@]}" -qq source --download-only "${missing[@]}")
 fi
 source_tree() { # the unpacked tree of a source package, unpacked on first use
   local dsc
@@ -127,8 +131,8 @@ sdl2() {
   cmake_lib sdl2 "$(source_tree libsdl2)" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF \
     -DSDL_THREADS=OFF
 }
-freetype() {
-  cmake_lib freetype "$(source_tree freetype)" -DFT_DISABLE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
+freetype() { # on the zlib below: its own copy would clash with it in the game's link
+  cmake_lib freetype "$(source_tree freetype)" -DFT_REQUIRE_ZLIB=ON -DFT_DISABLE_BZIP2=ON \
     -DFT_DISABLE_PNG=ON -DFT_DISABLE_HARFBUZZ=ON -DFT_DISABLE_BROTLI=ON
 }
 sdl2_image() {
@@ -162,8 +166,23 @@ sqlite() { # the amalgamation, made from the source tree with the host's tools
   emar rcs "$prefix/lib/libsqlite3.a" "$deps/work/sqlite/sqlite3.o"
   cp "$deps/work/sqlite/sqlite3.h" "$prefix/include/"
 }
-# The SDL2 libraries build on SDL2, SDL2_ttf on FreeType; the rest on nothing.
-side_by_side sdl2 freetype gtest sqlite
+zlib() { # its sources as they are: a zconf.h for any platform comes with them
+  echo "web-deps: zlib"
+  local src
+  src=$(source_tree zlib)
+  mkdir -p "$deps/work/zlib"
+  local f objects=()
+  for f in adler32 compress crc32 deflate gzclose gzlib gzread gzwrite infback inffast inflate \
+    inftrees trees uncompr zutil; do
+    emcc $cflags -DHAVE_UNISTD_H -DHAVE_STDARG_H -c "$src/$f.c" -o "$deps/work/zlib/$f.o"
+    objects+=("$deps/work/zlib/$f.o")
+  done
+  emar rcs "$prefix/lib/libz.a" "${objects[@]}"
+  cp "$src/zlib.h" "$src/zconf.h" "$prefix/include/"
+}
+# The SDL2 libraries build on SDL2, FreeType on zlib, SDL2_ttf on FreeType; the rest on nothing.
+side_by_side sdl2 gtest sqlite zlib
+freetype
 side_by_side sdl2_image sdl2_ttf sdl2_mixer
 
 # The static SDL2_image, SDL2_ttf and SDL2_mixer install no .pc file; the game finds every
@@ -180,8 +199,9 @@ Cflags: -I\${prefix}/include $4
 EOF
 }
 pc sqlite3 "" "-lsqlite3" ""
+pc zlib "" "-lz" ""
 pc SDL2_image "sdl2" "-lSDL2_image" "-I\${prefix}/include/SDL2"
-pc SDL2_ttf "sdl2" "-lSDL2_ttf -lfreetype" "-I\${prefix}/include/SDL2"
+pc SDL2_ttf "sdl2" "-lSDL2_ttf -lfreetype -lz" "-I\${prefix}/include/SDL2"
 pc SDL2_mixer "sdl2" "-lSDL2_mixer" "-I\${prefix}/include/SDL2"
 [ -f "$prefix/lib/pkgconfig/sdl2.pc" ] || { echo "web-deps: SDL2 installed no sdl2.pc"; exit 1; }
 

@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,7 @@
 
 #include "CommandLine.h"
 #include "Engine.h"
+#include "GameRunner.h"
 #include "GameScripts.h"
 #include "ProfileStore.h"
 #include "Random.h"
@@ -24,7 +26,9 @@
 #include "TestEngine.h"
 #include "WatchPause.h"
 #include "WatchedRun.h"
+#include "bot/Bot.h"
 #include "profile/ProfileKeys.h"
+#include "services/BattleShortcut.h"
 
 namespace fs = std::filesystem;
 
@@ -427,4 +431,34 @@ TEST(RunRecordTest, AWatchedRunPausedManyTimesEndsWithItsScoreInItsLastFrame) {
   ASSERT_TRUE(watch.Score().has_value());
   EXPECT_EQ(*watch.Score(), 24);
   EXPECT_TRUE(watch.ScoredAtEnd());
+}
+
+// The game as main() runs it, in this process: in the browser's build this is the wasm engine,
+// and scripts/web-unit-tests.sh has the native executable verify the record it leaves.
+TEST(RunRecordTest, AnExtremeBattlePlayedInThisProcessLeavesARecordTheGameVerifies) {
+  const fs::path dir = FreshDir("in-process-run");
+  StrongProfile(dir / "data", 100);
+  GameRunner runner(RegisterGameScripts, {}, BattleShortcut::Prepare, Bot::Hook());
+  const auto failed = runner.Start({"--headless", "--autoplay", "--battle", "3:1", "--battles", "1",
+                                    "--seed", "1", "--data-dir", (dir / "data").string()},
+                                   "roadgunner");
+  ASSERT_FALSE(failed.has_value()) << *failed;
+  while (runner.Step()) {
+  }
+  EXPECT_EQ(runner.Finish(), 0);
+  std::vector<fs::path> records;
+  for (const auto& e : fs::directory_iterator(dir / "data" / "runs"))
+    if (e.path().extension() == ".rgrun") records.push_back(e.path());
+  ASSERT_EQ(records.size(), 1u);
+  RunRecord record;
+  ASSERT_EQ(RunRecord::Decode(ReadBytes(records.front()), record), std::nullopt);
+  EXPECT_GT(record.Score, 0);
+#ifdef __EMSCRIPTEN__
+  // For the script after the tests (the wasm side has no TEST_TMPDIR of its own).
+  std::printf("in-process run record: %s\n", records.front().c_str());
+#else
+  const Verified v = Verify(records.front(), "--data-dir " + (dir / "verify").string());
+  EXPECT_EQ(v.Code, 0) << v.Out;
+  EXPECT_EQ(v.Out, "score " + std::to_string(record.Score) + ", as claimed\n");
+#endif
 }

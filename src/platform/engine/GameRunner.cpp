@@ -210,12 +210,16 @@ void GameRunner::BrowserFrame(void* runner) {
     exitCode = 1;
   }
   // The browser keeps files in memory until they are synced to its storage: after every flush
-  // that wrote (the page also syncs when it is hidden).
+  // that wrote and every run record written (the page also syncs when it is hidden).
   const int64_t commits = self.session_ && self.session_->Profile
                               ? self.session_->Profile->TransactionCount()
                               : self.syncedCommits_ + 1;
-  if (commits != self.syncedCommits_ || exitCode) {
+  const fs::path run = self.session_ && self.session_->Game
+                           ? self.session_->Game->GetRunRecorder().LastFile()
+                           : self.syncedRun_;
+  if (commits != self.syncedCommits_ || run != self.syncedRun_ || exitCode) {
     self.syncedCommits_ = commits;
+    self.syncedRun_ = run;
     SyncBrowserStorage();
   }
   if (exitCode) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -106,6 +107,8 @@ class GameRunner {
   /// One animation frame of the browser's loop: a Step, the storage sync, and the end.
   static void BrowserFrame(void* runner);
   int64_t syncedCommits_ = -1;
+  /// The newest run record synced to the browser's storage.
+  std::filesystem::path syncedRun_;
 #endif
 
   RegisterScripts registerScripts_;

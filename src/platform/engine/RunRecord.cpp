@@ -1,8 +1,6 @@
 #include "RunRecord.h"
 
-#ifndef __EMSCRIPTEN__
 #include <zlib.h>
-#endif
 
 #include <cmath>
 #include <nlohmann/json.hpp>
@@ -328,14 +326,6 @@ std::vector<InputFile::Line> RunRecord::ReplayLines(std::vector<bool>& covered) 
   return lines;
 }
 
-#ifdef __EMSCRIPTEN__
-// The browser build has no zlib of its own: it keeps no records and plays none.
-std::vector<uint8_t> RunRecord::Encode() const { return {}; }
-
-std::optional<std::string> RunRecord::Decode(std::string_view, RunRecord&) {
-  return "this build does not read run records";
-}
-#else
 std::vector<uint8_t> RunRecord::Encode() const {
   const std::string text = Text();
   uLongf size = compressBound(static_cast<uLong>(text.size()));
@@ -374,4 +364,3 @@ std::optional<std::string> RunRecord::Decode(std::string_view bytes, RunRecord& 
   if (!whole) return "the record is not a whole compressed run record";
   return Parse(text, out);
 }
-#endif

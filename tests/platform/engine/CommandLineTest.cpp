@@ -155,8 +155,11 @@ TEST(CommandLineTest, ABadFlagOrValueIsToldInOneLineAndChangesNothing) {
        "--record would overwrite the --replay file"},
       {{"--games-link"}, "--games-link needs --games-url"},
       {{"--games-join", "AbCd1234"}, "--games-join needs --games-url"},
+#ifndef __EMSCRIPTEN__
+      // (The browser build refuses --games-url itself first.)
       {{"--games-url", "http://127.0.0.1:1", "--games-link", "--games-join", "AbCd1234"},
        "--games-link and --games-join go one at a time"},
+#endif
       {{"--watch", "a.run", "--verify", "b.run"}, "--watch and --verify go one at a time"},
       {{"--verify", "a.run", "--battle", "1:1"},
        "--verify plays a record alone: no --replay, --record, --autoplay or --battle"},

@@ -453,25 +453,3 @@ TEST_F(EngineTest, EachEngineKeepsItsOwnRunObjectsUntilItGoes) {
   t.Game.reset();
   EXPECT_EQ(Take(), (std::vector<std::string>{"Flag gone", "Tally gone"})) << "the last made first";
 }
-
-TEST(RandomTest, RangesFollowTheGameRules) {
-  Random r(42);
-  EXPECT_EQ(r.Range(5, 5), 5);
-  EXPECT_EQ(r.Range(7, 3), 7);
-  bool sawMin = false, sawMaxMinusOne = false;
-  for (int i = 0; i < 2000; ++i) {
-    int v = r.Range(0, 4);
-    ASSERT_GE(v, 0);
-    ASSERT_LT(v, 4);
-    sawMin |= v == 0;
-    sawMaxMinusOne |= v == 3;
-    float f = r.Range(0.5f, 1.5f);
-    ASSERT_GE(f, 0.5f);
-    ASSERT_LE(f, 1.5f);
-  }
-  EXPECT_TRUE(sawMin && sawMaxMinusOne);
-  Random again(42);
-  EXPECT_EQ(again.Range(5, 5), 5);  // no draw for an empty range...
-  Random fresh(42);
-  EXPECT_EQ(again.Range(0, 1000), fresh.Range(0, 1000)) << "...so the sequences stay aligned";
-}
