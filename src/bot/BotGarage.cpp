@@ -1,6 +1,7 @@
 #include "bot/BotGarage.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <optional>
 
 #include "ProfileStore.h"
@@ -78,13 +79,15 @@ std::optional<MenuPage> ShownPage(const SceneManager& scenes) {
   return std::nullopt;
 }
 
-int StatRoom(const ProfileStore& profile) {
-  int room = 0;
-  for (const IntKey& s : kStatOrder) room += ProfileLimits::kStatMax - s.Get(profile);
-  return room - ProfileKeys::StatsToSpend.Get(profile);
-}
-
 }  // namespace
+
+int BotGarage::StatRoom(const ProfileStore& profile) {
+  // Wide: a profile edited by hand may hold any int in each.
+  int64_t room = 0;
+  for (const IntKey& s : kStatOrder) room += ProfileLimits::kStatMax - int64_t{s.Get(profile)};
+  room -= ProfileKeys::StatsToSpend.Get(profile);
+  return static_cast<int>(std::clamp<int64_t>(room, INT32_MIN, INT32_MAX));
+}
 
 std::array<int, 31> BotGarage::WonLevels(const ProfileStore& profile) {
   return UnlockedLevels::Parse(ProfileKeys::UnlockedLevels.Get(profile));

@@ -28,6 +28,9 @@ class BotGarage {
   static std::pair<int, int> Frontier(const std::array<int, 31>& won);
   /// The gems for a strike are there: a try at the frontier with every boost at the top level.
   static bool Strike(const ProfileStore& profile);
+  /// The stat points the car can still take beyond those waiting to be spent (negative when
+  /// more wait than fit).
+  static int StatRoom(const ProfileStore& profile);
 
  private:
   std::string Popup(const SceneManager& scenes);
