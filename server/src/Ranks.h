@@ -13,7 +13,8 @@
 /// Where the rank order of every leaderboard period is kept: each account's best, ranked best
 /// first, then newest first, then by account (RankIndex's order). It is a cache of the store,
 /// which stays the truth: whatever holds it can be refilled from the store at any time.
-/// Not thread-safe: the caller serialises calls.
+/// Not thread-safe: the caller serialises calls, but for reads of a period that Holds says is
+/// held, which may run side by side while nothing writes (LockedRanks keeps both rules).
 class Ranks {
  public:
   /// One leaderboard's period of one span: `Start` is the period's first millisecond.
