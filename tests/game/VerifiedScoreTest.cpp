@@ -177,8 +177,9 @@ struct VerifiedRun {
 };
 
 // The game as a player runs it, in this process: headless, on the server, with `presses` as
-// its input (InputFile lines). Its first 100 s of frames are paced at a millisecond each, so
-// that the server's answers come before the presses that need them; the rest run at once.
+// its input (InputFile lines). Its first 100 s of frames take at least a millisecond of
+// real time each, so that the server's answers come before the presses that need them (a slow
+// host's frames wait no more); the rest run at once.
 int PlayAsViewer(const fs::path& data, const std::string& url, const std::string& presses,
                  double seconds) {
   const fs::path replay = data.string() + ".jsonl";
@@ -188,8 +189,9 @@ int PlayAsViewer(const fs::path& data, const std::string& url, const std::string
                                          "--games-url",   url,          "--replay",
                                          replay.string(), "--seconds",  std::to_string(seconds)};
   if (auto code = runner.Start(args, ROADGUNNER_EXE)) return *code;
+  const auto start = std::chrono::steady_clock::now();
   for (int frame = 0; runner.Step(); ++frame)
-    if (frame < 6000) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (frame < 6000) std::this_thread::sleep_until(start + std::chrono::milliseconds(1) * frame);
   return runner.Finish();
 }
 
