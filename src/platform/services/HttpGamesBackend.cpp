@@ -199,6 +199,9 @@ bool HttpGamesBackend::SaveDevice() {
     ::chmod(next.c_str(), S_IRUSR | S_IWUSR);
     std::ofstream out(next, std::ios::trunc);
     out << json{{"device_id", deviceId_}, {"device_secret", secret_}}.dump() << "\n";
+    // Written at the close: a full disk shows there, and an empty file must not go over the
+    // account's credentials.
+    out.close();
     if (!out) return false;
   }
   fs::rename(next, file, ec);
