@@ -386,6 +386,7 @@ TEST(VerifiedScoreTest, AVerifiedRunIsWatchedFromTheBoardPausedAndLeftAndThePlay
         << "the button marks the row: " << text("Panel/Row0");
     EXPECT_FALSE(games.Screen()->FindChild("Panel/Row1/Watch")->ActiveInHierarchy());
     const std::string footer = text("Panel/Footer");
+    EXPECT_EQ(footer, "You have no score here yet") << "another's row is on the board";
 
     games.WatchRow(0);
     EXPECT_EQ(text("Panel/Footer"), "Loading the run...");

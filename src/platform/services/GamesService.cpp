@@ -384,8 +384,10 @@ void GamesService::ShowLeaderboard(const std::string& leaderboardId) {
       runs.push_back(watch ? s.Entry : std::string());
       watchable.push_back(watch);
     }
-    std::string footer =
-        scores->Best ? "Your best: " + std::to_string(*scores->Best) : "No scores yet";
+    // Others' rows above and "No scores yet" below would read as a contradiction.
+    std::string footer = scores->Best          ? "Your best: " + std::to_string(*scores->Best)
+                         : scores->Top.empty() ? "No scores yet"
+                                               : "You have no score here yet";
     // A server that plays runs again ranks only what it reproduced; the player sees where
     // their own stands.
     if (scores->Best && scores->BestVerified) {
