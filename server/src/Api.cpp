@@ -307,7 +307,6 @@ HttpResponse Api::Handle(const HttpRequest& request) {
       response = Refusal(429, "too many sign-ins from this address");
       response.Headers.emplace_back("Retry-After", std::to_string(wait));
     } else {
-      auto lock = StoreLock();
       if (route->SignedIn) call.AccountId = Authenticate(request, call.Now);
       if (call.AccountId != 0 &&
           (wait = perAccount_.Take(std::to_string(call.AccountId), call.Now))) {
@@ -616,19 +615,9 @@ std::pair<std::optional<Ranks::Entry>, std::optional<int64_t>> Api::BestAndRank(
   return ranks_.EntryAndRank(period, accountId);
 }
 
-std::unique_lock<std::mutex> Api::StoreLock() {
-  std::unique_lock lock(storeMutex_, std::defer_lock);
-  if (!store_.ThreadSafe()) lock.lock();
-  return lock;
-}
-
-std::optional<Store::Run> Api::TakeQueuedRun() {
-  auto lock = StoreLock();
-  return store_.NextQueuedRun();
-}
+std::optional<Store::Run> Api::TakeQueuedRun() { return store_.NextQueuedRun(); }
 
 void Api::FinishRun(const Store::Run& run, const RunVerifier::Outcome& outcome) {
-  auto lock = StoreLock();
   const int64_t now = clock_();
   if (!outcome.Verified) {
     store_.FinishRun(run.Id, Store::RunState::Refused, outcome.Reason, now);

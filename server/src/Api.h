@@ -132,10 +132,6 @@ class Api : public HttpHandler {
   RateLimiter signIns_;
   std::unique_ptr<MemoryRanks> ownRanks_;
   LockedRanks ranks_;
-  /// Around the store, when it is not thread-safe.
-  std::mutex storeMutex_;
-  /// Holds storeMutex_ when the store needs it.
-  std::unique_lock<std::mutex> StoreLock();
   /// Around the names and the time of the last pruning.
   std::mutex namesMutex_;
   std::unordered_map<int64_t, std::string> names_;

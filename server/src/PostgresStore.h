@@ -33,7 +33,6 @@ class PostgresStore : public Store {
   PostgresStore& operator=(const PostgresStore&) = delete;
 
   int SchemaVersion();
-  bool ThreadSafe() const override { return true; }
 
   std::optional<Device> FindDevice(const std::string& deviceId) override;
   Account CreateAccount(const std::string& deviceId, const std::string& secretHash,

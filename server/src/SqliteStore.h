@@ -26,7 +26,6 @@ class SqliteStore : public Store {
   SqliteStore(const SqliteStore&) = delete;
   SqliteStore& operator=(const SqliteStore&) = delete;
 
-  bool ThreadSafe() const override { return true; }
   /// The schema version the file is at.
   int SchemaVersion();
 

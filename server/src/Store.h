@@ -13,7 +13,8 @@ enum class Span { AllTime, Weekly, Daily };
 /// What the games server keeps, whatever holds it. Handlers reach storage only through this
 /// interface; an implementation binds every value it is given and makes each call atomic. Times
 /// are milliseconds since the Unix epoch, UTC. Secrets arrive here already hashed.
-/// Failures throw std::runtime_error.
+/// Failures throw std::runtime_error. Calls come from several threads at once: an
+/// implementation keeps itself consistent under them.
 class Store {
  public:
   struct Device {
@@ -103,10 +104,6 @@ class Store {
   };
 
   virtual ~Store() = default;
-
-  /// True when calls may come from several threads at once (the Api then takes no lock around
-  /// them).
-  virtual bool ThreadSafe() const { return false; }
 
   // Accounts and devices.
   virtual std::optional<Device> FindDevice(const std::string& deviceId) = 0;

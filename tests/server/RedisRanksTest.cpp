@@ -142,7 +142,6 @@ TEST_P(RedisRanksTest, AFlushedOrLostRedisLosesNoRankAndIsRefilledWhenBack) {
 // Whatever the interleaving, no submit is lost and the order ends as the store's.
 TEST_P(RedisRanksTest, FillsRacingSubmitsAndDropsEndInTheStoresOrder) {
   auto store = StoreUrl::Open(NewStoreUrl(), PostgresStore::Settings{});
-  if (!store->ThreadSafe()) GTEST_SKIP() << "the embedded store is reached one call at a time";
   constexpr int64_t kSeeded = 10000;
   store->SeedScores("board", kSeeded, servertest::kWednesdayNoon);
   RedisRanks::Settings settings = Settings();
