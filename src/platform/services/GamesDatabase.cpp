@@ -18,7 +18,7 @@ namespace {
 constexpr int kBusyTimeoutMs = 250;
 constexpr int kOpenBusyTimeoutMs = 2000;
 
-struct TableSpec {
+struct TableShape {
   const char* Name;
   const char* Create;
   std::vector<const char*> Columns;
@@ -31,8 +31,8 @@ struct TableSpec {
   }
 };
 
-const std::vector<TableSpec>& Tables() {
-  static const std::vector<TableSpec> tables = {
+const std::vector<TableShape>& Tables() {
+  static const std::vector<TableShape> tables = {
       {"achievements",
        "CREATE TABLE IF NOT EXISTS achievements(id TEXT PRIMARY KEY, progress INTEGER NOT NULL, "
        "unlocked_at TEXT)",
@@ -49,8 +49,8 @@ const std::vector<TableSpec>& Tables() {
   return tables;
 }
 
-const TableSpec* FindTable(const std::string& name) {
-  for (const TableSpec& table : Tables())
+const TableShape* FindTable(const std::string& name) {
+  for (const TableShape& table : Tables())
     if (name == table.Name) return &table;
   return nullptr;
 }
@@ -221,10 +221,10 @@ std::string GamesDatabase::ForeignSchema(int64_t version) const {
     const std::string type = ColumnText(objects.get(), 0), name = ColumnText(objects.get(), 1);
     const std::string table = ColumnText(objects.get(), 2);
     const bool hasSql = sqlite3_column_type(objects.get(), 3) != SQLITE_NULL;
-    const TableSpec* spec = FindTable(name);
-    if (type == "table" && spec) {
+    const TableShape* shape = FindTable(name);
+    if (type == "table" && shape) {
       ++tables;
-      if (ColumnText(objects.get(), 3) != spec->Stored())
+      if (ColumnText(objects.get(), 3) != shape->Stored())
         why = "table " + name + " is not as the game makes it";
       continue;
     }
@@ -243,36 +243,36 @@ std::string GamesDatabase::ForeignSchema(int64_t version) const {
 
 std::vector<GamesDatabase::DamagedError::Table> GamesDatabase::ReadableRows() const {
   std::vector<DamagedError::Table> out;
-  for (const TableSpec& spec : Tables()) {
+  for (const TableShape& shape : Tables()) {
     // A column the table lacks reads as null (a row the service needs it in is dropped later).
     // Bare names: a missing column quoted would read as a text of its name.
     std::vector<std::string> present;
     sqlite3_stmt* info = nullptr;
     if (sqlite3_prepare_v2(db_.get(), "SELECT name FROM pragma_table_xinfo(?1)", -1, &info,
                            nullptr) == SQLITE_OK) {
-      sqlite3_bind_text(info, 1, spec.Name, -1, SQLITE_STATIC);
+      sqlite3_bind_text(info, 1, shape.Name, -1, SQLITE_STATIC);
       while (sqlite3_step(info) == SQLITE_ROW) present.push_back(ColumnText(info, 0));
     }
     sqlite3_finalize(info);
     if (present.empty()) continue;
     std::string sql = "SELECT ";
-    for (const char* column : spec.Columns) {
+    for (const char* column : shape.Columns) {
       const bool has = std::any_of(present.begin(), present.end(), [&](const std::string& name) {
         return sqlite3_stricmp(name.c_str(), column) == 0;
       });
-      sql += std::string(column == spec.Columns.front() ? "" : ", ") + (has ? column : "NULL");
+      sql += std::string(column == shape.Columns.front() ? "" : ", ") + (has ? column : "NULL");
     }
-    sql += std::string(" FROM ") + spec.Name;
+    sql += std::string(" FROM ") + shape.Name;
     sqlite3_stmt* raw = nullptr;
     if (sqlite3_prepare_v2(db_.get(), sql.c_str(), -1, &raw, nullptr) != SQLITE_OK) {
       sqlite3_finalize(raw);
       continue;
     }
     Statement select(raw);
-    DamagedError::Table table{spec.Name, {}};
+    DamagedError::Table table{shape.Name, {}};
     while (sqlite3_step(raw) == SQLITE_ROW) {
       auto& row = table.Rows.emplace_back();
-      for (int c = 0; c < static_cast<int>(spec.Columns.size()); ++c) {
+      for (int c = 0; c < static_cast<int>(shape.Columns.size()); ++c) {
         switch (sqlite3_column_type(raw, c)) {
           case SQLITE_INTEGER:
             row.emplace_back(static_cast<int64_t>(sqlite3_column_int64(raw, c)));
@@ -304,10 +304,10 @@ size_t GamesDatabase::Carry(const std::vector<DamagedError::Table>& tables) {
   Exec("BEGIN IMMEDIATE");
   try {
     for (const auto& table : tables) {
-      const TableSpec* spec = FindTable(table.Name);
-      if (!spec) continue;
-      std::string sql = std::string("INSERT OR IGNORE INTO ") + spec->Name + " VALUES (";
-      for (size_t c = 0; c < spec->Columns.size(); ++c) sql += c ? ", ?" : "?";
+      const TableShape* shape = FindTable(table.Name);
+      if (!shape) continue;
+      std::string sql = std::string("INSERT OR IGNORE INTO ") + shape->Name + " VALUES (";
+      for (size_t c = 0; c < shape->Columns.size(); ++c) sql += c ? ", ?" : "?";
       sql += ")";
       Statement insert = Prepare(sql.c_str());
       for (const auto& row : table.Rows) {
@@ -350,7 +350,7 @@ void GamesDatabase::Initialise(bool isNew) {
   Exec("PRAGMA synchronous=NORMAL");
   if (!isNew) return;
   Exec("BEGIN IMMEDIATE");
-  for (const TableSpec& table : Tables()) Exec(table.Create);
+  for (const TableShape& table : Tables()) Exec(table.Create);
   Exec("PRAGMA user_version=1");
   Exec("COMMIT");
 }
