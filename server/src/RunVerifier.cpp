@@ -27,6 +27,18 @@ constexpr size_t kMaxOutputBytes = 4096;
 // How often the parent looks at the child's resident size and the clock.
 constexpr int kLookMilliseconds = 10;
 
+// Waits up to one look for the child's output and appends what came; false when nothing did.
+// `open` goes false at the pipe's end.
+bool ReadSome(int fd, std::string& output, bool& open) {
+  pollfd p{fd, POLLIN, 0};
+  if (poll(&p, 1, kLookMilliseconds) <= 0) return false;
+  char chunk[512];
+  const ssize_t n = read(fd, chunk, sizeof chunk);
+  if (n > 0 && output.size() < kMaxOutputBytes) output.append(chunk, static_cast<size_t>(n));
+  if (n == 0 || (n < 0 && errno != EINTR)) open = false;
+  return n > 0;
+}
+
 // VmHWM of /proc/PID/status, in bytes; 0 when it does not read (the child has just exited).
 int64_t PeakResidentBytes(const std::string& statusFile) {
   const int fd = open(statusFile.c_str(), O_RDONLY | O_CLOEXEC);
@@ -229,16 +241,15 @@ RunVerifier::Outcome RunVerifier::Play(const std::string& record, int64_t claime
     }
     // Short looks: the resident size is watched between them.
     if (open) {
-      pollfd p{pipeFds[0], POLLIN, 0};
-      if (poll(&p, 1, kLookMilliseconds) > 0) {
-        char chunk[512];
-        const ssize_t n = read(pipeFds[0], chunk, sizeof chunk);
-        if (n > 0 && output.size() < kMaxOutputBytes) output.append(chunk, static_cast<size_t>(n));
-        if (n == 0 || (n < 0 && errno != EINTR)) open = false;
-      }
+      ReadSome(pipeFds[0], output, open);
     } else {
       usleep(kLookMilliseconds * 1000);
     }
+  }
+  // A child that wrote its score and exited between two looks left the line in the pipe.
+  const auto drainEnd = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (open && std::chrono::steady_clock::now() < drainEnd &&
+         ReadSome(pipeFds[0], output, open)) {
   }
   close(pipeFds[0]);
   switch (stop) {

@@ -101,4 +101,23 @@ TEST(RunVerifierTest, TheChildHasNoNetworkWritesOnlyInItsFolderAndIsHeldToItsMem
   EXPECT_FALSE(fs::exists(outside));
 }
 
+// A verifier that prints its score and exits at once is often gone before the server has read
+// the line: what it wrote still counts.
+TEST(RunVerifierTest, AScoreWrittenJustBeforeTheExitIsRead) {
+  const fs::path dir = servertest::TestDir();
+  const fs::path script = dir / "verifier.sh";
+  std::ofstream(script) << "#!/bin/sh\necho 'score 3'\n";
+  fs::permissions(script, fs::perms::owner_all);
+  RunVerifier::Settings settings;
+  settings.Games["quick"] = script;
+  settings.CpuSeconds = 10;
+  settings.WallSeconds = 30;
+  settings.TempDir = dir;
+  RunVerifier verifier(settings);
+  for (int i = 0; i < 50; ++i) {
+    const RunVerifier::Outcome out = verifier.Play(RecordOf("quick"), 3);
+    ASSERT_TRUE(out.Verified) << i << ": " << out.Reason;
+  }
+}
+
 }  // namespace
